@@ -1,0 +1,17 @@
+#include "app/frm_Main.hpp"
+
+#include <QApplication>
+#include <QMainWindow>
+
+namespace polling::app {
+
+int runDesktop(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Zorvan POS Polling Module");
+  QMainWindow window;
+  window.setWindowTitle("Zorvan POS Polling Module");
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace polling::app

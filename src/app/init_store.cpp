@@ -1,0 +1,106 @@
+#include "app/init_store.hpp"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "db/aliases.hpp"
+#include "db/attachment.hpp"
+#include "db/schema.hpp"
+#include "db/transaction.hpp"
+#include "platform/ini_file.hpp"
+#include "platform/program_dir.hpp"
+#include "stations/dm_Polling.hpp"
+
+namespace polling::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct DatabaseFile {
+  const char* alias;
+  const char* templateName;
+  db::DatabaseKind kind;
+  const db::Credentials& who;
+};
+
+const DatabaseFile kDatabases[] = {
+    {db::kAliasSys, "ZeroSys.gdb", db::DatabaseKind::System, stations::kDizera},
+    {db::kAliasApp, "ZeroApp.gdb", db::DatabaseKind::Application, stations::kDizera},
+    {db::kAliasStk, "ZeroStk.gdb", db::DatabaseKind::Stock, stations::kDizera},
+    {db::kAliasHis, "ZeroHis.gdb", db::DatabaseKind::History, stations::kSysdba},
+};
+
+// A connection string names a local file when it is an absolute path or has no "host:"
+// part; "host:/path" and "inet://host/path" are a server's databases.
+bool isLocalFile(const std::string& connection) {
+  return connection.starts_with('/') || connection.find(':') == std::string::npos;
+}
+
+bool createDatabase(const std::string& file, const DatabaseFile& db) {
+  if (!isLocalFile(file) || fs::exists(file)) return false;
+  fs::create_directories(fs::path(file).parent_path());
+  db::Attachment att = db::Attachment::create(file, db.who);
+  try {
+    db::executeScript(att, db::schemaScript(db.kind));
+  } catch (...) {
+    att.close();
+    fs::remove(file);
+    throw;
+  }
+  att.close();
+  return true;
+}
+
+void writeIfAbsent(IniFile& ini, const std::string& section, const std::string& key,
+                   const std::string& value, std::vector<std::string>& report) {
+  const std::string absent = "\x01";
+  if (ini.readString(section, key, absent) != absent) return;
+  ini.writeString(section, key, value);
+  report.push_back(ini.path().filename().string() + ": [" + section + "] " + key + "=" + value);
+}
+
+void addOwnStore(const InitOptions& options, std::vector<std::string>& report) {
+  db::Attachment sys = db::Attachment::open(db::resolveAlias(db::kAliasSys), stations::kDizera);
+  db::Transaction tra(sys);
+  if (tra.scalar("SELECT M_CODE FROM MAS_STORE WHERE M_CODE = ?", {options.store})) return;
+  tra.execute("INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES (?, ?)",
+              {options.store, options.desc.empty() ? "Store " + options.store : options.desc});
+  tra.commit();
+  report.push_back("MAS_STORE: " + options.store);
+}
+
+}  // namespace
+
+std::vector<std::string> initInstallation(const InitOptions& options) {
+  if (options.store.empty() || options.store.size() > 4)
+    throw std::runtime_error("Store code must have one to four characters");
+  std::vector<std::string> report;
+  const std::string home = programDir();
+  const std::string pollingPath =
+      options.pollingPath.empty() ? home + "/DB/Polling/" : options.pollingPath;
+
+  for (const DatabaseFile& db : kDatabases) {
+    const std::string file = db::resolveAlias(db.alias);
+    if (createDatabase(file, db)) report.push_back("database: " + file);
+  }
+  fs::create_directories(pollingPath);
+  for (const DatabaseFile& db : kDatabases) {
+    const std::string file = (fs::path(pollingPath) / db.templateName).string();
+    if (createDatabase(file, db)) report.push_back("template: " + file);
+  }
+
+  IniFile reg(home + "/Register.ini");
+  const bool main = options.role != StoreRole::Remote;
+  writeIfAbsent(reg, "STORE", "MAIN_STORE", main ? "Y" : "N", report);
+  writeIfAbsent(reg, "STORE", "INFORMATION_CENTER", options.role == StoreRole::InfoCenter ? "1" : "0", report);
+  writeIfAbsent(reg, "STORE", "STOCK_POST", options.stockPost ? "Y" : "N", report);
+  writeIfAbsent(reg, "STORE", "DEFAULT_STORE", options.store, report);
+
+  IniFile settings(home + "/Polling.ini", true);
+  writeIfAbsent(settings, "GENERAL", "POLLING_PATH", pollingPath, report);
+
+  addOwnStore(options, report);
+  return report;
+}
+
+}  // namespace polling::app

@@ -1,0 +1,23 @@
+#pragma once
+// Sets up an installation: the four central databases, the polling root with its four
+// template databases, Register.ini, Polling.ini and the own store's MAS_STORE row.
+// Overwrites nothing that exists, so running it again changes nothing.
+#include <string>
+#include <vector>
+
+namespace polling::app {
+
+enum class StoreRole { Main, Remote, InfoCenter };
+
+struct InitOptions {
+  std::string store;
+  std::string desc;
+  StoreRole role = StoreRole::Main;
+  bool stockPost = false;
+  std::string pollingPath;  // empty: <program dir>/DB/Polling/
+};
+
+// Returns a line for each thing created. Throws DbError or std::runtime_error.
+std::vector<std::string> initInstallation(const InitOptions& options);
+
+}  // namespace polling::app

@@ -1,0 +1,52 @@
+#include "db/transaction.hpp"
+
+#include <utility>
+
+#include "db/attachment.hpp"
+#include "db/fb.hpp"
+#include "db/statement.hpp"
+
+namespace polling::db {
+
+Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
+  if (!db.connected()) throw DbError("Database is not connected");
+  handle_.reset(fb::call([&](Firebird::ThrowStatusWrapper* st) {
+    fb::Ref<Firebird::IXpbBuilder> tpb(
+        fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0));
+    tpb->insertTag(st, isc_tpb_write);
+    tpb->insertTag(st, isc_tpb_wait);
+    if (isolation == Isolation::Snapshot) {
+      tpb->insertTag(st, isc_tpb_concurrency);
+    } else {
+      tpb->insertTag(st, isc_tpb_read_committed);
+      tpb->insertTag(st, isc_tpb_rec_version);
+    }
+    return db.handle()->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+  }));
+}
+
+void Transaction::commit() {
+  if (!handle_) throw DbError("Transaction is not active");
+  fb::call([&](Firebird::ThrowStatusWrapper* st) { handle_->commit(st); });
+  (void)handle_.release();  // a successful commit released the interface
+}
+
+void Transaction::rollback() {
+  if (!handle_) return;
+  fb::call([&](Firebird::ThrowStatusWrapper* st) { handle_->rollback(st); });
+  (void)handle_.release();  // a successful rollback released the interface
+}
+
+long long Transaction::execute(const std::string& sql, const std::vector<Value>& params) {
+  Statement stmt(*this, sql);
+  return stmt.execute(params);
+}
+
+Value Transaction::scalar(const std::string& sql, const std::vector<Value>& params) {
+  Statement stmt(*this, sql);
+  Cursor cursor = stmt.open(params);
+  if (!cursor.fetch()) return std::nullopt;
+  return cursor.value(0);
+}
+
+}  // namespace polling::db

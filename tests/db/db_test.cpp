@@ -1,0 +1,317 @@
+// The database layer against real embedded Firebird databases in a temporary directory.
+#include <gtest/gtest.h>
+
+#include "db/batch_move.hpp"
+#include "db/error.hpp"
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/table.hpp"
+#include "db/transaction.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling::db {
+namespace {
+
+using test::TempDir;
+
+// A table with a column of each type the schemas use.
+const char* kTypedTable =
+    "CREATE TABLE T (K_STORE CHAR(4) NOT NULL, K_NO INTEGER NOT NULL, S_NAME VARCHAR(40), "
+    "S_FLAG CHAR(1), S_SMALL SMALLINT, S_BIG BIGINT, S_AMT NUMERIC(15,2), S_QTY NUMERIC(15,4), "
+    "S_RATE DOUBLE PRECISION, S_DATE DATE, S_STAMP TIMESTAMP, "
+    "CONSTRAINT PK_T PRIMARY KEY (K_STORE, K_NO))";
+
+class DbTest : public ::testing::Test {
+ protected:
+  Attachment make(const std::string& name) {
+    Attachment att = test::createEmptyDatabase(dir.file(name));
+    att.executeImmediate(kTypedTable);
+    return att;
+  }
+  std::vector<std::vector<Value>> rows(Attachment& att, const std::string& sql) {
+    Transaction tra(att);
+    Statement stmt(tra, sql);
+    Cursor c = stmt.open();
+    std::vector<std::vector<Value>> out;
+    while (c.fetch()) out.push_back(c.row());
+    return out;
+  }
+  TempDir dir;
+};
+
+TEST(SqlText, QuoteDoublesSingleQuotes) {
+  EXPECT_EQ(quote(""), "''");
+  EXPECT_EQ(quote("0001"), "'0001'");
+  EXPECT_EQ(quote("O'Brien's"), "'O''Brien''s'");
+  EXPECT_EQ(quote("''"), "''''''");
+}
+
+TEST(SqlText, SplitScriptKeepsSemicolonsInsideLiteralsAndDropsComments) {
+  const auto parts = splitScript(
+      "-- header; not a statement\nCREATE TABLE A (X CHAR(1));\n"
+      "  -- indented comment\nINSERT INTO A VALUES (';');\n\nINSERT INTO A VALUES ('it''s;')");
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], "CREATE TABLE A (X CHAR(1))");
+  EXPECT_EQ(parts[1], "\nINSERT INTO A VALUES (';')");
+  EXPECT_EQ(parts[2], "\n\nINSERT INTO A VALUES ('it''s;')");
+}
+
+TEST_F(DbTest, LiteralWithQuoteRoundTripsThroughSqlText) {
+  Attachment db = make("a.gdb");
+  const std::string name = "Mary's 'best' shop";
+  db.executeImmediate("INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0001', 1, " + quote(name) + ")");
+  Transaction tra(db);
+  EXPECT_EQ(tra.scalar("SELECT S_NAME FROM T WHERE S_NAME = " + quote(name)), name);
+}
+
+TEST_F(DbTest, ErrorsCarryFirebirdsMessage) {
+  Attachment db = make("a.gdb");
+  Transaction tra(db);
+  try {
+    tra.execute("SELECT * FROM NO_SUCH_TABLE");
+    FAIL() << "expected DbError";
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("Table unknown"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(Attachment::open(dir.file("missing.gdb"), {"DIZERA", "x"}), DbError);
+}
+
+TEST_F(DbTest, TransactionRollsBackUnlessCommitted) {
+  Attachment db = make("a.gdb");
+  {
+    Transaction tra(db);
+    tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 1)");
+  }
+  EXPECT_TRUE(rows(db, "SELECT * FROM T").empty());
+
+  // A failing statement midway: the caller's transaction is dropped, the first insert too.
+  EXPECT_THROW(
+      {
+        Transaction tra(db);
+        tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 1)");
+        tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 1)");  // duplicate key
+        tra.commit();
+      },
+      DbError);
+  EXPECT_TRUE(rows(db, "SELECT * FROM T").empty());
+
+  Transaction tra(db);
+  tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 1)");
+  tra.commit();
+  EXPECT_EQ(rows(db, "SELECT * FROM T").size(), 1u);
+}
+
+TEST_F(DbTest, ParametersAndValuesAsText) {
+  Attachment db = make("a.gdb");
+  Transaction tra(db);
+  EXPECT_EQ(tra.execute("INSERT INTO T (K_STORE, K_NO, S_NAME, S_FLAG, S_AMT, S_DATE, S_STAMP) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                        {"01", "7", "x", std::nullopt, "12.5", "2024-03-05", "2024-03-05 10:20:30"}),
+            1);
+  Statement stmt(tra, "SELECT K_STORE, K_NO, S_NAME, S_FLAG, S_AMT, S_DATE, S_STAMP FROM T");
+  Cursor c = stmt.open();
+  ASSERT_TRUE(c.fetch());
+  EXPECT_EQ(c.value("k_store"), "01");  // fixed text comes back without its padding
+  EXPECT_EQ(c.value("K_NO"), "7");
+  EXPECT_EQ(c.value("S_FLAG"), std::nullopt);
+  EXPECT_EQ(c.value("S_AMT"), "12.50");
+  EXPECT_EQ(c.value("S_DATE"), "2024-03-05");
+  EXPECT_EQ(c.value("S_STAMP"), "2024-03-05 10:20:30.0000");
+  EXPECT_FALSE(c.fetch());
+  // Dates written in SQL text as mm/dd/yyyy.
+  EXPECT_EQ(tra.scalar("SELECT COUNT(*) FROM T WHERE S_DATE = '03/05/2024'"), "1");
+  EXPECT_THROW(tra.execute("UPDATE T SET S_NAME = ?", {std::string(300, 'x')}), DbError);
+}
+
+class TableTest : public DbTest {
+ protected:
+  void SetUp() override {
+    db = make("a.gdb");
+    db.executeImmediate("CREATE TABLE M (M_CODE CHAR(4) NOT NULL PRIMARY KEY, M_DESC VARCHAR(40))");
+    db.executeImmediate("CREATE TABLE J (J_CODE CHAR(4) NOT NULL, J_FILE VARCHAR(6) NOT NULL, "
+                        "J_TYPE VARCHAR(3), CONSTRAINT PK_J PRIMARY KEY (J_CODE, J_FILE))");
+    Transaction tra(db);
+    for (const char* sql :
+         {"INSERT INTO M VALUES ('0002', 'Beta')", "INSERT INTO M VALUES ('0001', 'alpha')",
+          "INSERT INTO M VALUES ('0003', 'Gamma')", "INSERT INTO J VALUES ('0001', 'REGION', 'SYS')",
+          "INSERT INTO J VALUES ('0001', 'BRANDX', 'APP')", "INSERT INTO J VALUES ('0002', 'STOCKX', 'APP')"})
+      tra.execute(sql);
+    tra.commit();
+  }
+  std::vector<std::string> column(Table& t, const std::string& field) {
+    std::vector<std::string> out;
+    for (t.first(); !t.eof(); t.next()) out.push_back(t.text(field));
+    return out;
+  }
+  Attachment db;
+};
+
+TEST_F(TableTest, OpensInKeyOrderOrGivenOrderWithFilter) {
+  Table m(db, "m");
+  m.open();
+  EXPECT_EQ(column(m, "M_CODE"), (std::vector<std::string>{"0001", "0002", "0003"}));
+  EXPECT_EQ(m.recordCount(), 3);
+
+  Table f(db, "M");
+  f.setFilter("M_CODE <> '0002'");
+  f.setOrder({"M_CODE DESC"});
+  f.open();
+  EXPECT_EQ(column(f, "M_CODE"), (std::vector<std::string>{"0003", "0001"}));
+}
+
+TEST_F(TableTest, DetailFollowsMastersCurrentRowAndTakesItsKeyOnInsert) {
+  Table m(db, "M"), j(db, "J");
+  j.setMaster(m, {{"J_CODE", "M_CODE"}});
+  j.setOrder({"J_CODE", "J_TYPE"});
+  m.open();
+  j.open();
+  EXPECT_EQ(column(j, "J_FILE"), (std::vector<std::string>{"BRANDX", "REGION"}));
+  m.next();
+  EXPECT_EQ(column(j, "J_FILE"), (std::vector<std::string>{"STOCKX"}));
+  m.next();
+  EXPECT_TRUE(j.isEmpty());
+  j.insert();
+  j.setField("J_FILE", "QUOTAT");
+  j.post();
+  Transaction tra(db);
+  EXPECT_EQ(tra.scalar("SELECT J_CODE FROM J WHERE J_FILE = 'QUOTAT'"), "0003");
+}
+
+TEST_F(TableTest, LocateExactAndIgnoringCase) {
+  Table m(db, "M");
+  m.open();
+  EXPECT_FALSE(m.locate({"M_DESC"}, {"ALPHA"}));
+  EXPECT_EQ(m.text("M_CODE"), "0001");  // no move on a miss
+  EXPECT_TRUE(m.locate({"M_DESC"}, {"ALPHA"}, true));
+  EXPECT_EQ(m.text("M_CODE"), "0001");
+  EXPECT_TRUE(m.locate({"M_CODE", "M_DESC"}, {"0003", "Gamma"}));
+  EXPECT_EQ(m.text("M_DESC"), "Gamma");
+}
+
+TEST_F(TableTest, InsertEditDeletePostToTheDatabase) {
+  Table m(db, "M");
+  m.open();
+  m.insert();
+  m.setField("M_CODE", "0009");
+  m.setField("M_DESC", "Nine");
+  m.post();
+  EXPECT_EQ(m.recordCount(), 4);
+
+  ASSERT_TRUE(m.locate({"M_CODE"}, {"0002"}));
+  m.edit();
+  m.setField("M_DESC", std::nullopt);
+  m.post();
+  ASSERT_TRUE(m.locate({"M_CODE"}, {"0001"}));
+  m.remove();
+  EXPECT_EQ(m.recordCount(), 3);
+
+  EXPECT_EQ(rows(db, "SELECT M_CODE, M_DESC FROM M ORDER BY M_CODE"),
+            (std::vector<std::vector<Value>>{
+                {"0002", std::nullopt}, {"0003", "Gamma"}, {"0009", "Nine"}}));
+
+  // A refused post keeps the row in insert state and the table unchanged.
+  m.insert();
+  m.setField("M_CODE", "0003");
+  EXPECT_THROW(m.post(), DbError);
+  EXPECT_EQ(m.state(), Table::State::Insert);
+  m.cancel();
+  Table fresh(db, "M");
+  fresh.open();
+  EXPECT_EQ(fresh.recordCount(), 3);
+}
+
+TEST_F(TableTest, MissingTableFailsToOpenWithTheDatabaseMessage) {
+  Table t(db, "POL_NOTHERE");
+  try {
+    t.open();
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("POL_NOTHERE"), std::string::npos);
+  }
+}
+
+class BatchMoveTest : public DbTest {
+ protected:
+  void SetUp() override {
+    src = make("src.gdb");
+    dst = make("dst.gdb");
+    Transaction tra(src);
+    tra.execute(
+        "INSERT INTO T VALUES ('0001', 1, 'Name ''quoted''', 'Y', -3, 9000000000, 12.34, 1.2345, "
+        "0.125, '2024-03-05', '2024-03-05 23:59:59.1234')");
+    tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 2)");  // nulls everywhere else
+    tra.execute("INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0002', 1, 'two')");
+    tra.commit();
+  }
+  long long move(const std::string& sql, BatchMode mode) {
+    Transaction from(src), to(dst);
+    const long long n = batchMove(from, sql, to, "T", mode);
+    to.commit();
+    return n;
+  }
+  Attachment src, dst;
+};
+
+TEST_F(BatchMoveTest, AppendCopiesEveryTypeAndNullBetweenDatabases) {
+  EXPECT_EQ(move("SELECT * FROM T", BatchMode::Append), 3);
+  const char* all = "SELECT * FROM T ORDER BY K_STORE, K_NO";
+  EXPECT_EQ(rows(dst, all), rows(src, all));
+  EXPECT_EQ(rows(dst, all)[0][10], "2024-03-05 23:59:59.1234");
+  EXPECT_EQ(rows(dst, all)[1][2], std::nullopt);
+  // Appending the same keys again fails on the primary key and, uncommitted, leaves nothing.
+  EXPECT_THROW(move("SELECT * FROM T", BatchMode::Append), DbError);
+  EXPECT_EQ(rows(dst, all).size(), 3u);
+}
+
+TEST_F(BatchMoveTest, AppendMatchesColumnsByPositionAndConvertsTypes) {
+  // Fewer source columns fill the first destination columns; others stay NULL.
+  EXPECT_EQ(move("SELECT K_STORE, K_NO + 10, UPPER(S_NAME) FROM T WHERE S_NAME IS NOT NULL",
+                 BatchMode::Append),
+            2);
+  EXPECT_EQ(rows(dst, "SELECT K_NO, S_NAME, S_AMT FROM T ORDER BY K_NO"),
+            (std::vector<std::vector<Value>>{{"11", "NAME 'QUOTED'", std::nullopt},
+                                             {"11", "TWO", std::nullopt}}));
+  Transaction from(src), to(dst);
+  EXPECT_THROW(batchMove(from, "SELECT T.*, 1 FROM T", to, "T", BatchMode::Append), DbError);
+}
+
+TEST_F(BatchMoveTest, AppendUpdateReplacesByPrimaryKey) {
+  dst.executeImmediate("INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0001', 1, 'old')");
+  dst.executeImmediate("INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0009', 1, 'kept')");
+  EXPECT_EQ(move("SELECT * FROM T", BatchMode::AppendUpdate), 3);
+  EXPECT_EQ(rows(dst, "SELECT K_STORE, K_NO, S_NAME FROM T ORDER BY K_STORE, K_NO"),
+            (std::vector<std::vector<Value>>{{"0001", "1", "Name 'quoted'"},
+                                             {"0001", "2", std::nullopt},
+                                             {"0002", "1", "two"},
+                                             {"0009", "1", "kept"}}));
+}
+
+TEST_F(BatchMoveTest, DeleteRemovesRowsWithTheSourcesKeys) {
+  Transaction tra(dst);
+  for (const char* sql : {"INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0001', 1, 'a')",
+                          "INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0001', 3, 'b')",
+                          "INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0002', 1, 'c')"})
+    tra.execute(sql);
+  tra.commit();
+  EXPECT_EQ(move("SELECT * FROM T WHERE K_STORE = '0001'", BatchMode::Delete), 2);
+  EXPECT_EQ(rows(dst, "SELECT K_STORE, K_NO FROM T ORDER BY K_STORE, K_NO"),
+            (std::vector<std::vector<Value>>{{"0001", "3"}, {"0002", "1"}}));
+}
+
+TEST_F(BatchMoveTest, KeyedModesNeedAPrimaryKey) {
+  dst.executeImmediate("CREATE TABLE NOKEY (A CHAR(4), B INTEGER)");
+  Transaction from(src), to(dst);
+  for (BatchMode mode : {BatchMode::AppendUpdate, BatchMode::Delete}) {
+    try {
+      batchMove(from, "SELECT K_STORE, K_NO FROM T", to, "NOKEY", mode);
+      FAIL();
+    } catch (const DbError& e) {
+      EXPECT_NE(std::string(e.what()).find("no primary key"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(batchMove(from, "SELECT K_STORE, K_NO FROM T", to, "NOKEY", BatchMode::Append), 3);
+}
+
+}  // namespace
+}  // namespace polling::db
