@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, running and testing the program need.
+# Run as root; does nothing for packages already installed.
+set -e
+PACKAGES="cmake ninja-build g++ pkg-config
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  libzip-dev zip unzip libsimpleini-dev libcurl4-openssl-dev libcli11-dev libfmt-dev
+  qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends $missing
+fi
