@@ -1,0 +1,57 @@
+#include "logs/uni_Message.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "platform/program_dir.hpp"
+
+namespace polling::logs {
+namespace {
+
+void appendLine(const std::string& file, const std::string& line) {
+  const std::string folder = logFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (!std::filesystem::is_directory(folder)) throw std::runtime_error("Cannot create " + folder);
+  FILE* f = std::fopen(file.c_str(), "ab");
+  if (!f) throw std::runtime_error("Cannot open " + file + ": " + std::strerror(errno));
+  const std::string text = line + "\r\n";
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) throw std::runtime_error("Cannot write " + file + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+std::string logFolder() { return programDir() + "/Log/Polling/"; }
+std::string pollingLogFile() { return logFolder() + "Polling.Log"; }
+std::string stationLogFile(const std::string& store) { return logFolder() + "Polling-" + store + ".Log"; }
+
+std::string logLine(const std::string& prefix, const std::string& store, const std::string& message) {
+  const auto now = clock().now();
+  const std::string stamp = prefix == kTop ? shortDate(now) + " " + longTime(now) : longTime(now);
+  return prefix + stamp + " [" + store + "] - " + message + " ";
+}
+
+void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message) {
+  appendLine(pollingLogFile(), logLine(prefix, store, message));
+}
+
+void WriteStationLog(const std::string& prefix, const std::string& store, const std::string& message) {
+  appendLine(stationLogFile(store), logLine(prefix, store, message));
+}
+
+std::string PadText(const std::string& text, size_t width, char fill) {
+  const auto first = text.find_first_not_of(' ');
+  std::string out = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (out.size() < width) out.append(width - out.size(), fill);
+  else out.resize(width);
+  return out;
+}
+
+}  // namespace polling::logs
