@@ -9,6 +9,7 @@
 
 #include "db/attachment.hpp"
 #include "db/batch_move.hpp"
+#include "db/statement.hpp"
 #include "db/transaction.hpp"
 
 using namespace polling::db;
@@ -57,6 +58,17 @@ int main(int argc, char** argv) {
     }
     const double engine = seconds(t0);
 
+    // Reading alone, to tell the source's share from the destination's.
+    t0 = std::chrono::steady_clock::now();
+    long long fetched = 0;
+    {
+      Transaction from(src, Isolation::Snapshot);
+      Statement stmt(from, "SELECT * FROM SALESDTL");
+      Cursor cursor = stmt.open();
+      while (cursor.fetch()) ++fetched;
+    }
+    const double read = seconds(t0);
+
     t0 = std::chrono::steady_clock::now();
     long long moved;
     {
@@ -68,6 +80,7 @@ int main(int argc, char** argv) {
 
     std::printf("rows                          %lld\n", moved);
     std::printf("engine INSERT ... SELECT      %10.0f rows/s  (%.2f s)\n", rows / engine, engine);
+    std::printf("fetch as text (read alone)    %10.0f rows/s  (%.2f s)\n", fetched / read, read);
     std::printf("batch move across databases   %10.0f rows/s  (%.2f s)\n", moved / batch, batch);
     std::printf("ratio batch move / engine     %10.2f\n", engine / batch);
   } catch (const std::exception& e) {

@@ -1,6 +1,12 @@
 #include "db/batch_move.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +93,99 @@ struct KeyCopier {
   }
 };
 
+// Rows travel from a reading thread to the writing one in chunks, so that reading the
+// source and writing the destination (two databases, each with its own engine work)
+// overlap on two cores. Each side uses its own Firebird status.
+class RowPipe {
+ public:
+  static constexpr unsigned kChunkRows = 256;
+  static constexpr unsigned kChunks = 4;
+
+  explicit RowPipe(unsigned rowLength) : stride_((rowLength + 15) / 16 * 16) {
+    for (unsigned i = 0; i < kChunks; ++i) free_.push_back(Chunk{std::vector<unsigned char>(stride_ * kChunkRows), 0});
+  }
+  unsigned stride() const { return stride_; }
+
+  struct Chunk {
+    std::vector<unsigned char> data;
+    unsigned rows;
+  };
+
+  // Reader side: an empty chunk, or nothing when the writer gave up.
+  std::optional<Chunk> takeFree() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return cancelled_ || !free_.empty(); });
+    if (cancelled_) return std::nullopt;
+    Chunk c = std::move(free_.back());
+    free_.pop_back();
+    return c;
+  }
+  void putFull(Chunk c) {
+    std::lock_guard lock(mutex_);
+    full_.push_back(std::move(c));
+    changed_.notify_all();
+  }
+  void finish(std::exception_ptr error) {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    error_ = error;
+    changed_.notify_all();
+  }
+  // Writer side: the next chunk of rows; nothing at the end. Rethrows the reader's error.
+  std::optional<Chunk> takeFull() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return finished_ || !full_.empty(); });
+    if (!full_.empty()) {
+      Chunk c = std::move(full_.front());
+      full_.pop_front();
+      return c;
+    }
+    if (error_) std::rethrow_exception(error_);
+    return std::nullopt;
+  }
+  void putFree(Chunk c) {
+    std::lock_guard lock(mutex_);
+    free_.push_back(std::move(c));
+    changed_.notify_all();
+  }
+  void cancel() {
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  const unsigned stride_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Chunk> free_;
+  std::deque<Chunk> full_;
+  bool finished_ = false;
+  bool cancelled_ = false;
+  std::exception_ptr error_;
+};
+
+void readRows(Firebird::IResultSet* cursor, RowPipe& pipe) {
+  std::exception_ptr error;
+  try {
+    fb::call([&](ThrowStatusWrapper* st) {
+      while (auto chunk = pipe.takeFree()) {
+        chunk->rows = 0;
+        while (chunk->rows < RowPipe::kChunkRows &&
+               cursor->fetchNext(st, chunk->data.data() + chunk->rows * pipe.stride()) ==
+                   Firebird::IStatus::RESULT_OK)
+          ++chunk->rows;
+        const bool last = chunk->rows < RowPipe::kChunkRows;
+        pipe.putFull(std::move(*chunk));
+        if (last) return;
+      }
+    });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  pipe.finish(error);
+}
+
 }  // namespace
 
 long long batchMove(Transaction& source, const std::string& sourceSql, Transaction& destination,
@@ -113,20 +212,34 @@ long long batchMove(Transaction& source, const std::string& sourceSql, Transacti
         st, destination.handle(), 0, targetSql(dest, count, mode, keys).c_str(), 3,
         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
 
-    // The fetched row buffer goes to the target statement as it is: Firebird converts
+    // Each fetched row buffer goes to the target statement as it is: Firebird converts
     // only where the two column types differ.
-    std::vector<unsigned char> row(rowMeta->getMessageLength(st));
     std::unique_ptr<KeyCopier> keyCopier;
     if (mode == BatchMode::Delete) keyCopier = std::make_unique<KeyCopier>(st, rowMeta.get(), keys);
     IMessageMetadata* inMeta = keyCopier ? keyCopier->meta.get() : rowMeta.get();
-    unsigned char* inBuffer = keyCopier ? keyCopier->buffer.data() : row.data();
+    unsigned char* inBuffer = keyCopier ? keyCopier->buffer.data() : nullptr;
 
     fb::ResultSetPtr cursor(select->openCursor(st, source.handle(), nullptr, nullptr, rowMeta.get(), 0));
+    RowPipe pipe(rowMeta->getMessageLength(st));
+    std::thread reader(readRows, cursor.get(), std::ref(pipe));
+    struct Join {
+      RowPipe& pipe;
+      std::thread& reader;
+      ~Join() {
+        pipe.cancel();
+        reader.join();
+      }
+    } join{pipe, reader};
+
     long long moved = 0;
-    while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK) {
-      if (keyCopier) keyCopier->copy(row.data());
-      target->execute(st, destination.handle(), inMeta, inBuffer, nullptr, nullptr);
-      if (++moved % kProgressRows == 0 && progress) progress(moved);
+    while (auto chunk = pipe.takeFull()) {
+      for (unsigned r = 0; r < chunk->rows; ++r) {
+        unsigned char* row = chunk->data.data() + r * pipe.stride();
+        if (keyCopier) keyCopier->copy(row);
+        target->execute(st, destination.handle(), inMeta, keyCopier ? inBuffer : row, nullptr, nullptr);
+        if (++moved % kProgressRows == 0 && progress) progress(moved);
+      }
+      pipe.putFree(std::move(*chunk));
     }
     return moved;
   });

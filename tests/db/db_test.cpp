@@ -299,6 +299,35 @@ TEST_F(BatchMoveTest, DeleteRemovesRowsWithTheSourcesKeys) {
             (std::vector<std::vector<Value>>{{"0001", "3"}, {"0002", "1"}}));
 }
 
+TEST_F(BatchMoveTest, ManyRowsWithinOneDatabaseAndProgress) {
+  src.executeImmediate(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1500) DO BEGIN "
+      "INSERT INTO T (K_STORE, K_NO, S_AMT) VALUES ('0003', :I, :I); I = I + 1; END END");
+  src.executeImmediate("CREATE TABLE T2 (K_STORE CHAR(4) NOT NULL, K_NO INTEGER NOT NULL, "
+                       "S_AMT NUMERIC(15,2), PRIMARY KEY (K_STORE, K_NO))");
+  Transaction tra(src);
+  std::vector<long long> ticks;
+  EXPECT_EQ(batchMove(tra, "SELECT K_STORE, K_NO, S_AMT FROM T WHERE K_STORE = '0003'", tra, "T2",
+                      BatchMode::Append, [&](long long n) { ticks.push_back(n); }),
+            1500);
+  EXPECT_EQ(ticks, (std::vector<long long>{1000}));
+  EXPECT_EQ(tra.scalar("SELECT COUNT(*) || '/' || SUM(S_AMT) FROM T2"), "1500/1124250.00");
+}
+
+TEST_F(BatchMoveTest, SourceErrorMidwayEndsTheMoveWithTheMessage) {
+  src.executeImmediate(
+      "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 700) DO BEGIN "
+      "INSERT INTO T (K_STORE, K_NO) VALUES ('0004', :I); I = I + 1; END END");
+  Transaction from(src), to(dst);
+  try {
+    batchMove(from, "SELECT K_STORE, K_NO + 0 * (1 / (K_NO - 600)) FROM T WHERE K_STORE = '0004' ORDER BY K_NO",
+              to, "T", BatchMode::Append);
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("divide"), std::string::npos) << "[" << e.what() << "]";
+  }
+}
+
 TEST_F(BatchMoveTest, KeyedModesNeedAPrimaryKey) {
   dst.executeImmediate("CREATE TABLE NOKEY (A CHAR(4), B INTEGER)");
   Transaction from(src), to(dst);
