@@ -20,15 +20,18 @@ struct DatabaseFile {
   const char* alias;
   const char* templateName;
   db::DatabaseKind kind;
-  const db::Credentials& who;
 };
 
 const DatabaseFile kDatabases[] = {
-    {db::kAliasSys, "ZeroSys.gdb", db::DatabaseKind::System, stations::kDizera},
-    {db::kAliasApp, "ZeroApp.gdb", db::DatabaseKind::Application, stations::kDizera},
-    {db::kAliasStk, "ZeroStk.gdb", db::DatabaseKind::Stock, stations::kDizera},
-    {db::kAliasHis, "ZeroHis.gdb", db::DatabaseKind::History, stations::kSysdba},
+    {db::kAliasSys, "ZeroSys.gdb", db::DatabaseKind::System},
+    {db::kAliasApp, "ZeroApp.gdb", db::DatabaseKind::Application},
+    {db::kAliasStk, "ZeroStk.gdb", db::DatabaseKind::Stock},
+    {db::kAliasHis, "ZeroHis.gdb", db::DatabaseKind::History},
 };
+
+// Every database is created by DIZERA, so that it owns the tables: the program reaches
+// the history database as SYSDBA, who may do anything, and the others as DIZERA.
+const db::Credentials& kOwner = stations::kDizera;
 
 // A connection string names a local file when it is an absolute path or has no "host:"
 // part; "host:/path" and "inet://host/path" are a server's databases.
@@ -39,7 +42,7 @@ bool isLocalFile(const std::string& connection) {
 bool createDatabase(const std::string& file, const DatabaseFile& db) {
   if (!isLocalFile(file) || fs::exists(file)) return false;
   fs::create_directories(fs::path(file).parent_path());
-  db::Attachment att = db::Attachment::create(file, db.who);
+  db::Attachment att = db::Attachment::create(file, kOwner);
   try {
     db::executeScript(att, db::schemaScript(db.kind));
   } catch (...) {

@@ -1,0 +1,181 @@
+// `init` end to end: the real executable in an empty program directory, checked with
+// Firebird's own isql and with the database layer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "db/error.hpp"
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/table.hpp"
+#include "db/transaction.hpp"
+#include "stations/dm_Polling.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::runPolling;
+
+struct DatabaseTables {
+  const char* file;
+  std::vector<std::string> tables;
+};
+
+// Every table each database must hold.
+const DatabaseTables kExpected[] = {
+    {"ZorvSys.gdb",
+     {"MAS_STORE", "MAS_REGION", "MAS_STORETYPE", "MAS_USERGROUP", "MAS_USERGROUPACCESS",
+      "MAS_FILETYPE1", "MAS_FILETYPE2", "MAS_FILETYPE3"}},
+    {"ZorvApp.gdb",
+     {"MAS_USER", "MAS_USER_LINK", "MAS_USER_PRICELEVEL", "MAS_SP_SCHEMA", "MAS_SP_SCHEMA_LINK",
+      "MAS_WSCLASS", "MAS_WORKSTATION", "MAS_SHIFT", "MAS_PAYMENT", "MAS_DISCOUNT", "MAS_PREMIUM",
+      "MAS_MONEYNOTE", "MAS_EXCHANGE", "MAS_PRICELEVEL", "MAS_SUPPLIER", "MAS_BRAND", "MAS_CATEGORY",
+      "MAS_GROUP", "MAS_DEPARTMENT", "MAS_COLORSIZE", "MAS_MEASUREMENT", "MAS_MEASUREMENT_LINK",
+      "MAS_CLASS", "MAS_TYPE", "MAS_CUSTOMER", "MAS_SURVEY", "MAS_STOCK", "MAS_STOCK_CS",
+      "MAS_STOCK_HM", "MAS_STOCK_PRICE", "MAS_STOCK_SUPP", "MAS_PURCHASE_AMOUNT",
+      "MAS_STOCK_PURC_AMT", "MAS_STOCK_WEIGHT", "MAS_STOCK_BARCODE", "MAS_PROMOTION",
+      "MAS_PROMOTION_GROUP", "MAS_PROMOTION_ITEM", "MAS_PROMOTION_QTY_PRICE",
+      "MAS_PROMOTION_STORE", "TMP_STOCK"}},
+    {"ZorvStk.gdb",
+     {"POL_STATION", "POL_STATION_JOB", "POL_STATION_ADD", "MAS_DATE_UPDATE", "MAS_VOUCHER",
+      "STK_MLEDGER", "STK_SLEDGER", "STK_SLEDGER_SN", "TMP_MLEDGER", "TMP_SLEDGER",
+      "TMP_SLEDGER_SN", "STK_MOVEMENT", "STK_MOVEMENT_LMTH", "STK_MOVEMENT_LYR",
+      "STK_MOVEMENT_SN", "STK_STOCK_SUPP", "POS_SALES", "POS_SALESDTL", "POS_PAYMENT",
+      "POS_PAYSUMM", "POS_CLOSEINFO", "POS_TRANSVOID", "POS_SUBDTL", "SAL_CUSTOMER_LOG",
+      "SAL_CUSTOMER_BAL"}},
+    {"ZorvHis.gdb", {"CTRAUDIT", "POS_ACTIVITIES", "POS_ATTENDANCE"}},
+};
+
+const char* const kTemplates[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
+
+// A value of the column's type, for an insert that names only the key columns.
+std::string sampleValue(int fieldType) {
+  switch (fieldType) {
+    case 12: return "2024-03-05";                // DATE
+    case 13: return "10:20:30";                  // TIME
+    case 35: return "2024-03-05 10:20:30";       // TIMESTAMP
+    case 14: case 37: return "K";                // CHAR, VARCHAR
+    default: return "7";                         // numbers
+  }
+}
+
+class InitTest : public ::testing::Test {
+ protected:
+  test::TempDir home;
+  fs::path db(const std::string& file) const { return home.path() / "DB" / file; }
+};
+
+TEST_F(InitTest, MainStoreGetsDatabasesTemplatesAndSettings) {
+  const auto first = runPolling(home.path(), "init --store 0000 --role main");
+  ASSERT_EQ(first.exitCode, 0) << first.output;
+
+  for (const auto& expected : kExpected) {
+    ASSERT_TRUE(fs::exists(db(expected.file))) << expected.file;
+    // Firebird's own tool opens the database and lists the tables.
+    const auto shown = test::run("echo 'SHOW TABLES;' | isql-fb -q -user DIZERA -password plovertan '" +
+                                 db(expected.file).string() + "'");
+    ASSERT_EQ(shown.exitCode, 0) << shown.output;
+    for (const auto& table : expected.tables)
+      EXPECT_NE(shown.output.find(table), std::string::npos) << table << " in " << expected.file;
+  }
+  for (const char* t : kTemplates) EXPECT_TRUE(fs::exists(db("Polling") / t)) << t;
+  EXPECT_EQ(readFile(home.path() / "Register.ini"),
+            "[STORE]\nMAIN_STORE=Y\nINFORMATION_CENTER=0\nSTOCK_POST=N\nDEFAULT_STORE=0000\n");
+  EXPECT_EQ(readFile(home.path() / "Polling.ini"),
+            "[GENERAL]\nPOLLING_PATH=" + home.path().string() + "/DB/Polling/\n");
+  EXPECT_EQ(fs::status(home.path() / "Polling.ini").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A row that names only the key columns goes into every table: all other columns are
+  // nullable or defaulted.
+  for (const auto& expected : kExpected) {
+    db::Attachment att = db::Attachment::open(db(expected.file).string(), stations::kDizera);
+    db::Transaction tra(att);
+    for (const auto& table : expected.tables) {
+      const db::TableInfo info = db::describeTable(tra, table);
+      std::vector<db::Value> values;
+      std::string marks;
+      for (const auto& key : info.primaryKey) {
+        const auto type = tra.scalar(
+            "SELECT f.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS r JOIN RDB$FIELDS f "
+            "ON f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE WHERE r.RDB$RELATION_NAME = ? AND "
+            "r.RDB$FIELD_NAME = ?",
+            {table, key});
+        values.push_back(sampleValue(std::stoi(type.value())));
+        marks += marks.empty() ? "?" : ", ?";
+      }
+      ASSERT_FALSE(info.primaryKey.empty()) << table << " has no primary key";
+      try {
+        tra.execute("INSERT INTO " + table + " (" + db::joinNames(info.primaryKey) + ") VALUES (" +
+                        marks + ")",
+                    values);
+      } catch (const db::DbError& e) {
+        ADD_FAILURE() << table << ": " << e.what();
+      }
+    }
+    // Keep the central store row only.
+    tra.rollback();
+  }
+
+  // A second init changes nothing: no file replaced, the settings as they were.
+  {
+    db::Attachment stk = db::Attachment::open(db("ZorvStk.gdb").string(), stations::kDizera);
+    stk.executeImmediate("INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0001', 'T')");
+  }
+  const std::string templateBytes = readFile(db("Polling") / "ZeroStk.gdb");
+  const auto second = runPolling(home.path(), "init --store 0000 --role main");
+  ASSERT_EQ(second.exitCode, 0) << second.output;
+  EXPECT_NE(second.output.find("nothing to do"), std::string::npos) << second.output;
+  EXPECT_EQ(readFile(db("Polling") / "ZeroStk.gdb"), templateBytes);
+  EXPECT_EQ(readFile(home.path() / "Register.ini"),
+            "[STORE]\nMAIN_STORE=Y\nINFORMATION_CENTER=0\nSTOCK_POST=N\nDEFAULT_STORE=0000\n");
+  db::Attachment stk = db::Attachment::open(db("ZorvStk.gdb").string(), stations::kDizera);
+  db::Attachment sys = db::Attachment::open(db("ZorvSys.gdb").string(), stations::kDizera);
+  db::Transaction stkTra(stk), sysTra(sys);
+  EXPECT_EQ(stkTra.scalar("SELECT COUNT(*) FROM POL_STATION"), "1");
+  EXPECT_EQ(sysTra.scalar("SELECT COUNT(*) || ' ' || MAX(M_CODE) FROM MAS_STORE"), "1 0000");
+}
+
+TEST_F(InitTest, RolesAndAliasesDecideIdentityAndPlaces) {
+  struct Case {
+    const char* args;
+    const char* registerIni;
+  };
+  const Case cases[] = {
+      {"--role remote --stock-post",
+       "[STORE]\nMAIN_STORE=N\nINFORMATION_CENTER=0\nSTOCK_POST=Y\nDEFAULT_STORE=0007\n"},
+      {"--role infocenter",
+       "[STORE]\nMAIN_STORE=Y\nINFORMATION_CENTER=1\nSTOCK_POST=N\nDEFAULT_STORE=0007\n"},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    // Database.ini moves one central database elsewhere; the others stay in DB/.
+    test::run("printf '[ALIASES]\\nZorvHis=" + dir.file("hist/His.gdb") + "\\n' > " +
+              dir.file("Database.ini"));
+    const auto r = runPolling(dir.path(), std::string("init --store 0007 --desc \"Mary's\" ") + c.args +
+                                              " --polling-path " + dir.file("root/"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(dir.path() / "Register.ini"), c.registerIni) << c.args;
+    EXPECT_TRUE(fs::exists(dir.path() / "hist/His.gdb"));
+    EXPECT_FALSE(fs::exists(dir.path() / "DB/ZorvHis.gdb"));
+    EXPECT_TRUE(fs::exists(dir.path() / "root/ZeroHis.gdb"));
+    db::Attachment sys = db::Attachment::open(dir.file("DB/ZorvSys.gdb"), stations::kDizera);
+    db::Transaction tra(sys);
+    EXPECT_EQ(tra.scalar("SELECT M_DESC FROM MAS_STORE WHERE M_CODE = '0007'"), "Mary's");
+  }
+}
+
+TEST_F(InitTest, UsageErrorsExitWithTwo) {
+  EXPECT_EQ(runPolling(home.path(), "init").exitCode, 2);
+  EXPECT_EQ(runPolling(home.path(), "init --store 0000 --role boss").exitCode, 2);
+  const auto tooLong = runPolling(home.path(), "init --store 00000");
+  EXPECT_EQ(tooLong.exitCode, 1);
+  EXPECT_FALSE(fs::exists(home.path() / "DB"));
+}
+
+}  // namespace
+}  // namespace polling

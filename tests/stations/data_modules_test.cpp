@@ -1,0 +1,108 @@
+// The two data modules on a real installation made by `init`.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/init_store.hpp"
+#include "db/error.hpp"
+#include "db/transaction.hpp"
+#include "platform/program_dir.hpp"
+#include "stations/dm_MMGroupAccess.hpp"
+#include "stations/dm_Polling.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling::stations {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataModulesTest : public ::testing::Test {
+ protected:
+  // One installation for the suite; each test works on its own copy.
+  static void SetUpTestSuite() {
+    pristine_ = std::make_unique<test::TempDir>();
+    setProgramDir(pristine_->path());
+    app::initInstallation({.store = "0000"});
+  }
+  static void TearDownTestSuite() { pristine_.reset(); }
+  void SetUp() override {
+    fs::copy(pristine_->path(), home_.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    setProgramDir(home_.path());
+  }
+  void exec(const char* file, const std::string& sql) {
+    db::Attachment att = db::Attachment::open(home_.file(std::string("DB/") + file), kDizera);
+    att.executeImmediate(sql);
+  }
+  static std::unique_ptr<test::TempDir> pristine_;
+  test::TempDir home_;
+};
+
+std::unique_ptr<test::TempDir> DataModulesTest::pristine_;
+
+TEST_F(DataModulesTest, DetailTablesFollowTheCurrentStationAndJobRow) {
+  for (const char* sql :
+       {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0002', 'T')",
+        "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0001', 'O')",
+        "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE) VALUES ('0001', 'STOCKX', 'APP')",
+        "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE) VALUES ('0001', 'REGION', 'SYS')",
+        "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE) VALUES ('0002', 'BRANDX', 'APP')",
+        "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0002', '0009')",
+        "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('STOCKX', '2024-03-01 10:00:00')"})
+    exec("ZorvStk.gdb", sql);
+  TdmMMGroupAccess menu;
+  TdmPolling dm;
+  EXPECT_TRUE(dm.tblStore.locate({"M_CODE"}, {"0000"}));
+
+  // Stations in key order; job rows of the current station by job type.
+  EXPECT_EQ(dm.tblStation.text("P_STORE"), "0001");
+  ASSERT_EQ(dm.tblJob.recordCount(), 2);
+  EXPECT_EQ(dm.tblJob.text("P_FILE"), "STOCKX");  // APP before SYS
+  EXPECT_EQ(dm.tblMUpdate.text("M_UPDATE"), "2024-03-01 10:00:00.0000");
+  dm.tblJob.next();
+  EXPECT_EQ(dm.tblJob.text("P_FILE"), "REGION");
+  EXPECT_TRUE(dm.tblMUpdate.isEmpty());
+  EXPECT_TRUE(dm.tblStationAdd.isEmpty());
+
+  dm.tblStation.next();
+  EXPECT_EQ(dm.tblJob.recordCount(), 1);
+  EXPECT_EQ(dm.tblJob.text("P_FILE"), "BRANDX");
+  EXPECT_EQ(dm.tblStationAdd.text("P_STORE_ADD"), "0009");
+}
+
+TEST_F(DataModulesTest, MissingTableOrDatabaseStopsTheStartWithTheDatabaseMessage) {
+  struct Case {
+    const char* database;
+    const char* drop;  // nullptr: remove the database file
+    bool menuModule;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"ZorvStk.gdb", "DROP TABLE POL_STATION_ADD", false, "POL_STATION_ADD"},
+      {"ZorvSys.gdb", "DROP TABLE MAS_STORETYPE", false, "MAS_STORETYPE"},
+      {"ZorvSys.gdb", "DROP TABLE MAS_FILETYPE3", true, "MAS_FILETYPE3"},
+      {"ZorvApp.gdb", "DROP TABLE MAS_USER_LINK", true, "MAS_USER_LINK"},
+      {"ZorvHis.gdb", nullptr, false, "ZorvHis.gdb"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.drop)
+      exec(c.database, c.drop);
+    else
+      fs::remove(home_.path() / "DB" / c.database);
+    try {
+      if (c.menuModule)
+        TdmMMGroupAccess menu;
+      else
+        TdmPolling dm;
+      ADD_FAILURE() << c.message << ": no error";
+    } catch (const db::DbError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    fs::remove_all(home_.path());
+    fs::create_directories(home_.path());
+  }
+}
+
+}  // namespace
+}  // namespace polling::stations
