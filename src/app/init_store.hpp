@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace polling::app {
+#include "app/store_identity.hpp"
 
-enum class StoreRole { Main, Remote, InfoCenter };
+namespace polling::app {
 
 struct InitOptions {
   std::string store;

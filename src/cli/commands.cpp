@@ -1,11 +1,80 @@
 #include "cli/commands.hpp"
 
+#include <fmt/core.h>
+
+#include <algorithm>
 #include <iostream>
 
-#include "stations/dm_MMGroupAccess.hpp"
-#include "stations/dm_Polling.hpp"
+#include "app/start_up.hpp"
+#include "app/station_commands.hpp"
+#include "app/station_list.hpp"
+#include "logs/log_tree.hpp"
+#include "logs/uni_Message.hpp"
+#include "platform/program_dir.hpp"
+#include "settings/settings.hpp"
+#include "stations/station_properties.hpp"
 
 namespace polling::cli {
+namespace {
+
+using stations::Mode;
+
+struct ModeLetter {
+  char letter;
+  Mode mode;
+};
+const ModeLetter kModeLetters[] = {
+    {'N', Mode::None}, {'C', Mode::Differences}, {'A', Mode::All}, {'I', Mode::AllIfChanged}};
+
+char letterOf(Mode mode) {
+  for (const ModeLetter& m : kModeLetters)
+    if (m.mode == mode) return m.letter;
+  return '?';
+}
+
+// 9 on the command line is "none chosen".
+std::optional<int> indexOrNone(int value) { return value == 9 ? std::nullopt : std::optional<int>(value); }
+
+// The checks of the controls the command line stands for: a disabled control, a page not
+// in the tree or disabled, or a column the row does not show takes no input.
+bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
+              const StationSetOptions& o, std::optional<int> role, app::Prompter& prompter) {
+  const auto refuse = [&](const std::string& text) {
+    prompter.error(text);
+    return false;
+  };
+  if (o.active && !dialog.activeEnabled())
+    return refuse("Activate Station For Processing cannot be changed at this installation");
+  if (o.role && !dialog.roleEnabled()) return refuse("Store Status cannot be changed at this installation");
+  if (o.price && !dialog.priceEnabled())
+    return refuse("Process Out Price Level cannot be changed at this installation");
+  if (!o.addStores.empty() && role != stations::kInformationCentre)
+    return refuse("Additional stores need the Store Status \"Main Store - Information Centre\"");
+  for (const std::string& code : o.addStores)
+    if (!dm.storeExists(code)) return refuse("Station Code Not Found !\nPlease key in the valid station code.");
+  const auto tree = dialog.categories();
+  for (const std::string& text : o.modes) {
+    const auto [entry, mode] = *parseModeArgument(text);
+    const char* caption = stations::categoryInfo(entry->category).caption;
+    if (std::find(tree.begin(), tree.end(), entry->category) == tree.end())
+      return refuse(fmt::format("{}: \"{}\" is not offered at this installation", entry->file, caption));
+    if (!stations::StationProperties::categoryEnabledFor(role, entry->category))
+      return refuse(fmt::format("{}: \"{}\" is disabled for this Store Status", entry->file, caption));
+    if (!stations::offers(*entry, mode))
+      return refuse(fmt::format("{}: mode {} is not offered", entry->file, letterOf(mode)));
+  }
+  return true;
+}
+
+void printTree(const std::vector<logs::LogNode>& tree) {
+  std::vector<int> depth;
+  for (const logs::LogNode& node : tree) {
+    depth.push_back(node.parent < 0 ? 0 : depth[static_cast<size_t>(node.parent)] + 1);
+    std::cout << std::string(2 * static_cast<size_t>(depth.back()), ' ') << node.text << "\n";
+  }
+}
+
+}  // namespace
 
 int runInit(const app::InitOptions& options) {
   const auto created = app::initInstallation(options);
@@ -14,15 +83,86 @@ int runInit(const app::InitOptions& options) {
   return 0;
 }
 
-int runStations() {
-  stations::TdmMMGroupAccess menu;
-  stations::TdmPolling dm;
-  auto& st = dm.tblStation;
-  std::cout << "Station  Active  Status\n";
-  for (st.first(); !st.eof(); st.next())
-    std::cout << st.text("P_STORE") << "     " << st.text("P_ACTIVE") << "       "
-              << st.text("P_STATUS") << "\n";
-  std::cout << st.recordCount() << " station(s)\n";
+int runStations(app::Prompter& prompter) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  const auto rows = app::ListStation(core.dm, core.settings);
+  const auto print = [](const app::StationRow& r) {
+    fmt::print("{:<6}{:<41}{:<20}{:<20}{:<20}{:<7}{}\n", r.store, r.description, r.lastConnect,
+               r.lastProcessOut, r.lastProcessIn, r.active, r.state);
+  };
+  print({"Store", "Description", "Last Connect", "Last Process Out", "Last Process In", "Active",
+         "Process Out"});
+  for (const app::StationRow& r : rows) print(r);
+  return 0;
+}
+
+std::optional<std::pair<const stations::CatalogueEntry*, Mode>> parseModeArgument(const std::string& text) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos || eq + 2 != text.size()) return std::nullopt;
+  const stations::CatalogueEntry* entry = stations::findEntry(text.substr(0, eq));
+  if (!entry) return std::nullopt;
+  for (const ModeLetter& m : kModeLetters)
+    if (text.back() == m.letter) return std::make_pair(entry, m.mode);
+  return std::nullopt;
+}
+
+int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  const stations::StationContext context{core.dm, core.settings, core.identity, prompter};
+  app::StationCommands commands(context, core.scheduleRunning);
+  const bool listed = core.dm.tblStation.locate({"P_STORE"}, {o.code});
+  auto dialog = listed ? commands.properties(true) : commands.add();
+  if (!dialog) return 1;
+  if (!listed) dialog->setStation(o.code);
+  dialog->load();
+  const std::optional<int> role = o.role ? indexOrNone(*o.role) : dialog->role();
+  if (!accepted(*dialog, core.dm, o, role, prompter)) {
+    dialog->cancel();
+    return 1;
+  }
+  if (o.active) dialog->setActive(*o.active);
+  if (o.price) dialog->setPrice(indexOrNone(*o.price));
+  if (o.role && !dialog->chooseRole(role)) {
+    dialog->cancel();
+    return 1;
+  }
+  for (const std::string& text : o.modes) {
+    const auto [entry, mode] = *parseModeArgument(text);
+    dialog->choose(*entry, mode);
+  }
+  if (!dialog->apply()) {
+    dialog->cancel();
+    return 1;
+  }
+  for (const std::string& code : o.addStores)
+    if (!core.dm.tblStationAdd.locate({"P_STORE_ADD"}, {code})) dialog->addStore(code);
+  dialog->cancel();
+  std::cout << "Station " << o.code << ": option string " << core.dm.tblStation.text("P_STATUS")
+            << ", " << core.dm.tblJob.recordCount() << " job row(s)\n";
+  return 0;
+}
+
+int runStationRemove(app::Prompter& prompter, const std::string& code) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  const stations::StationContext context{core.dm, core.settings, core.identity, prompter};
+  app::StationCommands commands(context, core.scheduleRunning);
+  if (!commands.remove(core.dm.tblStation.locate({"P_STORE"}, {code}))) return 1;
+  std::cout << "Station " << code << " removed\n";
+  return 0;
+}
+
+int runLog(app::Prompter& prompter, const std::optional<std::string>& station) {
+  const settings::Settings settings(settings::Settings::fileIn(programDir()));
+  if (!station) {
+    logs::checkLogSize(logs::pollingLogFile(), settings, settings::kPollingLogFileSize, prompter);
+    printTree(logs::loadLogTree(logs::pollingLogFile()));
+    return 0;
+  }
+  printTree(logs::loadLogTree(logs::stationLogFile(*station)));
+  logs::checkLogSize(logs::stationLogFile(*station), settings, settings::kStationLogFileSize, prompter);
   return 0;
 }
 

@@ -1,13 +1,15 @@
 // zorvan-polling: the desktop program without a command, the headless front end with one.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <map>
 
 #include "app/init_store.hpp"
+#include "app/start_up.hpp"
 #include "cli/commands.hpp"
+#include "cli/headless_prompter.hpp"
 #include "platform/program_dir.hpp"
 
 #ifdef POLLING_HAVE_GUI
@@ -34,6 +36,35 @@ int main(int argc, char** argv) {
 
   auto* stationsCmd = cli.add_subcommand("stations", "List the stations");
 
+  polling::cli::StationSetOptions set;
+  std::string active;
+  int stationRole = 9, price = 9;
+  auto* stationCmd = cli.add_subcommand("station", "Set or remove a station");
+  stationCmd->require_subcommand(1);
+  auto* setCmd = stationCmd->add_subcommand("set", "Apply a station's properties");
+  setCmd->add_option("CODE", set.code, "Station store code")->required();
+  auto* activeOpt = setCmd->add_option("--active", active, "T both ways, O out, I in, F none")
+                        ->check(CLI::IsMember({"T", "O", "I", "F"}));
+  auto* roleOpt = setCmd->add_option("--role", stationRole, "Store status 0 to 3, 9 none")
+                      ->check(CLI::IsMember({0, 1, 2, 3, 9}));
+  auto* priceOpt = setCmd->add_option("--price", price, "Price level option 0 to 3, 9 none")
+                       ->check(CLI::IsMember({0, 1, 2, 3, 9}));
+  setCmd->add_option("--mode", set.modes, "FILECODE=N|C|A|I")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            return polling::cli::parseModeArgument(text) ? std::string()
+                                                         : "not a FILECODE=N|C|A|I: " + text;
+          },
+          "FILECODE=N|C|A|I"));
+  setCmd->add_option("--add-store", set.addStores, "Additional store code");
+  std::string removeCode;
+  auto* removeCmd = stationCmd->add_subcommand("remove", "Remove a station and its job rows");
+  removeCmd->add_option("CODE", removeCode, "Station store code")->required();
+
+  std::string logStation;
+  auto* logCmd = cli.add_subcommand("log", "Show the polling log, or a station log");
+  auto* logStationOpt = logCmd->add_option("--station", logStation, "Station store code");
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -41,8 +72,13 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
   if (!home.empty()) polling::setProgramDir(home);
+  polling::cli::HeadlessPrompter prompter(yes, std::cerr);
 
   try {
+    // A fresh installation starts with its program directory.
+    if (*initCmd) std::filesystem::create_directories(polling::programDir());
+    const auto lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
+    if (!lock) return 1;
     if (*initCmd) {
       static const std::map<std::string, polling::app::StoreRole> roles{
           {"main", polling::app::StoreRole::Main},
@@ -51,7 +87,16 @@ int main(int argc, char** argv) {
       init.role = roles.at(role);
       return polling::cli::runInit(init);
     }
-    if (*stationsCmd) return polling::cli::runStations();
+    if (*stationsCmd) return polling::cli::runStations(prompter);
+    if (*setCmd) {
+      if (*activeOpt) set.active = active;
+      if (*roleOpt) set.role = stationRole;
+      if (*priceOpt) set.price = price;
+      return polling::cli::runStationSet(prompter, set);
+    }
+    if (*removeCmd) return polling::cli::runStationRemove(prompter, removeCode);
+    if (*logCmd)
+      return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt);
 #ifdef POLLING_HAVE_GUI
     return polling::app::runDesktop(argc, argv);
 #else

@@ -235,6 +235,8 @@ void Table::insert() {
     const auto values = masterValues();
     for (size_t i = 0; i < values.size(); ++i) setField(links_[i].first, values[i]);
   }
+  // Details show the new row's (still empty) key, not the previous row's.
+  for (Table* d : details_) d->masterMoved();
 }
 
 void Table::edit() {
@@ -246,7 +248,10 @@ void Table::edit() {
 }
 
 void Table::cancel() {
-  if (state_ == State::Edit || state_ == State::Insert) state_ = State::Browse;
+  const bool inserting = state_ == State::Insert;
+  if (state_ == State::Edit || inserting) state_ = State::Browse;
+  if (inserting)
+    for (Table* d : details_) d->masterMoved();
 }
 
 std::vector<Value> Table::keyValues(const Row& row) const {

@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/prompter.hpp"
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
+#include "stations/dm_MMGroupAccess.hpp"
 
 namespace polling::logs {
 namespace {
@@ -52,6 +57,23 @@ std::string PadText(const std::string& text, size_t width, char fill) {
   if (out.size() < width) out.append(width - out.size(), fill);
   else out.resize(width);
   return out;
+}
+
+std::string checkDefaultStoreSql(const std::string& code) {
+  return "Select M_Code From Mas_Store\r\nWhere M_Code = " + db::quote(code);
+}
+
+bool CheckDefaultStore(stations::TdmMMGroupAccess& menu, app::Prompter& prompter,
+                       const std::string& code) {
+  bool found = false;
+  {
+    db::Transaction tra(menu.dbMainMenu);
+    db::Statement qryCheck(tra, checkDefaultStoreSql(code));
+    db::Cursor c = qryCheck.open();
+    found = c.fetch();
+  }
+  if (!found) prompter.error("Default Store Code Not Found !\nPlease define the default store code.");
+  return found;
 }
 
 }  // namespace polling::logs

@@ -1,11 +1,18 @@
 #pragma once
 // The polling log and the station logs (Log/Polling/ under the program directory), and
-// the small shared text helper PadText.
+// the two small shared helpers PadText and CheckDefaultStore.
 //
 // Each line is written with its own open, append and close, so it is on disk when the
 // writer returns. Errors: std::runtime_error "Cannot create " + folder when the log
 // folder cannot be made; std::runtime_error naming the file when it cannot be written.
 #include <string>
+
+namespace polling::app {
+class Prompter;
+}
+namespace polling::stations {
+class TdmMMGroupAccess;
+}
 
 namespace polling::logs {
 
@@ -30,5 +37,14 @@ void WriteStationLog(const std::string& prefix, const std::string& store, const 
 
 // Trims blanks at both ends, then pads with `fill` or cuts to `width`.
 std::string PadText(const std::string& text, size_t width, char fill);
+
+// The check query's text: "Select M_Code From Mas_Store", CRLF, "Where M_Code = " and the
+// code as a quoted literal.
+std::string checkDefaultStoreSql(const std::string& code);
+// True when the code is a MAS_STORE row's M_CODE (asked on the system database of the
+// menu data module); otherwise shows "Default Store Code Not Found !" / "Please define
+// the default store code." and returns false. Database errors travel on as DbError.
+bool CheckDefaultStore(stations::TdmMMGroupAccess& menu, app::Prompter& prompter,
+                       const std::string& code);
 
 }  // namespace polling::logs

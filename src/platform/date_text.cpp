@@ -1,6 +1,7 @@
 #include "platform/date_text.hpp"
 
 #include <ctime>
+#include <regex>
 
 namespace polling {
 namespace {
@@ -14,11 +15,63 @@ std::string format(TimePoint t, const char* pattern) {
   return std::string(text, n);
 }
 
+// Local time of the fields, or nothing when they name no such day and time.
+std::optional<TimePoint> localTime(int year, int month, int day, int hour = 0, int minute = 0,
+                                   int second = 0) {
+  std::tm fields{};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  const std::tm asked = fields;
+  const std::time_t secs = std::mktime(&fields);
+  // mktime rolls 31/02 over into March: such a text is no date.
+  if (secs == -1 || fields.tm_mday != asked.tm_mday || fields.tm_mon != asked.tm_mon ||
+      fields.tm_year != asked.tm_year || hour > 23 || minute > 59 || second > 59)
+    return std::nullopt;
+  return std::chrono::system_clock::from_time_t(secs);
+}
+
 }  // namespace
+
+std::optional<TimePoint> parseShortDate(const std::string& text) {
+  static const std::regex pattern(R"((\d{1,2})/(\d{1,2})/(\d{4}))");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  return localTime(std::stoi(m[3]), std::stoi(m[2]), std::stoi(m[1]));
+}
+
+std::optional<TimePoint> parseDbTimestamp(const std::string& text) {
+  static const std::regex pattern(
+      R"((\d{4})-(\d{2})-(\d{2})(?: (\d{2}):(\d{2}):(\d{2})(?:\.\d+)?)?)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  const auto number = [&](int i) { return m[i].matched ? std::stoi(m[i]) : 0; };
+  return localTime(number(1), number(2), number(3), number(4), number(5), number(6));
+}
 
 std::string shortDate(TimePoint t) { return format(t, "%d/%m/%Y"); }
 std::string longTime(TimePoint t) { return format(t, "%X"); }
 std::string sqlDate(TimePoint t) { return format(t, "%m/%d/%Y"); }
 std::string packageDate(TimePoint t) { return format(t, "%Y-%m-%d"); }
+
+std::chrono::year_month_day localDay(TimePoint t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
+}
+
+TimePoint localMidnight(std::chrono::year_month_day day) {
+  std::tm local{};
+  local.tm_year = static_cast<int>(day.year()) - 1900;
+  local.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+  local.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+  local.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&local));
+}
 
 }  // namespace polling

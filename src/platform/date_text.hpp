@@ -3,6 +3,7 @@
 // (strftime "%X", HH:MM:SS in the C locale), dates in SQL text "mm/dd/yyyy" and dates in
 // package names "yyyy-mm-dd". All in local time.
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace polling {
@@ -13,5 +14,15 @@ std::string shortDate(TimePoint t);       // 15/08/2009
 std::string longTime(TimePoint t);        // 14:05:09
 std::string sqlDate(TimePoint t);         // 08/15/2009
 std::string packageDate(TimePoint t);     // 2009-08-15
+
+// The local calendar day of a time, and the local midnight that starts a day.
+std::chrono::year_month_day localDay(TimePoint t);
+TimePoint localMidnight(std::chrono::year_month_day day);
+// Reads a short date "D/M/YYYY" (one or two digits for day and month) as local midnight;
+// nothing when the text is not such a date.
+std::optional<TimePoint> parseShortDate(const std::string& text);
+// Reads Firebird's text of a timestamp, "YYYY-MM-DD HH:MM:SS[.ffff]", or of a date,
+// as local time; nothing when the text is not such a value.
+std::optional<TimePoint> parseDbTimestamp(const std::string& text);
 
 }  // namespace polling

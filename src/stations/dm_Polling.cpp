@@ -1,6 +1,10 @@
 #include "stations/dm_Polling.hpp"
 
+#include "app/prompter.hpp"
+#include "app/store_identity.hpp"
 #include "db/aliases.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
 
 namespace polling::stations {
 namespace {
@@ -41,6 +45,45 @@ TdmPolling::TdmPolling()
   tblRegion.open();
   tblStoreType.open();
   tblStationSearch.open();
+}
+
+bool TdmPolling::insertStation(const app::StoreIdentity& identity, app::Prompter& prompter) {
+  const int maximum = identity.maximumStations();
+  if (maximum > 0 && tblStation.recordCount() >= maximum) {
+    tblStation.cancel();
+    prompter.error("Insert New Record Denied !\n\nMaximum Store : " + std::to_string(maximum));
+    return false;
+  }
+  tblStation.insert();
+  tblStation.setField("P_ACTIVE", identity.informationCenter ? "I" : "T");
+  return true;
+}
+
+void TdmPolling::postStation() {
+  tblStation.post();
+  tblStationSearch.refresh();
+}
+
+void TdmPolling::removeStation() {
+  tblStation.remove();
+  tblStationSearch.refresh();
+}
+
+StationLookup TdmPolling::lookupStation(const std::string& store) {
+  db::Transaction tra(dbSys);
+  db::Statement stmt(tra,
+                     "SELECT s.M_DESC, s.M_ODESC, r.M_DESC, t.M_DESC FROM MAS_STORE s "
+                     "LEFT JOIN MAS_REGION r ON r.M_CODE = s.M_REGION "
+                     "LEFT JOIN MAS_STORETYPE t ON t.M_CODE = s.M_TYPE WHERE s.M_CODE = ?");
+  db::Cursor c = stmt.open({store});
+  if (!c.fetch()) return {};
+  return {c.value(0).value_or(""), c.value(1).value_or(""), c.value(2).value_or(""),
+          c.value(3).value_or("")};
+}
+
+bool TdmPolling::storeExists(const std::string& code) {
+  db::Transaction tra(dbSys);
+  return tra.scalar("SELECT M_CODE FROM MAS_STORE WHERE M_CODE = ?", {code}).has_value();
 }
 
 void TdmPolling::connectPackage(const std::string& dir) {

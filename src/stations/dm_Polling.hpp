@@ -8,7 +8,21 @@
 #include "db/attachment.hpp"
 #include "db/table.hpp"
 
+namespace polling::app {
+class Prompter;
+struct StoreIdentity;
+}  // namespace polling::app
+
 namespace polling::stations {
+
+// The derived columns of a station, looked up from its MAS_STORE row; empty texts when
+// the store has no row.
+struct StationLookup {
+  std::string desc;    // StationDesc: M_DESC
+  std::string odesc;   // StationODesc: M_ODESC
+  std::string region;  // StationRegion: M_DESC of its MAS_REGION row
+  std::string type;    // StationType: M_DESC of its MAS_STORETYPE row
+};
 
 // The users through which the program reaches its databases.
 inline const db::Credentials kDizera{"DIZERA", "plovertan"};
@@ -42,6 +56,21 @@ class TdmPolling {
   db::Table tblRegion;
   db::Table tblStoreType;
   db::Table tblStationSearch;
+
+  // The station table's rules, whoever inserts, posts or deletes a station row:
+  // Inserts a new row into tblStation after the station-count rule of a remote store
+  // (refused: the error "Insert New Record Denied !" / "Maximum Store : n" is shown, the
+  // table is left in browse state and the result is false); the new row's P_ACTIVE is
+  // "I" at an information centre, otherwise "T".
+  bool insertStation(const app::StoreIdentity& identity, app::Prompter& prompter);
+  // Posts tblStation's current row, then refreshes tblStationSearch.
+  void postStation();
+  // Deletes tblStation's current row, then refreshes tblStationSearch.
+  void removeStation();
+
+  StationLookup lookupStation(const std::string& store);
+  // True when the code is the M_CODE of a MAS_STORE row.
+  bool storeExists(const std::string& code);
 
   // Points the four "To" connections at the package databases in `dir`
   // (ZeroSys.gdb, ZeroApp.gdb, ZeroStk.gdb, ZeroHis.gdb).

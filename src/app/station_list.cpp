@@ -1,0 +1,82 @@
+#include "app/station_list.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::app {
+namespace {
+
+struct ActiveText {
+  const char* flag;
+  const char* text;
+};
+const ActiveText kActiveTexts[] = {{"T", "Out In"}, {"O", "Out"}, {"I", "In"}};
+
+std::string dateTimeText(const std::string& stored) {
+  const auto t = parseDbTimestamp(stored);
+  return t ? shortDate(*t) + " " + longTime(*t) : "";
+}
+
+}  // namespace
+
+std::string activeText(const std::string& flag) {
+  for (const ActiveText& a : kActiveTexts)
+    if (flag == a.flag) return a.text;
+  return "No";
+}
+
+std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings) {
+  auto& st = dm.tblStation;
+  st.first();
+  const long long days = settings.number(settings::kChangedDays);
+  const auto since = clock().now() - std::chrono::hours(24) * days;
+  std::vector<StationRow> rows;
+  for (; !st.eof(); st.next()) {
+    const auto processOut = parseDbTimestamp(st.text("P_PROCESS_OUT"));
+    rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc,
+                    dateTimeText(st.text("P_CONNECT")), dateTimeText(st.text("P_PROCESS_OUT")),
+                    dateTimeText(st.text("P_PROCESS_IN")), activeText(st.text("P_ACTIVE")),
+                    processOut && *processOut >= since ? "O.K." : "Warning"});
+  }
+  st.first();
+  return rows;
+}
+
+std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm) {
+  auto& st = dm.tblStation;
+  std::vector<SummaryRow> rows;
+  for (st.first(); !st.eof(); st.next())
+    rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc});
+  st.first();
+  return rows;
+}
+
+std::string pollingPathText(const settings::Settings& settings) {
+  return "Polling Path : " + settings::pollingRoot(settings);
+}
+
+SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store) {
+  const std::string root = settings::pollingRoot(settings);
+  return {root + "/In/" + store + "/Files/", root + "/In/" + store + "/Updated/",
+          root + "/Out/" + store + "/Files/", root + "/Out/" + store + "/Sent/"};
+}
+
+std::vector<std::string> packageFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.is_regular_file() && name.size() >= 4 &&
+        settings::upper(name.substr(name.size() - 4)) == ".#ZV")
+      names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace polling::app

@@ -1,0 +1,50 @@
+#pragma once
+// The rows of the main window's station list (ListStation) and of its Summaries page
+// (ListProInOut, ShowSummaryFiles), as texts ready to show.
+#include <string>
+#include <vector>
+
+#include "settings/settings.hpp"
+#include "stations/dm_Polling.hpp"
+
+namespace polling::app {
+
+struct StationRow {
+  std::string store;           // P_STORE, the row's caption
+  std::string description;     // StationDesc
+  std::string lastConnect;     // P_CONNECT, short date and long time; empty when none
+  std::string lastProcessOut;  // P_PROCESS_OUT
+  std::string lastProcessIn;   // P_PROCESS_IN
+  std::string active;          // "Out In", "Out", "In" or "No"
+  std::string state;           // "O.K." or "Warning"
+};
+
+// The text of P_ACTIVE in the list.
+std::string activeText(const std::string& flag);
+
+// ListStation: one row per station in table order; "O.K." when the last Process Out is
+// at or after now minus CHANGED_DAYS days. Leaves tblStation on its first row. Throws
+// settings::ConversionError when CHANGED_DAYS is not a whole number.
+std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings);
+
+struct SummaryRow {
+  std::string store;
+  std::string description;
+};
+// ListProInOut: the Summaries station list. Leaves tblStation on its first row.
+std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm);
+// The text of the polling-path panel: "Polling Path : " + POLLING_PATH.
+std::string pollingPathText(const settings::Settings& settings);
+
+// The four package lists of a station on the Summaries page.
+struct SummaryDirs {
+  std::string inFiles;   // Process In "FILES": <root>/In/<store>/Files/
+  std::string updated;   // "UPDATED": <root>/In/<store>/Updated/
+  std::string outFiles;  // Process Out "FILES": <root>/Out/<store>/Files/
+  std::string sent;      // "SENT": <root>/Out/<store>/Sent/
+};
+SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store);
+// The package files (*.#zv, any case) of a directory, by name; none when it is missing.
+std::vector<std::string> packageFiles(const std::string& dir);
+
+}  // namespace polling::app

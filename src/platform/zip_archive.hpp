@@ -1,0 +1,62 @@
+#pragma once
+// A ZIP archive file through libzip; the object owns the open archive.
+//
+// Writing: `create` starts a new archive, `addFile` lists files, `commit` writes them.
+// libzip writes into a temporary file and renames it over the archive, so a failed
+// commit leaves an archive of the same name as it was. An archive dropped without
+// commit is discarded.
+// Reading: `open` opens an existing archive; `extractAll` writes out its entries, and
+// decrypts entries made with ZIP's standard password encryption (what `zip -P` makes)
+// or WinZip AES when the password is set.
+// Errors: std::runtime_error naming the archive (and the entry or file) and the reason.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct zip;
+
+namespace polling {
+
+class ZipArchive {
+ public:
+  // A new archive at `path`; a file there is replaced when the archive is committed.
+  static ZipArchive create(const std::filesystem::path& path);
+  // An existing archive, read only.
+  static ZipArchive open(const std::filesystem::path& path);
+
+  ZipArchive(ZipArchive&&) noexcept = default;
+  ZipArchive& operator=(ZipArchive&&) noexcept = default;
+  ~ZipArchive() = default;
+
+  // The password for reading encrypted entries.
+  void setPassword(const std::string& password);
+  // Lists `file` to be stored, compressed, under `entryName`; it is read at commit.
+  void addFile(const std::filesystem::path& file, const std::string& entryName);
+  // Writes the archive and closes it; the object is then empty.
+  void commit();
+  // Writes every entry into `dir` under its bare name (bareEntryName), replacing a file
+  // of that name: never a path outside `dir`, never through a symbolic link. Each file
+  // is written under a temporary name and renamed when complete. Directory entries and
+  // the names "." and ".." are passed over.
+  void extractAll(const std::filesystem::path& dir);
+
+ private:
+  struct Discard {
+    void operator()(zip* archive) const noexcept;
+  };
+  ZipArchive(zip* archive, std::string path);
+  void extractEntry(std::uint64_t index, const std::string& name,
+                    const std::filesystem::path& target);
+  [[noreturn]] void fail(const std::string& what) const;
+
+  std::unique_ptr<zip, Discard> zip_;
+  std::string path_;
+};
+
+// An entry's name without any directory part: what follows the last "/" or "\".
+// Empty for a directory entry and for "." and "..".
+std::string bareEntryName(std::string_view entryName);
+
+}  // namespace polling

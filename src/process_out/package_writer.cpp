@@ -1,0 +1,113 @@
+#include "process_out/package_writer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/zip_archive.hpp"
+
+namespace polling::process_out {
+namespace {
+
+namespace fs = std::filesystem;
+using app::RunGauge;
+using app::RunLabel;
+
+const std::string kActivity = "Compressing";
+
+// The part archives in packing order: the package database each holds, and whether the
+// preference files of the package go in before it.
+struct PartContent {
+  const char* database;
+  bool withPreferences;
+};
+constexpr PartContent kParts[] = {
+    {"ZeroSys", true}, {"ZeroApp", false}, {"ZeroStk", false}, {"ZeroHis", false}};
+
+// Four part archives and the combined one: the gauge moves in fifths.
+constexpr int kSteps = 5;
+
+bool endsWithNoCase(std::string_view name, std::string_view suffix) {
+  return name.size() >= suffix.size() &&
+         std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The files of `dir` matching "*<suffix>", by name. The patterns have always matched
+// without regard to case: "*.#zv" finds "M01-S002.#ZV".
+std::vector<fs::path> filesEndingIn(const std::string& dir, std::string_view suffix) {
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+    if (entry.is_regular_file() && endsWithNoCase(entry.path().filename().string(), suffix))
+      files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// A missing working database is a failure: packing the copy of an earlier run instead
+// would send old data as new.
+void copyWorkingDatabases(const std::string& process) {
+  for (const PartContent& part : kParts) {
+    const std::string from = process + part.database + "1.gdb";
+    const std::string to = process + part.database + ".gdb";
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) throw std::runtime_error("Cannot copy " + from + " to " + to + ": " + ec.message());
+  }
+}
+
+void writeArchive(const std::string& archive, const std::vector<fs::path>& files) {
+  ZipArchive zip = ZipArchive::create(archive);
+  for (const fs::path& file : files) zip.addFile(file, file.filename().string());
+  zip.commit();
+}
+
+void showStep(app::RunView& view, const std::string& archive, const char* description, int step) {
+  view.setText(RunLabel::lblFiles, archive);
+  view.setText(RunLabel::lblDesc, description);
+  view.setProgress(RunGauge::Gauge2, app::percentOf(step, kSteps));
+  view.repaint();
+}
+
+void packStation(const PackageStation& station, const PackageNames& names, app::RunView& view) {
+  const std::string process = outDir(station) + "Process/";
+  const std::string resume = outDir(station) + "Resume/";
+  copyWorkingDatabases(process);
+  createDirectoryLevel(resume);
+  for (size_t k = 0; k < names.parts.size(); ++k) {
+    const std::string archive = resume + names.parts[k];
+    std::vector<fs::path> files;
+    if (kParts[k].withPreferences) files = filesEndingIn(process, ".ini");
+    files.push_back(process + kParts[k].database + ".gdb");
+    showStep(view, archive, "Resume File", static_cast<int>(k) + 1);
+    writeArchive(archive, files);
+    logPackingStep(station.station, archive, "Done");
+  }
+  const std::string combined = outDir(station) + "Files/" + names.combined;
+  showStep(view, combined, "Resume Combine File", kSteps);
+  writeArchive(combined, filesEndingIn(resume, ".#zv"));
+  logPackingStep(station.station, combined, "Done");
+}
+
+}  // namespace
+
+bool ExecBackup(const PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
+                app::RunView& view) {
+  showPackingStart(view, "Compress In Progress ...");
+  logPackingStart(station.station, kActivity);
+  try {
+    packStation(station, writtenPackageNames(mainStore, station, toDate), view);
+  } catch (const std::exception& e) {
+    logPackingStep(station.station, e.what(), "Error");
+    logPackingEnd(station.station, kActivity, "Error");
+    return false;
+  }
+  logPackingEnd(station.station, kActivity, "End");
+  return true;
+}
+
+}  // namespace polling::process_out

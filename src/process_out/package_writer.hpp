@@ -1,0 +1,30 @@
+#pragma once
+// The package writer of Process Out, run once per station after its last export step.
+#include "app/run_view.hpp"
+#include "process_out/package_format.hpp"
+
+namespace polling::process_out {
+
+// Packs the package of `station` dated `toDate` (the To date of the run), below
+// <root>/Out/<station>/:
+//  1. copies each working database Process/Zero???1.gdb over Process/Zero???.gdb;
+//  2. creates Resume/ when missing and writes the four part archives there: part 1 the
+//     "*.ini" files of Process/ and ZeroSys.gdb, parts 2 to 4 ZeroApp.gdb, ZeroStk.gdb
+//     and ZeroHis.gdb;
+//  3. writes every "*.#ZV" of Resume/ into the combined archive in Files/.
+// Entries are stored compressed and unencrypted, under their bare names; patterns match
+// without regard to case. Each archive is written afresh, replacing the one of the same
+// name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles
+// and lblDesc; logs the "Compressing" lines and one "(Done)" line per archive.
+// The caller closes its connections to the working databases first.
+//
+// Returns true when the package is packed. Returns false after a packing failure (a
+// working database missing, a directory or an archive that cannot be written): the
+// station log gets the reason followed by "   (Error)", both end lines read
+// "Compressing   (Error)", and no combined archive is written; the caller goes on with
+// the next station and ends the command non-zero. Throws only what the log writers
+// throw.
+[[nodiscard]] bool ExecBackup(const PackageStation& station, bool mainStore,
+                              std::chrono::year_month_day toDate, app::RunView& view);
+
+}  // namespace polling::process_out

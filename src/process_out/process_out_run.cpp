@@ -1,0 +1,330 @@
+#include "process_out/process_out_run.hpp"
+
+#include <array>
+#include <filesystem>
+#include <thread>
+
+#include "db/batch_move.hpp"
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/table.hpp"
+#include "db/transaction.hpp"
+#include "logs/uni_Message.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "platform/program_dir.hpp"
+#include "process_out/package_writer.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::process_out {
+namespace {
+
+namespace fs = std::filesystem;
+using app::RunGauge;
+using app::RunLabel;
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
+// What the initiation clears from a station's Process folder, in this order.
+constexpr const char* kLeftovers[] = {"Setup.ini",    "Barcode.ini",  "Scale.ini",    "ZeroSys.gdb",
+                                      "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",  "ZeroSys1.gdb",
+                                      "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
+
+std::string processDir(const std::string& root, const std::string& station) {
+  return root + "/Out/" + station + "/Process/";
+}
+
+std::string dbDate(year_month_day day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
+void reopen(db::Table& table) {
+  table.close();
+  table.open();
+}
+
+// The open transactions of one station: the central databases read in one snapshot so
+// that the package is consistent while the point of sale keeps writing; the package
+// databases written until the station is done.
+struct StationTransactions {
+  std::array<db::Transaction, 4> central;
+  std::array<db::Transaction, 4> package;
+  db::Transaction& source(Db d) { return central[static_cast<int>(d)]; }
+  db::Transaction& target(Db d) { return package[static_cast<int>(d)]; }
+};
+
+StationTransactions beginStation(stations::TdmPolling& dm) {
+  using db::Isolation;
+  using db::Transaction;
+  return StationTransactions{
+      {Transaction(dm.dbFromSys, Isolation::Snapshot), Transaction(dm.dbFromApp, Isolation::Snapshot),
+       Transaction(dm.dbFromStk, Isolation::Snapshot), Transaction(dm.dbFromHis, Isolation::Snapshot)},
+      {Transaction(dm.dbToSys), Transaction(dm.dbToApp), Transaction(dm.dbToStk), Transaction(dm.dbToHis)}};
+}
+
+// The stores whose journals an information-centre station receives: its own code and
+// its additional stores, quoted, as ('S001','S005').
+std::string stationStoreList(stations::TdmPolling& dm, const std::string& station) {
+  std::string list = "(" + db::quote(station);
+  for (dm.tblStationAdd.first(); !dm.tblStationAdd.eof(); dm.tblStationAdd.next())
+    if (!dm.tblStationAdd.isEmpty()) list += "," + db::quote(dm.tblStationAdd.text("P_STORE_ADD"));
+  return list + ")";
+}
+
+std::string defaultPrice(db::Transaction& sys, const std::string& store) {
+  return sys.scalar("SELECT M_DEFAULTPRICE FROM MAS_STORE WHERE M_CODE = ?", {store}).value_or("");
+}
+
+// Points the four package connections at the station's working databases.
+void connectWorkingDatabases(stations::TdmPolling& dm, const std::string& dir) {
+  dm.dbToSys = db::Attachment::open(dir + "ZeroSys1.gdb", stations::kDizera);
+  dm.dbToApp = db::Attachment::open(dir + "ZeroApp1.gdb", stations::kDizera);
+  dm.dbToStk = db::Attachment::open(dir + "ZeroStk1.gdb", stations::kDizera);
+  dm.dbToHis = db::Attachment::open(dir + "ZeroHis1.gdb", stations::kSysdba);
+}
+
+// Drops the package connections; when the run failed their close errors do not matter.
+void dropPackageConnections(stations::TdmPolling& dm) {
+  for (db::Attachment* a : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) *a = db::Attachment();
+}
+
+RunIdentity runIdentity(const app::StoreIdentity& id) {
+  return {id.isMainStore(), id.informationCenter, id.isStockPost(), id.defaultStore};
+}
+
+std::string nowText() {
+  const auto now = clock().now();
+  return shortDate(now) + " " + longTime(now);
+}
+
+// Carries out the steps of one exporter for one station.
+class StepRunner {
+ public:
+  StepRunner(StationTransactions& tra, app::RunView& view, const std::string& station,
+             const std::string& processDir, std::chrono::milliseconds pause)
+      : tra_(tra), view_(view), station_(station), processDir_(processDir), pause_(pause) {}
+
+  void operator()(const CopyStep& s) {
+    show(s.label, s.table, s.description);
+    db::Transaction& target = tra_.target(s.target);
+    if (!s.copyRows) {
+      // A switched-off copy still opens its package table (and its query, when it has one).
+      db::describeTable(target, s.table);
+      if (!s.sql.empty()) db::Statement(tra_.source(s.source), s.sql);
+      return;
+    }
+    db::batchMove(tra_.source(s.source), s.sql, target, s.table, s.mode,
+                  [&](long long) { view_.repaint(); });
+  }
+  void operator()(const GuardedCopy& s) {
+    // A failed pass is undone whole, so it never leaves part of its rows behind.
+    db::Transaction& target = tra_.target(s.copy.target);
+    target.execute("SAVEPOINT SECOND_PASS");
+    try {
+      (*this)(s.copy);
+      target.execute("RELEASE SAVEPOINT SECOND_PASS");
+      logs::WriteStationLog(s.prefix, station_, s.text + "   (Done)");
+    } catch (const db::DbError&) {
+      target.execute("ROLLBACK TO SAVEPOINT SECOND_PASS");
+      logs::WriteStationLog(s.prefix, station_, s.text + "   (Error)");
+    }
+  }
+  void operator()(const LogStep& s) { logs::WriteStationLog(s.prefix, station_, s.text); }
+  void operator()(const PauseStep&) { std::this_thread::sleep_for(pause_); }
+  void operator()(const FileCopyStep& s) {
+    show("Preferences", s.file, s.description);
+    // A preference file that is not there is not sent; that is no error.
+    std::error_code ec;
+    fs::copy_file(programDir() + "/" + s.file, processDir_ + s.file, fs::copy_options::overwrite_existing, ec);
+  }
+
+ private:
+  void show(const std::string& label, const std::string& table, const std::string& description) {
+    view_.setText(RunLabel::lblCategory, label);
+    view_.setText(RunLabel::lblFiles, table);
+    view_.setText(RunLabel::lblDesc, description);
+    view_.repaint();
+  }
+
+  StationTransactions& tra_;
+  app::RunView& view_;
+  const std::string& station_;
+  const std::string& processDir_;
+  std::chrono::milliseconds pause_;
+};
+
+}  // namespace
+
+ProcessOut::ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+                       app::RunView& view, app::Prompter& prompter, std::chrono::milliseconds pause)
+    : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter), pause_(pause) {
+  to_ = localDay(clock().now());
+  changedDays_ = settings_.number(settings::kChangedDays);
+  fromEditable_ = settings_.number(settings::kChangedDaysTF) != 1;
+  from_ = year_month_day{sys_days{to_} - days{changedDays_}};
+  // A remote store never sends system or application master files.
+  if (!identity_.isMainStore()) {
+    dm_.tblJob.setFilter("P_Type <> 'APP' and P_Type <> 'SYS'");
+    reopen(dm_.tblJob);
+  }
+}
+
+ProcessOut::~ProcessOut() {
+  try {
+    dm_.tblStation.setFilter("");
+    dm_.tblJob.setFilter("");
+    reopen(dm_.tblStation);
+    reopen(dm_.tblJob);
+  } catch (...) {
+    // The tables are read again at the next use; nothing to report from here.
+  }
+}
+
+std::string ProcessOut::caption() const {
+  const std::string last = settings_.read(settings::kLastProcessOut);
+  return "Process Out...[ Last Process Date : " + (last.empty() ? std::string("Nil") : last) + " ]";
+}
+
+void ProcessOut::setTo(year_month_day to) {
+  to_ = to;
+  if (!fromEditable_) from_ = year_month_day{sys_days{to_} - days{changedDays_}};
+}
+
+void ProcessOut::setGauge(RunGauge gauge, int n, int total) {
+  view_.setProgress(gauge, total > 0 ? app::percentOf(n, total) : 0);
+}
+
+ProcessOut::Result ProcessOut::run() {
+  if (sys_days{from_} > sys_days{to_}) {
+    prompter_.error("Date Range Defined Error !\nPlease re-define the date range again.");
+    return Result::DateRangeError;
+  }
+  runStarted_ = true;
+  dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'O'");
+  reopen(dm_.tblStation);
+  CopyZeroFiles();
+  const bool packed = StartProcessOut();
+  for (RunLabel label : {RunLabel::lblStation, RunLabel::lblCategory, RunLabel::lblFiles, RunLabel::lblDesc})
+    view_.setText(label, "Done");
+  view_.setText(RunLabel::lblStatus, "Completed");
+  view_.repaint();
+  settings_.write(settings::kLastProcessOut, shortDate(localMidnight(to_)));
+  return packed ? Result::Completed : Result::PackingFailed;
+}
+
+void ProcessOut::CopyZeroFiles() {
+  view_.setProgress(RunGauge::Gauge1, 0);
+  view_.setProgress(RunGauge::Gauge2, 0);
+  view_.setColour(RunGauge::Gauge1, app::GaugeColour::Maroon);
+  view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
+  view_.repaint();
+  const std::string root = settings::pollingRoot(settings_);
+  auto& stations = dm_.tblStation;
+  const int total = stations.recordCount();
+  int number = 1;
+  for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next(), ++number) {
+    const std::string station = stations.text("P_STORE");
+    setGauge(RunGauge::Gauge1, number, total);
+    settings::createStationDirectories(settings_, station);
+    view_.setText(RunLabel::lblStation, station);
+    view_.setText(RunLabel::lblDateTime, nowText());
+    view_.setText(RunLabel::lblStatus, "Individual Store Data Initiation...");
+    view_.repaint();
+    const std::string dir = processDir(root, station);
+    std::error_code ec;
+    for (const char* file : kLeftovers) fs::remove(dir + file, ec);
+    // A template that cannot be copied leaves no working database; opening it fails
+    // when the station's export starts.
+    for (const char* name : kDatabaseNames)
+      fs::copy_file(root + "/" + name + ".gdb", dir + name + "1.gdb", fs::copy_options::overwrite_existing, ec);
+    stations.edit();
+    stations.setField("P_PROCESS_OUT", dbDate(to_));
+    stations.post();
+  }
+}
+
+bool ProcessOut::StartProcessOut() {
+  view_.setProgress(RunGauge::Gauge1, 0);
+  view_.setProgress(RunGauge::Gauge2, 0);
+  view_.setColour(RunGauge::Gauge1, app::GaugeColour::Blue);
+  view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
+  view_.repaint();
+  auto& stations = dm_.tblStation;
+  const int total = stations.recordCount();
+  const std::string root = settings::pollingRoot(settings_);
+  logs::WritePollingLog(logs::kTop, "", "Process Out   (Start)");
+  bool allPacked = true;
+  int number = 1;
+  for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next()) {
+    const std::string station = stations.text("P_STORE");
+    setGauge(RunGauge::Gauge1, number, total);
+    view_.setProgress(RunGauge::Gauge2, 0);
+    view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
+    view_.setText(RunLabel::lblStation, station);
+    view_.repaint();
+    try {
+      connectWorkingDatabases(dm_, processDir(root, station));
+      exportStation(station, stations.text("P_STATUS"));
+    } catch (...) {
+      dropPackageConnections(dm_);
+      throw;
+    }
+    ++number;
+    logs::WriteStationLog(logs::kTop, station, "Process Out   (End)");
+    logs::WritePollingLog(logs::kStep, station, "Process Out   (End)");
+    // The package databases are closed before their files are packed.
+    for (db::Attachment* a : {&dm_.dbToSys, &dm_.dbToApp, &dm_.dbToStk, &dm_.dbToHis}) a->close();
+    const PackageStation package{root, station, identity_.defaultStore};
+    if (!ExecBackup(package, identity_.isMainStore(), to_, view_)) allPacked = false;
+  }
+  logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
+  return allPacked;
+}
+
+void ProcessOut::exportStation(const std::string& station, const std::string& status) {
+  StationTransactions tra = beginStation(dm_);
+  auto& jobs = dm_.tblJob;
+  const int total = jobs.recordCount();
+  logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
+  logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
+
+  JobContext context;
+  context.identity = runIdentity(identity_);
+  context.from = from_;
+  context.to = to_;
+  context.station = station;
+  context.stationStatus = status;
+  if (!status.empty() && status[0] == '3') context.storeList = stationStoreList(dm_, station);
+  context.mainLevel = defaultPrice(tra.source(Db::Sys), identity_.defaultStore);
+  context.stationLevel = defaultPrice(tra.source(Db::Sys), station);
+  context.supplierLink = settings_.yes(settings::kSupplierLink);
+  context.sales = {settings_.numberFlag(settings::kPosSales),    settings_.numberFlag(settings::kPosCloseInfo),
+                   settings_.numberFlag(settings::kPosPayment),  settings_.numberFlag(settings::kPosPaySumm),
+                   settings_.numberFlag(settings::kPosSalesDtl), settings_.numberFlag(settings::kPosTransVoid),
+                   settings_.numberFlag(settings::kPosTimeAttendance)};
+
+  const std::string dir = processDir(settings::pollingRoot(settings_), station);
+  StepRunner runStep(tra, view_, station, dir, pause_);
+  int number = 1;
+  for (jobs.first(); !jobs.eof() && !jobs.isEmpty(); jobs.next(), ++number) {
+    setGauge(RunGauge::Gauge2, number, total);
+    view_.setText(RunLabel::lblDateTime, nowText());
+    view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
+    view_.repaint();
+    const std::string fileNo = jobs.text("P_FILENO");
+    context.job = {jobs.text("P_FILE"), jobs.text("P_TYPE"), jobs.text("P_TABLE"),
+                   settings::parseInteger(fileNo).value_or(-1), jobs.text("P_DESC"), jobs.text("P_STATUS")};
+    context.fileUpdate = dm_.tblMUpdate.isEmpty() ? std::nullopt : dm_.tblMUpdate.field("M_UPDATE");
+    for (const Step& step : exportJob(context)) std::visit(runStep, step);
+  }
+  for (const Step& step : Job99()) std::visit(runStep, step);
+  for (auto& t : tra.package) t.commit();
+  for (auto& t : tra.central) t.commit();
+}
+
+}  // namespace polling::process_out

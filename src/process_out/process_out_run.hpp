@@ -1,0 +1,73 @@
+#pragma once
+// A Process Out run: the Process Out dialog without its window. Opening it sets the
+// date range from the settings; run() checks the range and, for every station active
+// for sending, prepares its working databases, exports its job rows and packs its
+// package. The window (or the headless command) shows the RunView and forwards the
+// dates and the OK button.
+//
+// Errors: a database error, a log or directory that cannot be written end the run with
+// an exception carrying the message; stations packed before it keep their packages.
+// settings::ConversionError from the constructor when CHANGED_DAYS or CHANGED_DAYS_TF
+// is not a whole number.
+#include <chrono>
+#include <string>
+
+#include "app/prompter.hpp"
+#include "app/run_view.hpp"
+#include "app/store_identity.hpp"
+#include "process_out/exporters.hpp"
+#include "settings/settings.hpp"
+#include "stations/dm_Polling.hpp"
+
+namespace polling::process_out {
+
+class ProcessOut {
+ public:
+  // The data module, settings, view and prompter must outlive the run. `pause` is the
+  // rest after each user and sp schema copy step.
+  ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+             app::RunView& view, app::Prompter& prompter,
+             std::chrono::milliseconds pause = std::chrono::milliseconds(250));
+  // Clears the filters the run put on the station and job tables.
+  ~ProcessOut();
+  ProcessOut(const ProcessOut&) = delete;
+  ProcessOut& operator=(const ProcessOut&) = delete;
+
+  // "Process Out...[ Last Process Date : <LAST_PROCESS_OUT or Nil> ]".
+  std::string caption() const;
+  std::chrono::year_month_day from() const { return from_; }
+  std::chrono::year_month_day to() const { return to_; }
+  // False when CHANGED_DAYS_TF fixes the From date at To minus CHANGED_DAYS.
+  bool fromEditable() const { return fromEditable_; }
+  void setFrom(std::chrono::year_month_day from) { from_ = from; }
+  // Leaving the To field: a fixed From date follows it.
+  void setTo(std::chrono::year_month_day to);
+
+  enum class Result {
+    DateRangeError,  // From after To: the error was shown, nothing ran
+    Completed,       // every station exported and packed
+    PackingFailed,   // every station exported; a package could not be packed (logged)
+  };
+  // The OK button. Throws on the first error that ends the run.
+  Result run();
+  bool runStarted() const { return runStarted_; }
+
+ private:
+  void CopyZeroFiles();
+  bool StartProcessOut();
+  void exportStation(const std::string& station, const std::string& status);
+  void setGauge(app::RunGauge gauge, int n, int total);
+
+  stations::TdmPolling& dm_;
+  settings::Settings& settings_;
+  app::StoreIdentity identity_;
+  app::RunView& view_;
+  app::Prompter& prompter_;
+  std::chrono::milliseconds pause_;
+  std::chrono::year_month_day from_, to_;
+  long long changedDays_ = 0;
+  bool fromEditable_ = false;
+  bool runStarted_ = false;
+};
+
+}  // namespace polling::process_out

@@ -1,0 +1,25 @@
+#pragma once
+// The polling directory tree: per station, Out/<store>/ (Process, Resume, Sent, Files)
+// and In/<store>/ (Received, Process, Updated, Files) below the polling root.
+//
+// Paths are built by appending to the root as stored, so a root with a trailing "/"
+// doubles the separator (the same directory) and an empty root gives paths from "/".
+#include <string>
+#include <vector>
+
+#include "settings/settings.hpp"
+
+namespace polling::settings {
+
+// The polling root: POLLING_PATH, or the fallback root when the key is absent.
+std::string pollingRoot(const Settings& settings);
+
+// The eight directories of a station, in creation order, each ending in "/".
+std::vector<std::string> stationDirectories(const std::string& root, const std::string& store);
+
+// Creates the missing ones of the eight directories, with their parents, in order.
+// Returns the directories it created. Throws std::runtime_error "Cannot create " + path
+// at the first one that cannot be made; those made before it stay.
+std::vector<std::string> createStationDirectories(const Settings& settings, const std::string& store);
+
+}  // namespace polling::settings

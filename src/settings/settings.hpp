@@ -1,0 +1,134 @@
+#pragma once
+// Polling.ini: the one settings object of the program, its keys with their defaults, and
+// the conversions of its value forms.
+//
+// Every read names its default, which applies only when the key is absent; every write
+// is on disk before it returns (the file is written owner-only: it holds the FTP
+// password). Errors: std::runtime_error when the file cannot be read or written;
+// ConversionError when a number or date key holds something else.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "platform/date_text.hpp"
+#include "platform/ini_file.hpp"
+
+namespace polling::settings {
+
+// The run-time library's conversion error: "'abc' is not a valid integer value",
+// "'abc' is not a valid date".
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A whole number: an optional sign and decimal digits, nothing else (no blanks).
+std::optional<long long> parseInteger(const std::string& text);
+// As parseInteger; throws ConversionError "'<text>' is not a valid integer value".
+long long toInteger(const std::string& text);
+// Trims blanks at both ends.
+std::string trim(const std::string& text);
+std::string upper(std::string text);
+
+// The polling root used when POLLING_PATH is absent.
+inline constexpr const char* kDefaultPollingRoot = "/opt/VelDev/Office/DB/Polling";
+
+struct Key {
+  const char* section;
+  const char* name;
+  const char* defaultValue;
+};
+
+// Section GENERAL.
+inline constexpr Key kPollingPath{"GENERAL", "POLLING_PATH", kDefaultPollingRoot};
+inline constexpr Key kChangedDays{"GENERAL", "CHANGED_DAYS", "0"};
+inline constexpr Key kChangedDaysTF{"GENERAL", "CHANGED_DAYS_TF", "1"};
+inline constexpr Key kSupplierLink{"GENERAL", "SUPPLIER_LINK", "N"};
+inline constexpr Key kAllPriceLevel{"GENERAL", "ALL_PRICE_LEVEL", "N"};
+inline constexpr Key kClearDataFirst{"GENERAL", "CLEAR_DATA_FIRST", "N"};
+inline constexpr Key kClearChild{"GENERAL", "CLEAR_CHILD", "N"};
+inline constexpr Key kPollingLogFileSize{"GENERAL", "POLLINGLOG_FILESIZE", "0"};
+inline constexpr Key kStationLogFileSize{"GENERAL", "STATIONLOG_FILESIZE", "0"};
+inline constexpr Key kDeleteFromDay{"GENERAL", "DELETE_FROM_DAY", "999"};
+inline constexpr Key kDeleteToDay{"GENERAL", "DELETE_TO_DAY", "999"};
+
+// Section CONFIRMATION.
+inline constexpr Key kConfirmRemove{"CONFIRMATION", "CONFIRM_REMOVE", "N"};
+inline constexpr Key kConfirmCopy{"CONFIRMATION", "CONFIRM_COPY", "N"};
+inline constexpr Key kConfirmPaste{"CONFIRMATION", "CONFIRM_PASTE", "N"};
+inline constexpr Key kConfirmProcessOut{"CONFIRMATION", "CONFIRM_PROCESS_OUT", "N"};
+inline constexpr Key kConfirmProcessIn{"CONFIRMATION", "CONFIRM_PROCESS_IN", "N"};
+inline constexpr Key kConfirmExchange{"CONFIRMATION", "CONFIRM_EXCHANGE", "N"};
+inline constexpr Key kConfirmDeleteSuppStkCust{"CONFIRMATION", "CONFIRM_DELETE_SUPP_STK_CUST", "N"};
+inline constexpr Key kTextDeleteSuppStkCust{"CONFIRMATION", "TEXT_DELETE_SUPP_STK_CUST", "#"};
+
+// Section CONNECTION.
+inline constexpr Key kConnectionType{"CONNECTION", "CONNECTION_TYPE", ""};
+inline constexpr Key kConnectionFile{"CONNECTION", "CONNECTION_FILE", ""};
+
+// Section FTP: the Preferences dialog and the FTP job writer read it with different
+// defaults, and both are kept.
+inline constexpr const char* kLoopbackHost = "localhost";
+inline constexpr Key kServerHostname{"FTP", "SERVER_HOSTNAME", kLoopbackHost};
+inline constexpr Key kUserName{"FTP", "USER_NAME", "administrator"};
+inline constexpr Key kPassword{"FTP", "PASSWORD", "1234567890"};
+inline constexpr Key kUsedPassive{"FTP", "USED_PASSIVE", "0"};
+inline constexpr Key kCreateLogFile{"FTP", "CREATE_LOG_FILE", "0"};
+inline constexpr Key kReplaceLocalExistsFile{"FTP", "REPLACE_LOCAL_EXISTS_FILE", "0"};
+inline constexpr Key kDeleteFtpFileAfterReceived{"FTP", "DELETE_FTP_FILE_AFTER_RECEIVED", "0"};
+inline constexpr Key kJobServerHostname{"FTP", "SERVER_HOSTNAME", kLoopbackHost};
+inline constexpr Key kJobUserName{"FTP", "USER_NAME", kLoopbackHost};
+inline constexpr Key kJobPassword{"FTP", "PASSWORD", kLoopbackHost};
+inline constexpr Key kJobUsedPassive{"FTP", "USED_PASSIVE", "F"};
+inline constexpr Key kJobCreateLogFile{"FTP", "CREATE_LOG_FILE", "F"};
+inline constexpr Key kJobReplaceLocalExistsFile{"FTP", "REPLACE_LOCAL_EXISTS_FILE", "F"};
+inline constexpr Key kJobDeleteFtpFileAfterReceived{"FTP", "DELETE_FTP_FILE_AFTER_RECEIVED", "F"};
+
+// Section SALES_TRANSACTION: "1"/"0" flags read as integers.
+inline constexpr Key kPosSales{"SALES_TRANSACTION", "POS_SALES", "0"};
+inline constexpr Key kPosSalesDtl{"SALES_TRANSACTION", "POS_SALESDTL", "0"};
+inline constexpr Key kPosPayment{"SALES_TRANSACTION", "POS_PAYMENT", "0"};
+inline constexpr Key kPosPaySumm{"SALES_TRANSACTION", "POS_PAYSUMM", "0"};
+inline constexpr Key kPosCloseInfo{"SALES_TRANSACTION", "POS_CLOSEINFO", "0"};
+inline constexpr Key kPosTransVoid{"SALES_TRANSACTION", "POS_TRANSVOID", "0"};
+inline constexpr Key kPosTimeAttendance{"SALES_TRANSACTION", "POS_TIME_ATTENDANCE", "0"};
+
+// Section HISTORY: dates "DD/MM/YYYY".
+inline constexpr Key kLastProcessOut{"HISTORY", "LAST_PROCESS_OUT", ""};
+inline constexpr Key kLastProcessIn{"HISTORY", "LAST_PROCESS_IN", ""};
+
+class Settings {
+ public:
+  // Opens the file; a missing file is no error (every key reads as its default, the
+  // first write creates it).
+  explicit Settings(std::filesystem::path file);
+  // Polling.ini in the given program directory.
+  static std::filesystem::path fileIn(const std::string& programDir);
+
+  std::string read(const Key& key) const;
+  std::string read(const std::string& section, const std::string& key,
+                   const std::string& defaultValue) const;
+  void write(const Key& key, const std::string& value);
+
+  // "Y"/"N" flag: the value, upper-cased, equals "Y".
+  bool yes(const Key& key) const;
+  void writeYes(const Key& key, bool value);
+  // "1"/"0" flag read as an integer: non-zero is true; zero, absence and a value that is
+  // not a number are false.
+  bool numberFlag(const Key& key) const;
+  void writeNumberFlag(const Key& key, bool value);
+  // A number computed with: blanks trimmed, then converted (ConversionError otherwise).
+  long long number(const Key& key) const;
+  // A date "DD/MM/YYYY"; nothing when the value is empty (ConversionError when it is
+  // not a date).
+  std::optional<TimePoint> date(const Key& key) const;
+  void writeDate(const Key& key, TimePoint value);
+
+  const std::filesystem::path& path() const { return ini_.path(); }
+
+ private:
+  IniFile ini_;
+};
+
+}  // namespace polling::settings

@@ -1,0 +1,177 @@
+#include "stations/station_properties.hpp"
+
+#include <algorithm>
+
+#include "settings/polling_tree.hpp"
+#include "stations/station_jobs.hpp"
+
+namespace polling::stations {
+namespace {
+
+using C = Category;
+
+// The categories a station's role disables; any other role, or none, disables nothing.
+struct RoleDisables {
+  int role;
+  std::vector<Category> categories;
+};
+const RoleDisables kRoleDisables[] = {
+    {kRemoteStore, {C::SalesTransaction}},
+    {kRemoteStoreInvPost, {C::StockAREntry, C::StockAPEntry, C::StockMovement, C::SalesTransaction}},
+};
+
+const std::vector<Category>& disabledBy(std::optional<int> role) {
+  static const std::vector<Category> none;
+  for (const RoleDisables& r : kRoleDisables)
+    if (role == r.role) return r.categories;
+  return none;
+}
+
+}  // namespace
+
+StationProperties::StationProperties(const StationContext& context, bool addMode)
+    : ctx_(context), addMode_(addMode) {}
+
+std::unique_ptr<StationProperties> StationProperties::openAdd(const StationContext& context) {
+  if (!context.dm.insertStation(context.identity, context.prompter)) return nullptr;
+  return std::unique_ptr<StationProperties>(new StationProperties(context, true));
+}
+
+std::unique_ptr<StationProperties> StationProperties::openEdit(const StationContext& context) {
+  return std::unique_ptr<StationProperties>(new StationProperties(context, false));
+}
+
+std::string StationProperties::caption() const {
+  return addMode_ ? "Station Properties - Add" : "Station Properties";
+}
+
+std::vector<Category> StationProperties::categories() const {
+  switch (ctx_.identity.installation()) {
+    case app::StoreRole::InfoCenter:
+      return {C::General};
+    case app::StoreRole::Remote:
+      if (ctx_.identity.isStockPost())
+        return {C::General, C::StockAREntry, C::StockAPEntry, C::StockMovement, C::SalesTransaction};
+      return {C::General, C::StockAREntry, C::StockAPEntry, C::SalesTransaction};
+    case app::StoreRole::Main:
+      break;
+  }
+  std::vector<Category> all;
+  for (const CategoryInfo& c : kCategories) all.push_back(c.id);
+  return all;
+}
+
+void StationProperties::load() {
+  auto& st = ctx_.dm.tblStation;
+  const std::string stored = st.text("P_STATUS");
+  const std::string normal = normaliseOptionString(stored, ctx_.identity.installation());
+  if (normal != stored) {
+    st.edit();
+    st.setField("P_STATUS", normal);
+    ctx_.dm.postStation();
+  }
+  if (ctx_.identity.installation() == app::StoreRole::Remote) deleteAllRows(ctx_.dm.tblStationAdd);
+  options_ = readOptionString(normal);
+  choices_ = readChoices(ctx_.dm.tblJob);
+}
+
+std::string StationProperties::station() const { return ctx_.dm.tblStation.text("P_STORE"); }
+
+void StationProperties::setStation(const std::string& code) {
+  ctx_.dm.tblStation.setField("P_STORE", code);
+}
+
+bool StationProperties::activeEnabled() const {
+  return ctx_.identity.installation() != app::StoreRole::InfoCenter;
+}
+
+std::string StationProperties::active() const { return ctx_.dm.tblStation.text("P_ACTIVE"); }
+
+void StationProperties::setActive(const std::string& flag) {
+  ctx_.dm.tblStation.edit();
+  ctx_.dm.tblStation.setField("P_ACTIVE", flag);
+}
+
+bool StationProperties::roleEnabled() const {
+  return ctx_.identity.installation() != app::StoreRole::Remote;
+}
+
+bool StationProperties::priceEnabled() const {
+  return ctx_.identity.installation() == app::StoreRole::Main;
+}
+
+void StationProperties::setPrice(std::optional<int> index) { options_.price = index; }
+
+bool StationProperties::chooseRole(std::optional<int> index) {
+  options_.role = index;
+  for (Category c : disabledBy(options_.role))
+    for (size_t i = 0; i < kCatalogue.size(); ++i)
+      if (kCatalogue[i].category == c) choices_[i] = Mode::None;
+  return apply();
+}
+
+bool StationProperties::storeGridEnabled() const { return options_.role == kInformationCentre; }
+
+void StationProperties::addStore(const std::string& code) {
+  auto& add = ctx_.dm.tblStationAdd;
+  add.insert();
+  add.setField("P_STORE_ADD", code);
+  add.post();
+}
+
+bool StationProperties::categoryEnabledFor(std::optional<int> role, Category category) {
+  const auto& disabled = disabledBy(role);
+  return std::find(disabled.begin(), disabled.end(), category) == disabled.end();
+}
+
+void StationProperties::choose(const CatalogueEntry& entry, Mode mode) {
+  choices_[entryIndex(entry)] = mode;
+}
+
+void StationProperties::clickHeader(Category category, Mode column) {
+  if (!categoryEnabled(category) || !(categoryInfo(category).headers & bit(column))) return;
+  for (size_t i = 0; i < kCatalogue.size(); ++i) {
+    const CatalogueEntry& e = kCatalogue[i];
+    if (e.category == category && !e.standalone && offers(e, column)) choices_[i] = column;
+  }
+}
+
+bool StationProperties::apply() {
+  auto& dm = ctx_.dm;
+  const std::string code = station();
+  if (!dm.storeExists(code)) {
+    ctx_.prompter.error("Station Code Not Found !\nPlease key in the valid station code.");
+    if (!addMode_) dm.tblStation.cancel();
+    return false;
+  }
+  if (addMode_ && dm.tblStationSearch.locate({"P_STORE"}, {code})) {
+    ctx_.prompter.error("Station Code Found !\nPlease key in the others station code.");
+    return false;
+  }
+  dm.postStation();
+  addMode_ = false;
+  settings::createStationDirectories(ctx_.settings, code);
+  deleteAllRows(dm.tblJob);
+  dm.tblStation.edit();
+  dm.tblStation.setField("P_STATUS", buildOptionString(options_));
+  dm.postStation();
+  if (options_.role != kInformationCentre) deleteAllRows(dm.tblStationAdd);
+  insertJobRows(dm.tblJob, choices_);
+  if (refreshStationList_) refreshStationList_();
+  dm.tblStation.locate({"P_STORE"}, {code});
+  return true;
+}
+
+void StationProperties::cancel() { ctx_.dm.tblStation.cancel(); }
+
+void StationProperties::ok() {
+  try {
+    apply();
+  } catch (...) {
+    cancel();
+    throw;
+  }
+  cancel();
+}
+
+}  // namespace polling::stations

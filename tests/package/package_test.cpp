@@ -1,0 +1,478 @@
+// Station packages: the writer and the reader on real archives and real directories,
+// checked against the standard zip and unzip commands. Each side has its own program
+// directory (for its logs) and polling root, as two stores have.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
+#include "package/recording_view.hpp"
+#include "platform/program_dir.hpp"
+#include "process_in/package_reader.hpp"
+#include "process_out/package_writer.hpp"
+#include "stations/dm_Polling.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+using app::GaugeColour;
+using app::RunGauge;
+using app::RunLabel;
+using process_in::ExecRestore;
+using process_in::RestoreResult;
+using process_out::ExecBackup;
+using process_out::PackageStation;
+using Lines = std::vector<std::string>;
+
+constexpr year_month_day kDate = 2024y / March / 5;
+const char* const kDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The names in `dir`, sorted; none when it does not exist.
+Lines namesIn(const fs::path& dir) {
+  Lines names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A log's lines without their stamps: "#12 [S002] - text ".
+Lines logLines(const fs::path& file) {
+  Lines lines;
+  const std::string text = test::readFile(file);
+  for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    const std::string line = text.substr(start, end - start);
+    lines.push_back(line.substr(0, 4) + line.substr(line.find(" [") + 1));
+  }
+  return lines;
+}
+
+Lines entriesOf(const fs::path& archive) {
+  const auto listed = test::run("unzip -Z1 " + q(archive));
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  Lines names;
+  std::istringstream in(listed.output);
+  for (std::string name; std::getline(in, name);) names.push_back(name);
+  return names;
+}
+
+std::string randomBytes(size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+// One store: its program directory, where its logs go, and its polling root.
+struct Store {
+  test::TempDir home;
+  fs::path root = home.path() / "Polling";
+  void makeCurrent() const { setProgramDir(home.path()); }
+  fs::path stationLog(const std::string& station) const {
+    return home.path() / "Log" / "Polling" / ("Polling-" + station + ".Log");
+  }
+  fs::path pollingLog() const { return home.path() / "Log" / "Polling" / "Polling.Log"; }
+  PackageStation station(const std::string& code, const std::string& own) const {
+    return {root.string(), code, own};
+  }
+};
+
+// Fills Out/<station>/Process/ as the exports leave it: the four working databases (the
+// stock one a real database, the others plain bytes of several kinds), the preference
+// files when asked, and a file that is not packed. Returns the packed files' contents
+// by the names they travel under.
+std::map<std::string, std::string> prepareWorkingFiles(const fs::path& process, bool preferences,
+                                                       bool realStock) {
+  writeFile(process / "ZeroSys1.gdb", randomBytes(300000));
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "row " + std::to_string(i) + "\n";
+  writeFile(process / "ZeroApp1.gdb", text);
+  writeFile(process / "ZeroHis1.gdb", "");
+  if (realStock) {
+    db::Attachment stock = test::createEmptyDatabase((process / "ZeroStk1.gdb").string());
+    stock.executeImmediate("CREATE TABLE T (K VARCHAR(10))");
+    stock.executeImmediate("INSERT INTO T VALUES ('kept')");
+    stock.close();
+  } else {
+    writeFile(process / "ZeroStk1.gdb", "stock");
+  }
+  writeFile(process / "notes.txt", "not packed");
+  std::map<std::string, std::string> packed;
+  if (preferences) {
+    writeFile(process / "Setup.ini", "[SETUP]\r\nA=1\r\n");
+    writeFile(process / "Barcode.ini", "[BARCODE]\r\n");
+    packed["Setup.ini"] = test::readFile(process / "Setup.ini");
+    packed["Barcode.ini"] = test::readFile(process / "Barcode.ini");
+  }
+  for (const char* db : kDatabases) {
+    const std::string working = std::string(db).insert(7, "1");
+    packed[db] = test::readFile(process / working);
+  }
+  return packed;
+}
+
+std::string readStockRow(const fs::path& database) {
+  db::Attachment att = db::Attachment::open(database.string(), stations::kDizera);
+  db::Transaction tra(att);
+  db::Statement stmt(tra, "SELECT K FROM T");
+  db::Cursor rows = stmt.open();
+  EXPECT_TRUE(rows.fetch());
+  return rows.value(0).value_or("(null)");
+}
+
+void expectContents(const fs::path& dir, const std::map<std::string, std::string>& expected) {
+  for (const auto& [name, bytes] : expected) EXPECT_EQ(test::readFile(dir / name), bytes) << name;
+}
+
+// ---------------------------------------------------------------------------------
+
+TEST(PackageNames, FollowTheWriterAndTheSendersStoreRole) {
+  struct Case {
+    const char* kind;
+    char role;  // 'W': written by a main store, 'w': by a remote store; else the sender's role digit
+    const char* station;
+    const char* own;
+    const char* part1;
+    const char* part4;
+    const char* combined;
+  };
+  const Case cases[] = {
+      {"main store writes", 'W', "S002", "HQ01", "M01-S002.#ZV", "M04-S002.#ZV", "M-2024-03-05-S002.#ZV"},
+      {"remote store writes", 'w', "HQ01", "S002", "R01-S002.#ZV", "R04-S002.#ZV", "R-2024-03-05-S002.#ZV"},
+      {"from a remote store", '0', "S002", "HQ01", "R01-S002.#ZV", "R04-S002.#ZV", "R-2024-03-05-S002.#ZV"},
+      {"from a posting remote store", '1', "S002", "HQ01", "R01-S002.#ZV", "R04-S002.#ZV", "R-2024-03-05-S002.#ZV"},
+      {"from a main store", '2', "HQ01", "S002", "M01-S002.#ZV", "M04-S002.#ZV", "M-2024-03-05-S002.#ZV"},
+      {"from an information centre", '3', "HQ01", "S002", "M01-S002.#ZV", "M04-S002.#ZV", "M-2024-03-05-S002.#ZV"},
+  };
+  for (const Case& c : cases) {
+    const PackageStation station{"/p", c.station, c.own};
+    const auto names = c.role == 'W'   ? process_out::writtenPackageNames(true, station, kDate)
+                       : c.role == 'w' ? process_out::writtenPackageNames(false, station, kDate)
+                                       : process_out::receivedPackageNames(c.role, station, kDate);
+    EXPECT_EQ(names.parts[0], c.part1) << c.kind;
+    EXPECT_EQ(names.parts[3], c.part4) << c.kind;
+    EXPECT_EQ(names.combined, c.combined) << c.kind;
+  }
+}
+
+// Packing at one store and unpacking at the other, both ways.
+TEST(Package, RoundTripBetweenStores) {
+  struct Case {
+    const char* kind;
+    bool writerIsMain;
+    const char* writerStation;  // the receiving store, as the writer lists it
+    const char* writerOwn;
+    char senderRole;  // the writer's store role, as the reader lists it
+    const char* readerStation;
+    const char* readerOwn;
+    const char* prefix;
+    Lines part1;
+  };
+  const Case cases[] = {
+      {"main store to remote store", true, "S002", "HQ01", '2', "HQ01", "S002", "M",
+       {"Barcode.ini", "Setup.ini", "ZeroSys.gdb"}},
+      {"remote store to main store", false, "HQ01", "S002", '0', "S002", "HQ01", "R", {"ZeroSys.gdb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const std::string p = c.prefix;
+    const Lines parts = {p + "01-S002.#ZV", p + "02-S002.#ZV", p + "03-S002.#ZV", p + "04-S002.#ZV"};
+    const std::string combinedName = p + "-2024-03-05-S002.#ZV";
+
+    // Packing.
+    Store writer;
+    writer.makeCurrent();
+    const PackageStation out = writer.station(c.writerStation, c.writerOwn);
+    const fs::path outDir = writer.root / "Out" / c.writerStation;
+    const auto packed = prepareWorkingFiles(outDir / "Process", c.writerIsMain, true);
+    fs::create_directories(outDir / "Files");
+    test::RecordingView packing;
+    ASSERT_TRUE(ExecBackup(out, c.writerIsMain, kDate, packing));
+
+    EXPECT_EQ(namesIn(outDir / "Resume"), parts);
+    EXPECT_EQ(namesIn(outDir / "Files"), Lines{combinedName});
+    const fs::path combined = outDir / "Files" / combinedName;
+    EXPECT_EQ(entriesOf(outDir / "Resume" / parts[0]), c.part1);
+    for (size_t k = 1; k < 4; ++k) EXPECT_EQ(entriesOf(outDir / "Resume" / parts[k]), Lines{kDatabases[k]});
+    EXPECT_EQ(entriesOf(combined), parts);
+    // The standard unzip opens it, with the password the packages carry.
+    const fs::path unzipped = writer.home.path() / "unzipped";
+    const auto extracted = test::run("unzip -q -P plovertan " + q(combined) + " -d " + q(unzipped));
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+    for (const std::string& part : parts)
+      EXPECT_EQ(test::readFile(unzipped / part), test::readFile(outDir / "Resume" / part)) << part;
+
+    Lines stationLines = {"#1  [" + out.station + "] - Compressing   (Start) "};
+    for (const std::string& part : parts)
+      stationLines.push_back("#12 [" + out.station + "] - " + (outDir / "Resume" / part).string() + "   (Done) ");
+    stationLines.push_back("#12 [" + out.station + "] - " + combined.string() + "   (Done) ");
+    stationLines.push_back("#1  [" + out.station + "] - Compressing   (End) ");
+    EXPECT_EQ(logLines(writer.stationLog(out.station)), stationLines);
+    EXPECT_EQ(logLines(writer.pollingLog()), (Lines{"#2  [" + out.station + "] - Compressing   (Start) ",
+                                                    "#2  [" + out.station + "] - Compressing   (End) "}));
+    EXPECT_EQ(packing.positionsOf(RunGauge::Gauge2), (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(packing.colours.size(), 1u);
+    EXPECT_EQ(packing.colours.front().second, GaugeColour::Yellow);
+    EXPECT_EQ(packing.textsOf(RunLabel::lblStatus), Lines{"Compress In Progress ..."});
+    EXPECT_EQ(packing.textsOf(RunLabel::lblDesc),
+              (Lines{"Resume File", "Resume File", "Resume File", "Resume File", "Resume Combine File"}));
+    EXPECT_EQ(packing.textsOf(RunLabel::lblFiles).back(), combined.string());
+
+    // The transfer puts the combined archive into the receiver's Files directory.
+    Store reader;
+    reader.makeCurrent();
+    const PackageStation in = reader.station(c.readerStation, c.readerOwn);
+    const fs::path inDir = reader.root / "In" / c.readerStation;
+    fs::create_directories(inDir / "Files");
+    fs::copy_file(combined, inDir / "Files" / combinedName);
+    writeFile(inDir / "Process" / "ZeroApp.gdb", "left from the last package");
+
+    test::RecordingView unpacking;
+    ASSERT_EQ(ExecRestore(in, c.senderRole, kDate, unpacking), RestoreResult::Restored);
+
+    expectContents(inDir / "Process", packed);
+    EXPECT_EQ(readStockRow(inDir / "Process" / "ZeroStk.gdb"), "kept");
+    EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
+    EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
+    EXPECT_EQ(namesIn(inDir / "Updated"), Lines{combinedName});
+
+    const fs::path taken = inDir / "Files" / combinedName;
+    stationLines = {"#1  [" + in.station + "] - De-Compressing   (Start) ",
+                    "#12 [" + in.station + "] - " + taken.string() + "   (Done) "};
+    for (const std::string& part : parts)
+      stationLines.push_back("#12 [" + in.station + "] - " + (inDir / "Received" / part).string() + "   (Done) ");
+    stationLines.push_back("#1  [" + in.station + "] - De-Compressing   (End) ");
+    EXPECT_EQ(logLines(reader.stationLog(in.station)), stationLines);
+    EXPECT_EQ(logLines(reader.pollingLog()), (Lines{"#2  [" + in.station + "] - De-Compressing   (Start) ",
+                                                    "#2  [" + in.station + "] - De-Compressing   (End) "}));
+    EXPECT_EQ(unpacking.positionsOf(RunGauge::Gauge2), (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    EXPECT_EQ(unpacking.textsOf(RunLabel::lblStatus), Lines{"De-Compress In Progress ..."});
+    EXPECT_EQ(unpacking.textsOf(RunLabel::lblDesc),
+              (Lines{"Received Combine File", "Received Sys File", "Received App File", "Received Stk File",
+                     "Received His File"}));
+    Lines shown = {combinedName};
+    shown.insert(shown.end(), parts.begin(), parts.end());
+    EXPECT_EQ(unpacking.textsOf(RunLabel::lblFiles), shown);
+  }
+}
+
+// Packing again writes each archive afresh: what the Process directory no longer holds
+// does not travel again.
+TEST(PackageWriter, PackingAgainReplacesTheArchives) {
+  Store store;
+  store.makeCurrent();
+  const fs::path outDir = store.root / "Out" / "S002";
+  prepareWorkingFiles(outDir / "Process", true, false);
+  fs::create_directories(outDir / "Files");
+  test::RecordingView view;
+  ASSERT_TRUE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+  fs::remove(outDir / "Process" / "Setup.ini");
+  writeFile(outDir / "Process" / "ZeroSys1.gdb", "second run");
+  ASSERT_TRUE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+
+  EXPECT_EQ(entriesOf(outDir / "Resume" / "M01-S002.#ZV"), (Lines{"Barcode.ini", "ZeroSys.gdb"}));
+  const fs::path unzipped = store.home.path() / "unzipped";
+  ASSERT_EQ(test::run("unzip -q " + q(outDir / "Resume" / "M01-S002.#ZV") + " -d " + q(unzipped)).exitCode, 0);
+  EXPECT_EQ(test::readFile(unzipped / "ZeroSys.gdb"), "second run");
+  EXPECT_EQ(namesIn(outDir / "Files"), Lines{"M-2024-03-05-S002.#ZV"});
+}
+
+// A packing failure is logged with its reason and "(Error)", and reported to the caller.
+TEST(PackageWriter, FailureIsLoggedAndReported) {
+  struct Case {
+    const char* kind;
+    void (*spoil)(const fs::path& outDir);
+    int donePartArchives;
+    std::string (*reason)(const fs::path& outDir);
+  };
+  const Case cases[] = {
+      {"a working database is missing", [](const fs::path& o) { fs::remove(o / "Process" / "ZeroApp1.gdb"); }, 0,
+       [](const fs::path& o) {
+         return "Cannot copy " + (o / "Process" / "ZeroApp1.gdb").string() + " to " +
+                (o / "Process" / "ZeroApp.gdb").string() + ": ";
+       }},
+      {"the Files directory cannot hold the archive",
+       [](const fs::path& o) {
+         fs::remove(o / "Files");
+         writeFile(o / "Files", "a file, not a directory");
+       },
+       4, [](const fs::path& o) { return (o / "Files" / "M-2024-03-05-S002.#ZV").string(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Store store;
+    store.makeCurrent();
+    const fs::path outDir = store.root / "Out" / "S002";
+    prepareWorkingFiles(outDir / "Process", true, false);
+    fs::create_directories(outDir / "Files");
+    c.spoil(outDir);
+    test::RecordingView view;
+
+    EXPECT_FALSE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+
+    const Lines lines = logLines(store.stationLog("S002"));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(c.donePartArchives) + 3);
+    EXPECT_EQ(lines.front(), "#1  [S002] - Compressing   (Start) ");
+    for (int k = 1; k <= c.donePartArchives; ++k) EXPECT_NE(lines[k].find("   (Done) "), std::string::npos);
+    const std::string& error = lines[lines.size() - 2];
+    EXPECT_EQ(error.rfind("#12 [S002] - ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.reason(outDir)), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("   (Error) ")) << error;
+    EXPECT_EQ(lines.back(), "#1  [S002] - Compressing   (Error) ");
+    EXPECT_EQ(logLines(store.pollingLog()),
+              (Lines{"#2  [S002] - Compressing   (Start) ", "#2  [S002] - Compressing   (Error) "}));
+    EXPECT_FALSE(fs::exists(outDir / "Files" / "M-2024-03-05-S002.#ZV"));
+  }
+}
+
+// ---------------------------------------------------------------------------------
+
+class PackageReader : public ::testing::Test {
+ public:
+  void SetUp() override {
+    store.makeCurrent();
+    fs::create_directories(inDir / "Files");
+    for (const char* db : kDatabases) {
+      contents[db] = std::string(db) + " of S002";
+      writeFile(made / "db" / db, contents[db]);
+    }
+  }
+
+  // Makes the part archives with `zip` in made/parts/ and the combined archive from
+  // made/, so that its entries carry the directory "parts/". Part `missing` (1 to 4) is
+  // left out of the combined archive; part `damaged` is not an archive.
+  void zipPackage(const std::string& password, int missing = 0, int damaged = 0) {
+    fs::remove_all(made / "parts");
+    fs::create_directories(made / "parts");
+    std::string list;
+    for (int k = 1; k <= 4; ++k) {
+      const std::string part = "parts/R0" + std::to_string(k) + "-S002.#ZV";
+      if (k == damaged)
+        writeFile(made / part, "damaged");
+      else
+        ASSERT_EQ(test::run("cd " + q(made) + " && zip -q -j " + password + " '" + part + "' 'db/" +
+                            kDatabases[k - 1] + "'")
+                      .exitCode,
+                  0);
+      if (k != missing) list += " '" + part + "'";
+    }
+    ASSERT_EQ(test::run("cd " + q(made) + " && zip -q " + password + " " + q(combined) + list).exitCode, 0);
+  }
+
+  Store store;
+  PackageStation station = store.station("S002", "HQ01");
+  fs::path inDir = store.root / "In" / "S002";
+  fs::path made = store.home.path() / "made";
+  fs::path combined = inDir / "Files" / "R-2024-03-05-S002.#ZV";
+  std::map<std::string, std::string> contents;
+  test::RecordingView view;
+};
+
+TEST_F(PackageReader, ReadsArchivesMadeByZipWithThePassword) {
+  zipPackage("-P plovertan");
+  // They are encrypted: a wrong password does not open them.
+  EXPECT_NE(test::run("unzip -t -P wrong " + q(combined)).exitCode, 0);
+
+  ASSERT_EQ(ExecRestore(station, '1', kDate, view), RestoreResult::Restored);
+
+  expectContents(inDir / "Process", contents);
+  EXPECT_EQ(namesIn(inDir / "Process"), (Lines{"ZeroApp.gdb", "ZeroHis.gdb", "ZeroStk.gdb", "ZeroSys.gdb"}));
+  EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
+  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{"R-2024-03-05-S002.#ZV"});
+}
+
+TEST_F(PackageReader, MissingCombinedArchiveIsNotFound) {
+  ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Missing);
+
+  EXPECT_EQ(logLines(store.stationLog("S002")),
+            (Lines{"#1  [S002] - De-Compressing   (Start) ",
+                   "#12 [S002] - " + combined.string() + "   (Not Found) ", "#1  [S002] - De-Compressing   (End) "}));
+  EXPECT_EQ(logLines(store.pollingLog()),
+            (Lines{"#2  [S002] - De-Compressing   (Start) ", "#2  [S002] - De-Compressing   (End) "}));
+  EXPECT_EQ(view.textsOf(RunLabel::lblDesc), (Lines{"Received Combine File", "Combine File Not Found"}));
+  EXPECT_EQ(namesIn(inDir), (Lines{"Files", "Process", "Received", "Updated"}));
+}
+
+// A missing part stops the unpacking: the parts before it are unpacked, the ones after
+// it stay, and the combined archive has been taken in.
+TEST_F(PackageReader, MissingPartArchiveIsNotFoundAfterTheEarlierParts) {
+  zipPackage("-P plovertan", 3);
+
+  ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Missing);
+
+  EXPECT_EQ(namesIn(inDir / "Process"), (Lines{"ZeroApp.gdb", "ZeroSys.gdb"}));
+  EXPECT_EQ(namesIn(inDir / "Received"), Lines{"R04-S002.#ZV"});
+  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{"R-2024-03-05-S002.#ZV"});
+  EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
+  const std::string received = (inDir / "Received").string() + "/";
+  EXPECT_EQ(logLines(store.stationLog("S002")),
+            (Lines{"#1  [S002] - De-Compressing   (Start) ", "#12 [S002] - " + combined.string() + "   (Done) ",
+                   "#12 [S002] - " + received + "R01-S002.#ZV   (Done) ",
+                   "#12 [S002] - " + received + "R02-S002.#ZV   (Done) ",
+                   "#12 [S002] - " + received + "R03-S002.#ZV   (Not Found) ",
+                   "#1  [S002] - De-Compressing   (End) "}));
+  EXPECT_EQ(view.textsOf(RunLabel::lblDesc).back(), "Received Stk File Not Found");
+  EXPECT_EQ(view.positionsOf(RunGauge::Gauge2), (std::vector<int>{0, 20, 40, 60}));
+}
+
+// An archive that cannot be read is an error, not a success: it is logged with its
+// reason and "(Error)", and the station is not merged.
+TEST_F(PackageReader, UnreadableArchiveIsAnError) {
+  struct Case {
+    const char* kind;
+    void (*make)(PackageReader& t);
+    std::string errorAbout;  // the archive the error names
+    Lines process;
+    Lines files;
+    Lines updated;
+  };
+  const Case cases[] = {
+      {"wrong password", [](PackageReader& t) { t.zipPackage("-P quinbodle"); }, combined.string(), {},
+       {"R-2024-03-05-S002.#ZV"}, {}},
+      {"not an archive", [](PackageReader& t) { writeFile(t.combined, "not an archive"); }, combined.string(), {},
+       {"R-2024-03-05-S002.#ZV"}, {}},
+      {"damaged part archive",
+       [](PackageReader& t) { t.zipPackage("-P plovertan", 0, 2); },
+       (inDir / "Received" / "R02-S002.#ZV").string(), {"ZeroSys.gdb"}, {}, {"R-2024-03-05-S002.#ZV"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(store.home.path() / "Log");
+    fs::remove_all(inDir);
+    fs::create_directories(inDir / "Files");
+    c.make(*this);
+
+    ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Failed);
+
+    const Lines lines = logLines(store.stationLog("S002"));
+    ASSERT_GE(lines.size(), 3u);
+    const std::string& error = lines[lines.size() - 2];
+    EXPECT_EQ(error.rfind("#12 [S002] - Cannot ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.errorAbout + ": "), std::string::npos) << error;
+    EXPECT_TRUE(error.ends_with("   (Error) ")) << error;
+    EXPECT_EQ(lines.back(), "#1  [S002] - De-Compressing   (Error) ");
+    EXPECT_EQ(logLines(store.pollingLog()),
+              (Lines{"#2  [S002] - De-Compressing   (Start) ", "#2  [S002] - De-Compressing   (Error) "}));
+    EXPECT_EQ(namesIn(inDir / "Process"), c.process);
+    EXPECT_EQ(namesIn(inDir / "Files"), c.files);
+    EXPECT_EQ(namesIn(inDir / "Updated"), c.updated);
+  }
+}
+
+}  // namespace
+}  // namespace polling

@@ -1,0 +1,237 @@
+// A whole Process Out on a real installation: central rows selected by the station's
+// job rows into its package databases, packed into archives that `unzip` reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/init_store.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
+#include "platform/program_dir.hpp"
+#include "process_out/process_out_run.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling::process_out {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+class RecordingView final : public app::RunView {
+ public:
+  void setText(app::RunLabel label, const std::string& text) override {
+    texts[static_cast<int>(label)] = text;
+  }
+  void setProgress(app::RunGauge, int) override {}
+  void setColour(app::RunGauge, app::GaugeColour) override {}
+  void traceLine(const std::string&) override {}
+  void repaint() override {}
+  std::string text(app::RunLabel label) const { return texts[static_cast<int>(label)]; }
+  std::string texts[6];
+};
+
+class ScriptedPrompter final : public app::Prompter {
+ public:
+  void error(const std::string& text) override { shown.push_back(text); }
+  void information(const std::string& text) override { shown.push_back(text); }
+  bool confirm(const std::string& text) override {
+    shown.push_back(text);
+    return false;
+  }
+  std::optional<system_clock::time_point> selectDate(system_clock::time_point initial) override { return initial; }
+  std::vector<std::string> shown;
+};
+
+void execute(const std::string& file, const std::vector<std::string>& statements) {
+  db::Attachment att = db::Attachment::open(file, stations::kDizera);
+  db::Transaction tra(att);
+  for (const auto& sql : statements) tra.execute(sql);
+  tra.commit();
+}
+
+std::vector<std::vector<db::Value>> rows(const std::string& file, const std::string& sql) {
+  db::Attachment att = db::Attachment::open(file, stations::kDizera);
+  db::Transaction tra(att);
+  db::Statement stmt(tra, sql);
+  db::Cursor c = stmt.open();
+  std::vector<std::vector<db::Value>> out;
+  while (c.fetch()) out.push_back(c.row());
+  return out;
+}
+
+std::vector<std::string> column(const std::string& file, const std::string& sql) {
+  std::vector<std::string> out;
+  for (const auto& r : rows(file, sql)) out.push_back(r[0].value_or("NULL"));
+  return out;
+}
+
+// Log lines without their time stamps.
+std::vector<std::string> logLines(const fs::path& file) {
+  static const std::regex stamp(R"(^(#\d+ +)(\d\d/\d\d/\d{4} )?\d\d:\d\d:\d\d )");
+  std::vector<std::string> out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(std::regex_replace(line, stamp, "$1"));
+  return out;
+}
+
+class ProcessOutRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setProgramDir(home.path());
+    app::initInstallation({.store = "0000", .desc = "Head Office"});
+    sys = home.file("DB/ZorvSys.gdb");
+    app = home.file("DB/ZorvApp.gdb");
+    stk = home.file("DB/ZorvStk.gdb");
+    root = home.file("DB/Polling");
+    execute(sys, {"UPDATE MAS_STORE SET M_DEFAULTPRICE = 'RETAIL' WHERE M_CODE = '0000'",
+                  "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('0001', 'Outlet', 'OUTLET')",
+                  "INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'North')",
+                  "INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('SOUTH', 'South')"});
+    execute(app, {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand one')",
+                  // Changed on the To date, at midnight after it, the day after, and before From.
+                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P1', 'L1', 'one', '2024-03-05 23:00:00')",
+                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P2', 'L2', 'two', '2024-03-06 00:00:00')",
+                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P3', 'L3', 'three', '2024-03-06 10:00:00')",
+                  "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P4', 'L4', 'four', '2024-02-29 12:00:00')",
+                  "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) VALUES ('P1', 'L1', 'OUTLET', 1, 0)",
+                  "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) VALUES ('P1', 'L1', 'RETAIL', 1, 0)",
+                  "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) VALUES ('P3', 'L3', 'OUTLET', 1, 0)",
+                  "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('L1', '111')",
+                  "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('L4', '444')"});
+    execute(stk, {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', '2024-01-01 00:00:00')",
+                  "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-01-01 00:00:00')",
+                  "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q1', 'Q', '2024-03-05', '0001', 'L')",
+                  "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q2', 'Q', '2024-03-06', '0001', 'L')",
+                  "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q3', 'Q', '2024-03-02', '0002', 'L')",
+                  "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_PLUCODE) VALUES ('Q1', 1, 'P1')",
+                  "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_PLUCODE) VALUES ('Q1', 2, 'P2')",
+                  "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_PLUCODE) VALUES ('Q2', 1, 'P1')",
+                  "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE) VALUES ('0000', '01', '1', 'A', '2024-03-01')",
+                  "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE) VALUES ('0000', '01', '2', 'A', '2024-03-06')",
+                  "INSERT INTO POS_SUBDTL (SD_DTLLINK, SD_DTLSEQNO, SD_CLOSEDATE) VALUES ('D1', 1, '2024-03-05')",
+                  "INSERT INTO POS_SUBDTL (SD_DTLLINK, SD_DTLSEQNO, SD_CLOSEDATE) VALUES ('D2', 1, '2024-02-29')",
+                  "INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '00000000000000000000')",
+                  "INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0005', 'I', '00000000000000000000')"});
+    const char* jobs[][6] = {
+        {"REGION", "SYS", "MAS_Region", "1", "Region Maintenance", "A"},
+        {"BRANDX", "APP", "MAS_Brand", "1", "Brand Maintenance", "A"},
+        {"STOCKX", "APP", "MAS_Stock", "3", "Stock Maintenance", "C"},
+        {"QUOTAT", "STK", "STK_MLedger", "11", "Quotation Journal", "C"},
+        {"SLSTRN", "POS", "POS_Sales", "21", "Sales Transaction", "C"},
+        {"SETUPX", "STP", "Setup.ini", "0", "General Setup", "A"},
+    };
+    std::vector<std::string> inserts;
+    for (const auto& j : jobs)
+      inserts.push_back(std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) VALUES ('0001', '") +
+                        j[0] + "', '" + j[1] + "', '" + j[2] + "', " + j[3] + ", '" + j[4] + "', '" + j[5] + "')");
+    execute(stk, inserts);
+    std::ofstream(home.path() / "Setup.ini") << "[SETUP]\r\nX=1\r\n";
+  }
+
+  ProcessOut::Result runProcessOut(const app::StoreIdentity& identity) {
+    settings::Settings settings(settings::Settings::fileIn(home.path().string()));
+    settings.write(settings::kPosSales, "1");
+    stations::TdmPolling dm;
+    ProcessOut run(dm, settings, identity, view, prompter, milliseconds(0));
+    run.setTo(2024y / March / 5);
+    run.setFrom(2024y / March / 1);
+    return run.run();
+  }
+
+  std::string package(const std::string& file) const { return root + "/Out/0001/Process/" + file; }
+
+  test::TempDir home;
+  std::string sys, app, stk, root;
+  RecordingView view;
+  ScriptedPrompter prompter;
+};
+
+TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
+  ASSERT_EQ(runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"}),
+            ProcessOut::Result::Completed);
+
+  // The archives, as the standard unzip sees them.
+  const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
+  ASSERT_TRUE(fs::exists(combined));
+  const auto listed = test::run("unzip -Z1 '" + combined + "'");
+  EXPECT_EQ(listed.output, "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\n");
+  const auto part1 = test::run("unzip -Z1 '" + root + "/Out/0001/Resume/M01-0001.#ZV'");
+  EXPECT_EQ(part1.output, "Setup.ini\nZeroSys.gdb\n");
+
+  // The package databases: exactly the selected rows.
+  EXPECT_EQ(column(package("ZeroSys.gdb"), "SELECT M_CODE FROM MAS_REGION ORDER BY 1"),
+            (std::vector<std::string>{"NORTH", "SOUTH"}));
+  EXPECT_EQ(column(package("ZeroSys.gdb"), "SELECT COUNT(*) FROM MAS_STORE"), std::vector<std::string>{"0"});
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_CODE FROM MAS_BRAND"), std::vector<std::string>{"B1"});
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_PLULINKID FROM MAS_STOCK ORDER BY 1"),
+            (std::vector<std::string>{"L1", "L2"}));
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_PLULINKID || M_LEVEL FROM MAS_STOCK_PRICE"),
+            std::vector<std::string>{"L1OUTLET"});
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_BARCODE FROM MAS_STOCK_BARCODE"), std::vector<std::string>{"111"});
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT S_ID FROM STK_MLEDGER"), std::vector<std::string>{"Q1"});
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT S_ID || S_SEQNO FROM STK_SLEDGER ORDER BY 1"),
+            (std::vector<std::string>{"Q11", "Q12"}));
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT SALES_TRANSNO FROM POS_SALES"), std::vector<std::string>{"1"});
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT SD_DTLLINK FROM POS_SUBDTL"), std::vector<std::string>{"D1"});
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT P_STORE FROM POL_STATION ORDER BY 1"),
+            (std::vector<std::string>{"0001", "0005"}));
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT COUNT(*) FROM POL_STATION_JOB"), std::vector<std::string>{"6"});
+
+  // Logs, stamps and the end of the run.
+  EXPECT_EQ(logLines(home.path() / "Log/Polling/Polling.Log"),
+            (std::vector<std::string>{
+                "#1  [] - Process Out   (Start) \r", "#12 [0001] - Process Out   (Start) \r",
+                "#12 [0001] - Process Out   (End) \r", "#2  [0001] - Compressing   (Start) \r",
+                "#2  [0001] - Compressing   (End) \r", "#1  [] - Process Out   (End) \r"}));
+  const auto station = logLines(home.path() / "Log/Polling/Polling-0001.Log");
+  EXPECT_EQ(std::vector<std::string>(station.begin(), station.begin() + 8),
+            (std::vector<std::string>{
+                "#1  [0001] - Process Out   (Start) \r", "#120 [0001] - [Process Out] Brand Maintenance   (Done) \r",
+                "#12 [0001] - Brand Maintenance   (Done) \r", "#12 [0001] - Stock Maintenance   (Done) \r",
+                "#12 [0001] - Time Attendance Report   (Done) \r", "#12 [0001] - Quotation Journal   (Done) \r",
+                "#12 [0001] - General Setup   (Done) \r", "#12 [0001] - Region Maintenance   (Done) \r"}));
+  EXPECT_EQ(column(stk, "SELECT P_STORE || ' ' || COALESCE(CAST(P_PROCESS_OUT AS VARCHAR(30)), '-') FROM POL_STATION ORDER BY 1"),
+            (std::vector<std::string>{"0001 2024-03-05 00:00:00.0000", "0005 -"}));
+  EXPECT_NE(test::readFile(home.path() / "Polling.ini").find("LAST_PROCESS_OUT=05/03/2024"), std::string::npos);
+  EXPECT_EQ(view.text(app::RunLabel::lblStatus), "Completed");
+}
+
+TEST_F(ProcessOutRunTest, RemoteStoreSendsOnlyItsJournalsUnderItsOwnName) {
+  ASSERT_EQ(runProcessOut({.mainStore = "N", .informationCenter = false, .stockPost = "N", .defaultStore = "0001"}),
+            ProcessOut::Result::Completed);
+  EXPECT_TRUE(fs::exists(root + "/Out/0001/Files/R-2024-03-05-0001.#ZV"));
+  EXPECT_EQ(test::run("unzip -Z1 '" + root + "/Out/0001/Resume/R01-0001.#ZV'").output, "ZeroSys.gdb\n");
+  EXPECT_EQ(column(package("ZeroSys.gdb"), "SELECT COUNT(*) FROM MAS_REGION"), std::vector<std::string>{"0"});
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT COUNT(*) FROM MAS_STOCK"), std::vector<std::string>{"0"});
+  // Journals whose S_Store_From is the own store.
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT S_ID FROM STK_MLEDGER"), std::vector<std::string>{"Q1"});
+  EXPECT_FALSE(fs::exists(package("Setup.ini")));
+}
+
+TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
+  {
+    settings::Settings settings(settings::Settings::fileIn(home.path().string()));
+    stations::TdmPolling dm;
+    ProcessOut run(dm, settings, {.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"},
+                   view, prompter, milliseconds(0));
+    run.setTo(2024y / March / 5);
+    run.setFrom(2024y / March / 6);
+    EXPECT_EQ(run.run(), ProcessOut::Result::DateRangeError);
+    EXPECT_EQ(prompter.shown, std::vector<std::string>{"Date Range Defined Error !\nPlease re-define the date range again."});
+    EXPECT_FALSE(run.runStarted());
+  }
+  fs::remove(root + "/ZeroHis.gdb");
+  try {
+    runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"});
+    FAIL();
+  } catch (const db::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("ZeroHis1.gdb"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(root + "/Out/0001/Files/M-2024-03-05-0001.#ZV"));
+}
+
+}  // namespace
+}  // namespace polling::process_out
