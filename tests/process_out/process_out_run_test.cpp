@@ -100,9 +100,14 @@ class ProcessOutRunTest : public ::testing::Test {
                   "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) VALUES ('P1', 'L1', 'RETAIL', 1, 0)",
                   "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_QTY, M_OFQTY) VALUES ('P3', 'L3', 'OUTLET', 1, 0)",
                   "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('L1', '111')",
-                  "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('L4', '444')"});
+                  "INSERT INTO MAS_STOCK_BARCODE (M_PLULINKID, M_BARCODE) VALUES ('L4', '444')",
+                  "INSERT INTO MAS_USER (M_CODE) VALUES ('U1')",
+                  "INSERT INTO MAS_SP_SCHEMA (M_CODE) VALUES ('SP1')",
+                  "INSERT INTO MAS_SP_SCHEMA (M_CODE) VALUES ('SP2')",
+                  "INSERT INTO MAS_SP_SCHEMA_LINK (M_CODE, M_LINKCODE) VALUES ('SP1', 'X')"});
     execute(stk, {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', '2024-01-01 00:00:00')",
                   "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-01-01 00:00:00')",
+                  "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('USERXX', '2024-01-01 00:00:00')",
                   "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q1', 'Q', '2024-03-05', '0001', 'L')",
                   "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q2', 'Q', '2024-03-06', '0001', 'L')",
                   "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q3', 'Q', '2024-03-02', '0002', 'L')",
@@ -118,6 +123,7 @@ class ProcessOutRunTest : public ::testing::Test {
     const char* jobs[][6] = {
         {"REGION", "SYS", "MAS_Region", "1", "Region Maintenance", "A"},
         {"BRANDX", "APP", "MAS_Brand", "1", "Brand Maintenance", "A"},
+        {"USERXX", "APP", "MAS_User", "1", "User Maintenance", "A"},
         {"STOCKX", "APP", "MAS_Stock", "3", "Stock Maintenance", "C"},
         {"QUOTAT", "STK", "STK_MLedger", "11", "Quotation Journal", "C"},
         {"SLSTRN", "POS", "POS_Sales", "21", "Sales Transaction", "C"},
@@ -178,7 +184,12 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
   EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT SD_DTLLINK FROM POS_SUBDTL"), std::vector<std::string>{"D1"});
   EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT P_STORE FROM POL_STATION ORDER BY 1"),
             (std::vector<std::string>{"0001", "0005"}));
-  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT COUNT(*) FROM POL_STATION_JOB"), std::vector<std::string>{"6"});
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT COUNT(*) FROM POL_STATION_JOB"), std::vector<std::string>{"7"});
+  // The second sp schema passes leave no duplicates behind.
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_CODE FROM MAS_SP_SCHEMA ORDER BY 1"),
+            (std::vector<std::string>{"SP1", "SP2"}));
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT COUNT(*) FROM MAS_SP_SCHEMA_LINK"), std::vector<std::string>{"1"});
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_CODE FROM MAS_USER"), std::vector<std::string>{"U1"});
 
   // Logs, stamps and the end of the run.
   EXPECT_EQ(logLines(home.path() / "Log/Polling/Polling.Log"),
@@ -187,12 +198,22 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
                 "#12 [0001] - Process Out   (End) \r", "#2  [0001] - Compressing   (Start) \r",
                 "#2  [0001] - Compressing   (End) \r", "#1  [] - Process Out   (End) \r"}));
   const auto station = logLines(home.path() / "Log/Polling/Polling-0001.Log");
-  EXPECT_EQ(std::vector<std::string>(station.begin(), station.begin() + 8),
+  EXPECT_EQ(std::vector<std::string>(station.begin(), station.begin() + 18),
             (std::vector<std::string>{
                 "#1  [0001] - Process Out   (Start) \r", "#120 [0001] - [Process Out] Brand Maintenance   (Done) \r",
-                "#12 [0001] - Brand Maintenance   (Done) \r", "#12 [0001] - Stock Maintenance   (Done) \r",
+                "#12 [0001] - Brand Maintenance   (Done) \r",
+                "#120 [0001] - [Process Out] User Maintenance   (Done) \r",
+                "#121 [0001] - [Process Out] User Maintenance (User Link)   (Done) \r",
+                "#122 [0001] - [Process Out] User Maintenance (User Price Level)   (Done) \r",
+                "#121 [0001] - [Process Out] User Maintenance (Sp Schema)   (Done) \r",
+                "#122 [0001] - [Process Out] User Maintenance (Sp Schema)   (Error) \r",
+                "#121 [0001] - [Process Out] User Maintenance (Sp Schema)   (Done) \r",
+                "#122 [0001] - [Process Out] User Maintenance (Sp Schema Link)   (Error) \r",
+                "#12 [0001] - User Maintenance (Sp Schema Link)   (Done) \r",
+                "#12 [0001] - Stock Maintenance   (Done) \r",
                 "#12 [0001] - Time Attendance Report   (Done) \r", "#12 [0001] - Quotation Journal   (Done) \r",
-                "#12 [0001] - General Setup   (Done) \r", "#12 [0001] - Region Maintenance   (Done) \r"}));
+                "#12 [0001] - General Setup   (Done) \r", "#12 [0001] - Region Maintenance   (Done) \r",
+                "#12 [0001] - Polling Job Status   (Done) \r", "#1  [0001] - Process Out   (End) \r"}));
   EXPECT_EQ(column(stk, "SELECT P_STORE || ' ' || COALESCE(CAST(P_PROCESS_OUT AS VARCHAR(30)), '-') FROM POL_STATION ORDER BY 1"),
             (std::vector<std::string>{"0001 2024-03-05 00:00:00.0000", "0005 -"}));
   EXPECT_NE(test::readFile(home.path() / "Polling.ini").find("LAST_PROCESS_OUT=05/03/2024"), std::string::npos);
