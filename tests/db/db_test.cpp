@@ -18,7 +18,7 @@ using test::TempDir;
 const char* kTypedTable =
     "CREATE TABLE T (K_STORE CHAR(4) NOT NULL, K_NO INTEGER NOT NULL, S_NAME VARCHAR(40), "
     "S_FLAG CHAR(1), S_SMALL SMALLINT, S_BIG BIGINT, S_AMT NUMERIC(15,2), S_QTY NUMERIC(15,4), "
-    "S_RATE DOUBLE PRECISION, S_DATE DATE, S_STAMP TIMESTAMP, "
+    "S_RATE DOUBLE PRECISION, S_DATE DATE, S_STAMP TIMESTAMP, S_TIME TIME, "
     "CONSTRAINT PK_T PRIMARY KEY (K_STORE, K_NO))";
 
 class DbTest : public ::testing::Test {
@@ -239,7 +239,7 @@ class BatchMoveTest : public DbTest {
     Transaction tra(src);
     tra.execute(
         "INSERT INTO T VALUES ('0001', 1, 'Name ''quoted''', 'Y', -3, 9000000000, 12.34, 1.2345, "
-        "0.125, '2024-03-05', '2024-03-05 23:59:59.1234')");
+        "0.125, '2024-03-05', '2024-03-05 23:59:59.1234', '10:20:30.5')");
     tra.execute("INSERT INTO T (K_STORE, K_NO) VALUES ('0001', 2)");  // nulls everywhere else
     tra.execute("INSERT INTO T (K_STORE, K_NO, S_NAME) VALUES ('0002', 1, 'two')");
     tra.commit();
@@ -258,6 +258,7 @@ TEST_F(BatchMoveTest, AppendCopiesEveryTypeAndNullBetweenDatabases) {
   const char* all = "SELECT * FROM T ORDER BY K_STORE, K_NO";
   EXPECT_EQ(rows(dst, all), rows(src, all));
   EXPECT_EQ(rows(dst, all)[0][10], "2024-03-05 23:59:59.1234");
+  EXPECT_EQ(rows(dst, all)[0][11], "10:20:30.5000");
   EXPECT_EQ(rows(dst, all)[1][2], std::nullopt);
   // Appending the same keys again fails on the primary key and, uncommitted, leaves nothing.
   EXPECT_THROW(move("SELECT * FROM T", BatchMode::Append), DbError);
