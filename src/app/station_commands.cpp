@@ -67,6 +67,8 @@ bool StationCommands::paste(bool stationSelected) {
       !confirmed(settings::kConfirmPaste, "Are You Sure Paste To Station Properties ?"))
     return false;
   auto& job = ctx_.dm.tblJob;
+  // The rows are replaced in one transaction: an error on the way loses none.
+  db::TableTransaction edits(ctx_.dm.dbStk, {&job});
   stations::deleteAllRows(job);
   for (const CopiedJob& c : buffer_) {
     job.insert();
@@ -78,6 +80,7 @@ bool StationCommands::paste(bool stationSelected) {
     job.setField("P_Desc", fieldValue(c.desc));
     job.post();
   }
+  edits.commit();
   pasteHint_ = "Latest Paste To " + ctx_.dm.tblStation.text("P_STORE");
   return true;
 }

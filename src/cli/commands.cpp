@@ -66,6 +66,25 @@ bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
   return true;
 }
 
+// What the user would do in the open dialog: the controls named, in the order a role
+// change applies at once; then Apply and the additional stores. False on a refusal.
+bool setStation(stations::StationProperties& dialog, stations::TdmPolling& dm,
+                const StationSetOptions& o, app::Prompter& prompter) {
+  const std::optional<int> role = o.role ? indexOrNone(*o.role) : dialog.role();
+  if (!accepted(dialog, dm, o, role, prompter)) return false;
+  if (o.active) dialog.setActive(*o.active);
+  if (o.price) dialog.setPrice(indexOrNone(*o.price));
+  if (o.role && !dialog.chooseRole(role)) return false;
+  for (const std::string& text : o.modes) {
+    const auto [entry, mode] = *parseModeArgument(text);
+    dialog.choose(*entry, mode);
+  }
+  if (!dialog.apply()) return false;
+  for (const std::string& code : o.addStores)
+    if (!dm.tblStationAdd.locate({"P_STORE_ADD"}, {code})) dialog.addStore(code);
+  return true;
+}
+
 void printTree(const std::vector<logs::LogNode>& tree) {
   std::vector<int> depth;
   for (const logs::LogNode& node : tree) {
@@ -117,30 +136,16 @@ int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
   if (!dialog) return 1;
   if (!listed) dialog->setStation(o.code);
   dialog->load();
-  const std::optional<int> role = o.role ? indexOrNone(*o.role) : dialog->role();
-  if (!accepted(*dialog, core.dm, o, role, prompter)) {
-    dialog->cancel();
-    return 1;
-  }
-  if (o.active) dialog->setActive(*o.active);
-  if (o.price) dialog->setPrice(indexOrNone(*o.price));
-  if (o.role && !dialog->chooseRole(role)) {
-    dialog->cancel();
-    return 1;
-  }
-  for (const std::string& text : o.modes) {
-    const auto [entry, mode] = *parseModeArgument(text);
-    dialog->choose(*entry, mode);
-  }
-  if (!dialog->apply()) {
-    dialog->cancel();
-    return 1;
-  }
-  for (const std::string& code : o.addStores)
-    if (!core.dm.tblStationAdd.locate({"P_STORE_ADD"}, {code})) dialog->addStore(code);
-  dialog->cancel();
-  std::cout << "Station " << o.code << ": option string " << core.dm.tblStation.text("P_STATUS")
-            << ", " << core.dm.tblJob.recordCount() << " job row(s)\n";
+  const bool done = setStation(*dialog, core.dm, o, prompter);
+  dialog->cancel();  // the dialog closes: a new station not applied is dropped
+  if (!done) return 1;
+  const auto caption = [](const std::optional<int>& index, const auto& captions) {
+    return index ? std::string(captions[static_cast<size_t>(*index)]) : std::string("none");
+  };
+  fmt::print("Station {}: Store Status {}, Process Out Price Level {}, option string {}, {} job row(s)\n",
+             o.code, caption(dialog->role(), stations::kRoleCaptions),
+             caption(dialog->price(), stations::kPriceCaptions), core.dm.tblStation.text("P_STATUS"),
+             core.dm.tblJob.recordCount());
   return 0;
 }
 

@@ -37,4 +37,25 @@ int runStationRemove(app::Prompter& prompter, const std::string& code);
 // (with its size warning after).
 int runLog(app::Prompter& prompter, const std::optional<std::string>& station);
 
+// `ftp-upload`, `ftp-download`: the FTP commands; 1 when CONNECTION_TYPE is not "FTP"
+// or a transfer failed (logged "(Error)").
+int runFtpUpload(app::Prompter& prompter);
+int runFtpDownload(app::Prompter& prompter);
+// `poll`: the "Polling" command; 1 when it is not available here, refused or failed.
+int runPoll(app::Prompter& prompter);
+// `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick
+// and returns 1 when a job did not complete.
+int runSchedule(app::Prompter& prompter, bool once);
+// `tidy`: MoveOldFiles. `clear-customer-points`: 1 at a main store (refused).
+int runTidy(app::Prompter& prompter);
+int runClearCustomerPoints(app::Prompter& prompter);
+
+// `process-in [--date DD/MM/YYYY]`: takes in the packages of the given File Date (today
+// without one); 1 after a refusal or when a package could not be unpacked (logged).
+// `process-out`: the Process Out command and its run over [from, to] (the dialog's
+// dates when not given).
+int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& from,
+                  const std::optional<std::string>& to);
+int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate);
+
 }  // namespace polling::cli

@@ -10,6 +10,7 @@
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/headless_prompter.hpp"
+#include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
 
 #ifdef POLLING_HAVE_GUI
@@ -65,6 +66,30 @@ int main(int argc, char** argv) {
   auto* logCmd = cli.add_subcommand("log", "Show the polling log, or a station log");
   auto* logStationOpt = logCmd->add_option("--station", logStation, "Station store code");
 
+  auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
+  auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
+  auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
+  bool scheduleOnce = false;
+  auto* scheduleCmd = cli.add_subcommand("schedule", "Run the schedule with today's date until stopped");
+  scheduleCmd->add_flag("--once", scheduleOnce, "Run one tick at the current minute");
+  auto* tidyCmd = cli.add_subcommand("tidy", "Move old packages of the first station from Files to Sent");
+  auto* clearPointsCmd = cli.add_subcommand("clear-customer-points", "Clear the outlet customer-point records");
+
+  const auto dateCheck = CLI::Validator(
+      [](std::string& text) {
+        return polling::parseShortDate(text) ? std::string() : "not a date DD/MM/YYYY: " + text;
+      },
+      "DD/MM/YYYY");
+  std::string processOutFrom, processOutTo;
+  auto* processOutCmd = cli.add_subcommand("process-out", "Build a package for every station active for sending");
+  auto* fromOpt = processOutCmd->add_option("--from", processOutFrom, "From date DD/MM/YYYY")->check(dateCheck);
+  auto* toOpt = processOutCmd->add_option("--to", processOutTo, "To date (file date) DD/MM/YYYY")->check(dateCheck);
+
+  std::string processInDate;
+  auto* processInCmd = cli.add_subcommand("process-in", "Take in the packages received from the stations");
+  auto* processInDateOpt =
+      processInCmd->add_option("--date", processInDate, "File Date DD/MM/YYYY (default: today)")->check(dateCheck);
+
   try {
     cli.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -95,6 +120,18 @@ int main(int argc, char** argv) {
       return polling::cli::runStationSet(prompter, set);
     }
     if (*removeCmd) return polling::cli::runStationRemove(prompter, removeCode);
+    if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
+    if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
+    if (*pollCmd) return polling::cli::runPoll(prompter);
+    if (*scheduleCmd) return polling::cli::runSchedule(prompter, scheduleOnce);
+    if (*tidyCmd) return polling::cli::runTidy(prompter);
+    if (*clearPointsCmd) return polling::cli::runClearCustomerPoints(prompter);
+    if (*processOutCmd)
+      return polling::cli::runProcessOut(prompter, *fromOpt ? std::optional(processOutFrom) : std::nullopt,
+                                         *toOpt ? std::optional(processOutTo) : std::nullopt);
+    if (*processInCmd)
+      return polling::cli::runProcessIn(prompter,
+                                        *processInDateOpt ? std::optional(processInDate) : std::nullopt);
     if (*logCmd)
       return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt);
 #ifdef POLLING_HAVE_GUI

@@ -321,4 +321,29 @@ void Table::remove() {
   for (Table* d : details_) d->masterMoved();
 }
 
+TableTransaction::TableTransaction(Attachment& db, std::vector<Table*> tables)
+    : tra_(std::make_unique<Transaction>(db)), tables_(std::move(tables)) {
+  for (Table* t : tables_) t->setTransaction(tra_.get());
+}
+
+void TableTransaction::detach() {
+  for (Table* t : tables_) t->setTransaction(nullptr);
+}
+
+void TableTransaction::commit() {
+  detach();
+  tra_->commit();
+}
+
+TableTransaction::~TableTransaction() {
+  if (!tra_->active()) return;
+  detach();
+  tra_.reset();  // rolls back
+  try {
+    for (Table* t : tables_) t->refresh();
+  } catch (...) {
+    // The error that ended the edits is on its way; the tables are read at their next use.
+  }
+}
+
 }  // namespace polling::db

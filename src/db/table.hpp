@@ -7,6 +7,7 @@
 // Each operation runs in its own committed transaction unless the owner gives one with
 // setTransaction(). Errors are DbError with Firebird's message; a failed post leaves
 // the row in its edit or insert state.
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -104,6 +105,24 @@ class Table {
   State state_ = State::Inactive;
   Row edited_;
   std::vector<bool> modified_;
+};
+
+// Edits of several tables of one database in one transaction: committed together, or,
+// when the owner leaves without commit() (an error), undone together, after which the
+// tables read their rows again so that they show what the database holds. The tables
+// must outlive it.
+class TableTransaction {
+ public:
+  TableTransaction(Attachment& db, std::vector<Table*> tables);
+  ~TableTransaction();
+  TableTransaction(const TableTransaction&) = delete;
+  TableTransaction& operator=(const TableTransaction&) = delete;
+  void commit();
+
+ private:
+  void detach();
+  std::unique_ptr<Transaction> tra_;
+  std::vector<Table*> tables_;
 };
 
 }  // namespace polling::db

@@ -57,6 +57,7 @@ std::string shortDate(TimePoint t) { return format(t, "%d/%m/%Y"); }
 std::string longTime(TimePoint t) { return format(t, "%X"); }
 std::string sqlDate(TimePoint t) { return format(t, "%m/%d/%Y"); }
 std::string packageDate(TimePoint t) { return format(t, "%Y-%m-%d"); }
+std::string dbTimestamp(TimePoint t) { return format(t, "%Y-%m-%d %H:%M:%S"); }
 
 std::chrono::year_month_day localDay(TimePoint t) {
   const std::time_t secs = std::chrono::system_clock::to_time_t(t);

@@ -14,6 +14,7 @@ std::string shortDate(TimePoint t);       // 15/08/2009
 std::string longTime(TimePoint t);        // 14:05:09
 std::string sqlDate(TimePoint t);         // 08/15/2009
 std::string packageDate(TimePoint t);     // 2009-08-15
+std::string dbTimestamp(TimePoint t);     // 2009-08-15 14:05:09, a timestamp field's text
 
 // The local calendar day of a time, and the local midnight that starts a day.
 std::chrono::year_month_day localDay(TimePoint t);

@@ -10,8 +10,10 @@
 
 namespace polling {
 
+// CSimpleIniA matches section and key names without regard to case (CSimpleIniCaseA
+// would match them exactly).
 struct IniFile::Impl {
-  CSimpleIniCaseA ini{false, false, false};
+  CSimpleIniA ini{false, false, false};
 };
 
 IniFile::IniFile(std::filesystem::path path, bool ownerOnly)
@@ -42,18 +44,18 @@ void IniFile::deleteSection(const std::string& section) {
 }
 
 std::vector<std::string> IniFile::sections() const {
-  CSimpleIniCaseA::TNamesDepend names;
+  CSimpleIniA::TNamesDepend names;
   impl_->ini.GetAllSections(names);
-  names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+  names.sort(CSimpleIniA::Entry::LoadOrder());
   std::vector<std::string> out;
   for (const auto& n : names) out.emplace_back(n.pItem);
   return out;
 }
 
 std::vector<std::string> IniFile::keys(const std::string& section) const {
-  CSimpleIniCaseA::TNamesDepend names;
+  CSimpleIniA::TNamesDepend names;
   impl_->ini.GetAllKeys(section.c_str(), names);
-  names.sort(CSimpleIniCaseA::Entry::LoadOrder());
+  names.sort(CSimpleIniA::Entry::LoadOrder());
   std::vector<std::string> out;
   for (const auto& n : names) out.emplace_back(n.pItem);
   return out;

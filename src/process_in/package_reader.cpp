@@ -91,7 +91,7 @@ RestoreResult ExecRestore(const PackageStation& station, char storeRole, std::ch
   view.setText(RunLabel::lblDesc, "Received Combine File");
   view.repaint();
   process_out::logPackingStart(station.station, kActivity);
-  RestoreResult result = RestoreResult::Failed;
+  RestoreResult result;
   try {
     result = unpackStation(station, names, view);
   } catch (const std::exception& e) {

@@ -45,11 +45,6 @@ std::string Settings::read(const Key& key) const {
   return ini_.readString(key.section, key.name, key.defaultValue);
 }
 
-std::string Settings::read(const std::string& section, const std::string& key,
-                           const std::string& defaultValue) const {
-  return ini_.readString(section, key, defaultValue);
-}
-
 void Settings::write(const Key& key, const std::string& value) {
   ini_.writeString(key.section, key.name, value);
 }

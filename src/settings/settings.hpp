@@ -98,6 +98,33 @@ inline constexpr Key kPosTimeAttendance{"SALES_TRANSACTION", "POS_TIME_ATTENDANC
 inline constexpr Key kLastProcessOut{"HISTORY", "LAST_PROCESS_OUT", ""};
 inline constexpr Key kLastProcessIn{"HISTORY", "LAST_PROCESS_IN", ""};
 
+// Section SCHEDULE: "T"/"F" flags, times "HH:MM", positions 1 to 4 and repeats in
+// minutes, as the schedule runner reads them. The Schedule Setup dialog shows absent
+// positions as 1, 2, 3, 4 (kSetupSequence*), the runner as 1.
+inline constexpr Key kScheduleAuto{"SCHEDULE", "AUTO", "F"};
+inline constexpr Key kProcessInOut{"SCHEDULE", "PROCESS_INOUT", "1"};
+inline constexpr Key kMinimizeScreen{"SCHEDULE", "MINIMIZE_SCREEN", "F"};
+inline constexpr Key kProcessInTF{"SCHEDULE", "PROCESS_IN_TF", "F"};
+inline constexpr Key kProcessOutTF{"SCHEDULE", "PROCESS_OUT_TF", "F"};
+inline constexpr Key kFtpUploadTF{"SCHEDULE", "FTP_UPLOAD_TF", "F"};
+inline constexpr Key kFtpDownloadTF{"SCHEDULE", "FTP_DOWNLOAD_TF", "F"};
+inline constexpr Key kProcessInTime{"SCHEDULE", "PROCESS_IN_TIME", "00:00"};
+inline constexpr Key kProcessOutTime{"SCHEDULE", "PROCESS_OUT_TIME", "00:00"};
+inline constexpr Key kFtpUploadTime{"SCHEDULE", "FTP_UPLOAD", "00:00"};
+inline constexpr Key kFtpDownloadTime{"SCHEDULE", "FTP_DOWNLOAD", "00:00"};
+inline constexpr Key kSequenceIn{"SCHEDULE", "SEQUENCE_IN", "1"};
+inline constexpr Key kSequenceOut{"SCHEDULE", "SEQUENCE_OUT", "1"};
+inline constexpr Key kSequenceFtpUpload{"SCHEDULE", "SEQUENCE_FTP_UPLOAD", "1"};
+inline constexpr Key kSequenceFtpDownload{"SCHEDULE", "SEQUENCE_FTP_DOWNLOAD", "1"};
+inline constexpr Key kSetupSequenceIn{"SCHEDULE", "SEQUENCE_IN", "1"};
+inline constexpr Key kSetupSequenceOut{"SCHEDULE", "SEQUENCE_OUT", "2"};
+inline constexpr Key kSetupSequenceFtpUpload{"SCHEDULE", "SEQUENCE_FTP_UPLOAD", "3"};
+inline constexpr Key kSetupSequenceFtpDownload{"SCHEDULE", "SEQUENCE_FTP_DOWNLOAD", "4"};
+inline constexpr Key kContinueIn{"SCHEDULE", "CONTINUE_IN", "0"};
+inline constexpr Key kContinueOut{"SCHEDULE", "CONTINUE_OUT", "0"};
+inline constexpr Key kContinueUpload{"SCHEDULE", "CONTINUE_UPLOAD", "0"};
+inline constexpr Key kContinueDownload{"SCHEDULE", "CONTINUE_DOWNLOAD", "0"};
+
 class Settings {
  public:
   // Opens the file; a missing file is no error (every key reads as its default, the
@@ -107,8 +134,6 @@ class Settings {
   static std::filesystem::path fileIn(const std::string& programDir);
 
   std::string read(const Key& key) const;
-  std::string read(const std::string& section, const std::string& key,
-                   const std::string& defaultValue) const;
   void write(const Key& key, const std::string& value);
 
   // "Y"/"N" flag: the value, upper-cased, equals "Y".

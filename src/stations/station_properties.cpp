@@ -151,12 +151,17 @@ bool StationProperties::apply() {
   dm.postStation();
   addMode_ = false;
   settings::createStationDirectories(ctx_.settings, code);
-  deleteAllRows(dm.tblJob);
-  dm.tblStation.edit();
-  dm.tblStation.setField("P_STATUS", buildOptionString(options_));
-  dm.postStation();
-  if (options_.role != kInformationCentre) deleteAllRows(dm.tblStationAdd);
-  insertJobRows(dm.tblJob, choices_);
+  {
+    // The job rows are replaced in one transaction: an error on the way loses none.
+    db::TableTransaction edits(dm.dbStk, {&dm.tblStation, &dm.tblJob, &dm.tblStationAdd});
+    deleteAllRows(dm.tblJob);
+    dm.tblStation.edit();
+    dm.tblStation.setField("P_STATUS", buildOptionString(options_));
+    dm.postStation();
+    if (options_.role != kInformationCentre) deleteAllRows(dm.tblStationAdd);
+    insertJobRows(dm.tblJob, choices_);
+    edits.commit();
+  }
   if (refreshStationList_) refreshStationList_();
   dm.tblStation.locate({"P_STORE"}, {code});
   return true;

@@ -21,7 +21,8 @@
 
 namespace polling::stations {
 
-// What the station commands and the dialog work with.
+// What the station commands and the dialog work with; all of it outlives them (the main
+// window holds it for the run).
 struct StationContext {
   TdmPolling& dm;
   const settings::Settings& settings;

@@ -256,3 +256,30 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
 
 }  // namespace
 }  // namespace polling::process_out
+
+namespace polling::process_out {
+namespace {
+
+// The command line, on the same installation: the real executable, checked with the
+// standard unzip and Firebird's isql.
+TEST_F(ProcessOutRunTest, CommandLineBuildsThePackage) {
+  const auto r = test::runPolling(home.path(), "process-out --from 01/03/2024 --to 05/03/2024");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(r.output.find("Status Of Progress : Completed"), std::string::npos) << r.output;
+  const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
+  EXPECT_EQ(test::run("unzip -Z1 '" + combined + "'").output,
+            "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\n");
+  const auto isql = test::run("echo 'SELECT S_ID FROM STK_SLEDGER ORDER BY S_ID, S_SEQNO;' | isql-fb -q -user DIZERA "
+                              "-password plovertan '" + package("ZeroStk.gdb") + "'");
+  EXPECT_EQ(isql.exitCode, 0) << isql.output;
+  EXPECT_EQ(std::count(isql.output.begin(), isql.output.end(), 'Q'), 2) << isql.output;
+
+  // A usage error and an inverted range.
+  EXPECT_EQ(test::runPolling(home.path(), "process-out --from 2024-03-01").exitCode, 2);
+  const auto inverted = test::runPolling(home.path(), "process-out --from 06/03/2024 --to 05/03/2024");
+  EXPECT_EQ(inverted.exitCode, 1);
+  EXPECT_NE(inverted.output.find("Date Range Defined Error !"), std::string::npos) << inverted.output;
+}
+
+}  // namespace
+}  // namespace polling::process_out

@@ -1,0 +1,37 @@
+// `process-in [--date DD/MM/YYYY]`: the main window's "Process In" command and the OK
+// button of its dialog, with the File Date given or today.
+#include <iostream>
+
+#include "app/start_up.hpp"
+#include "cli/commands.hpp"
+#include "cli/console_view.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "process_in/process_in_run.hpp"
+#include "scheduler/scheduled_jobs.hpp"
+
+namespace polling::cli {
+
+int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  if (!scheduler::stationCountAllowed("Process In", core.identity, core.dm.tblStation.recordCount(), prompter))
+    return 1;
+  if (!scheduler::scheduledProcessInRuns(core.dm, core.identity)) {
+    prompter.error(
+        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\n"
+        "Note : Only accept 1 Main Store do Process In.");
+    return 1;
+  }
+  const auto day = fileDate ? parseShortDate(*fileDate) : clock().now();
+  if (!day) throw std::runtime_error("'" + *fileDate + "' is not a valid date");
+  ConsoleView view(std::cout, "Process In");
+  process_in::NullProgressView progress;
+  process_in::ProcessIn run(core.dm, core.settings, core.identity, view, progress, localDay(*day));
+  std::cout << run.caption() << "\n";
+  if (run.run() == process_in::ProcessIn::Result::Completed) return 0;
+  std::cerr << "Process In: a package could not be unpacked: see the station log\n";
+  return 1;
+}
+
+}  // namespace polling::cli

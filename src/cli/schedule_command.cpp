@@ -1,0 +1,85 @@
+// `schedule [--once]`: the schedule runner without the window, started as the automatic
+// start does (today for every job); it ticks every second until SIGINT or SIGTERM.
+#include <fmt/core.h>
+
+#include <csignal>
+#include <ctime>
+#include <iostream>
+
+#include "app/start_up.hpp"
+#include "cli/commands.hpp"
+#include "cli/console_view.hpp"
+#include "platform/clock.hpp"
+#include "process_in/process_in_run.hpp"
+#include "scheduler/scheduled_jobs.hpp"
+
+namespace polling::cli {
+namespace {
+
+// SIGINT and SIGTERM, held back from every thread and taken by the main thread between
+// ticks: a signal that reached a thread of the database engine would leave it unable to
+// close its databases.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+// Waits a second; true when a stop signal came.
+bool stopRequestedWithin1s(const sigset_t& set) {
+  const timespec second{1, 0};
+  return sigtimedwait(&set, nullptr, &second) > 0;
+}
+
+void printList(const scheduler::ScheduleRunner& runner) {
+  if (runner.list().empty()) std::cout << "Schedule: no job listed\n";
+  for (const scheduler::ScheduleRow& row : runner.list())
+    fmt::print("{:<22}{}\n", row.caption(), row.nextRun());
+  std::cout.flush();
+}
+
+// Prints what a tick ran; false when a job did not complete.
+bool printRan(const scheduler::ScheduleRunner& runner, const std::vector<scheduler::ScheduleRunner::Ran>& ran) {
+  bool completed = true;
+  for (const auto& r : ran) {
+    fmt::print("{} {}: {}\n", runner.currentMinuteText(), r.caption, r.completed ? "completed" : "failed");
+    completed = completed && r.completed;
+  }
+  std::cout.flush();
+  return completed;
+}
+
+}  // namespace
+
+int runSchedule(app::Prompter& prompter, bool once) {
+  // Before the data modules start the engine's threads, which inherit the mask.
+  const sigset_t stop = stopSignals();
+  if (!once && pthread_sigmask(SIG_BLOCK, &stop, nullptr) != 0) throw std::runtime_error("Cannot hold back SIGINT");
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  core.scheduleRunning = true;
+  ConsoleView outView(std::cout, "Process Out");
+  ConsoleView inView(std::cout, "Process In");
+  process_in::NullProgressView progress;
+  // Under the schedule the Process In dialog opens on today's packages.
+  const auto processIn = [&] {
+    process_in::ProcessIn run(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()));
+    return run.run() == process_in::ProcessIn::Result::Completed;
+  };
+  transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
+  scheduler::JobServices services{ftp, outView, processIn};
+  scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
+  runner.startToday();
+  printList(runner);
+  if (once) return printRan(runner, runner.tick()) ? 0 : 1;
+  do {
+    const auto ran = runner.tick();
+    printRan(runner, ran);
+    if (!ran.empty()) printList(runner);
+  } while (!stopRequestedWithin1s(stop));
+  return 0;
+}
+
+}  // namespace polling::cli

@@ -1,0 +1,81 @@
+#include "housekeeping/housekeeping.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "app/run_view.hpp"
+#include "db/transaction.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "process_out/package_format.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::housekeeping {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+// The bar at `d` of `last` days; a range ending at day 0 is complete at once.
+int percentOfDays(long long d, long long last) {
+  if (last <= 0) return 100;
+  return std::clamp(app::percentOf(static_cast<int>(d), static_cast<int>(last)), 0, 100);
+}
+
+// Copies the package into Sent/, replacing one there; false when there is no package or
+// the copy did not complete.
+bool copyPackage(const std::string& files, const std::string& sent, const std::string& name) {
+  std::error_code ec;
+  fs::copy_file(files + name, sent + name, fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+void deletePackage(const std::string& file) {
+  std::error_code ec;
+  if (!fs::remove(file, ec) || ec) throw std::runtime_error("Cannot delete " + file);
+}
+
+}  // namespace
+
+int MoveOldFiles(stations::TdmPolling& dm, const settings::Settings& settings, const app::StoreIdentity& identity,
+                 TidyProgress& progress, milliseconds pause) {
+  auto& station = dm.tblStation;
+  if (station.isEmpty()) return 0;
+  station.first();
+  const process_out::PackageStation where{settings::pollingRoot(settings), station.text("P_STORE"),
+                                          identity.defaultStore};
+  const std::string files = process_out::outDir(where) + "Files/";
+  const std::string sent = process_out::outDir(where) + "Sent/";
+  const long long from = settings.number(settings::kDeleteFromDay);
+  const long long to = settings.number(settings::kDeleteToDay);
+  const sys_days today{localDay(clock().now())};
+  int moved = 0;
+  for (long long d = from; d <= to; ++d) {
+    const year_month_day day{today - days{d}};
+    const std::string name = process_out::writtenPackageNames(identity.isMainStore(), where, day).combined;
+    if (!copyPackage(files, sent, name)) continue;
+    progress.show("Files Deleting...", percentOfDays(d, to));
+    deletePackage(files + name);
+    ++moved;
+  }
+  progress.setProgress(100);
+  std::this_thread::sleep_for(pause);
+  progress.close();
+  return moved;
+}
+
+bool ClearCustomerPoints(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
+  if (identity.isMainStore()) {
+    prompter.information("Main Store Customer Point table record can not be clear.");
+    return false;
+  }
+  db::Transaction tra(dm.dbFromStk);
+  tra.execute("delete From SAL_CUSTOMER_BAL");
+  tra.execute("delete From SAL_CUSTOMER_LOG");
+  tra.commit();
+  prompter.information("Customer Point and Log table record was clear successfully.");
+  return true;
+}
+
+}  // namespace polling::housekeeping

@@ -1,0 +1,219 @@
+#include "process_in/merge_job.hpp"
+
+#include <set>
+
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/table.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+
+namespace polling::process_in {
+namespace {
+
+using Key = std::vector<db::Value>;
+
+// The values of an IN list per statement: the database takes at most 1500.
+constexpr size_t kInListSize = 1000;
+
+std::string where(const std::string& filter) { return filter.empty() ? "" : " WHERE " + filter; }
+
+std::string keyMatch(const std::vector<std::string>& keys) {
+  std::string match;
+  for (const auto& k : keys) match += (match.empty() ? "" : " AND ") + k + " = ?";
+  return match;
+}
+
+std::vector<Key> readRows(db::Transaction& tra, const std::string& sql) {
+  db::Statement stmt(tra, sql);
+  db::Cursor c = stmt.open();
+  std::vector<Key> rows;
+  while (c.fetch()) rows.push_back(c.row());
+  return rows;
+}
+
+// A date value of the package ("YYYY-MM-DD ...") as a date literal of the central
+// filter. The filter is SQL, which reads dates as 'mm/dd/yyyy', not in the short date
+// format of the program's own texts.
+std::optional<std::string> sqlDateOf(const db::Value& value) {
+  if (!value || value->find_first_not_of(' ') == std::string::npos) return std::nullopt;
+  const auto day = parseDbTimestamp(*value);
+  if (!day) throw db::DbError("'" + *value + "' is not a valid date");
+  return db::quote(sqlDate(*day));
+}
+
+}  // namespace
+
+const char* packageLabel(Db db) {
+  constexpr const char* kLabels[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
+  return kLabels[static_cast<size_t>(db)];
+}
+
+std::vector<std::string> fieldList(const std::string& fields) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = fields.find(';', start)) != std::string::npos; start = end + 1)
+    out.push_back(fields.substr(start, end - start));
+  out.push_back(fields.substr(start));
+  return out;
+}
+
+std::string traceText(const std::string& a, const std::string& b, const std::string& c) {
+  return a + " [" + b + "]" + (c == "B" ? " : Begin" : c == "E" ? " : End" : c);
+}
+
+MergeDatabases mergeDatabases(stations::TdmPolling& dm) {
+  return {{&dm.dbFromSys, &dm.dbFromApp, &dm.dbFromStk, &dm.dbFromHis},
+          {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}};
+}
+
+MergeJob::MergeJob(const MergeDatabases& databases, const settings::Settings& settings,
+                   const MergeContext& context, app::RunView& view, ProgressView& progress)
+    : databases_(databases), settings_(settings), context_(context), view_(view), progress_(progress) {}
+
+bool MergeJob::clearChild() const { return settings::upper(settings_.read(settings::kClearChild)) == "Y"; }
+
+void MergeJob::show(app::RunLabel label, const std::string& text) {
+  texts_[static_cast<size_t>(label)] = text;
+  view_.setText(label, text);
+}
+
+void MergeJob::TraceLine(const std::string& a, const std::string& b, const std::string& c) {
+  view_.traceLine(traceText(a, b, c));
+}
+
+void MergeJob::logDesc(const char* prefix, const std::string& lead, const std::string& outcome) {
+  logs::WriteStationLog(prefix, context_.station, lead + shown(app::RunLabel::lblDesc) + "   (" + outcome + ")");
+}
+
+db::Transaction& MergeJob::central(Db db) {
+  auto& tra = central_[static_cast<size_t>(db)];
+  if (!tra) tra.emplace(*databases_.central[static_cast<size_t>(db)]);
+  return *tra;
+}
+
+db::Transaction& MergeJob::package(Db db) {
+  auto& tra = package_[static_cast<size_t>(db)];
+  if (!tra) tra.emplace(*databases_.package[static_cast<size_t>(db)]);
+  return *tra;
+}
+
+void MergeJob::commit() {
+  for (auto& tra : central_)
+    if (tra) tra->commit();
+  for (auto& tra : package_)
+    if (tra) tra->commit();
+}
+
+bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string& filter) {
+  return package(db).scalar("SELECT FIRST 1 1 FROM " + table + where(filter)).has_value();
+}
+
+void MergeJob::openCentral(Db db, const std::string& table) { db::describeTable(central(db), table); }
+
+void MergeJob::centralSql(Db db, const std::string& sql) { central(db).execute(sql); }
+
+void MergeJob::copy(Db db, const std::string& packageTable, const std::string& filter,
+                    const std::string& centralTable, db::BatchMode mode) {
+  const bool rows = packageHasRows(db, packageTable, filter);
+  openCentral(db, centralTable);
+  if (!rows) return;
+  db::batchMove(package(db), "SELECT * FROM " + packageTable + where(filter), central(db), centralTable, mode,
+                [&](long long) { view_.repaint(); });
+}
+
+void MergeJob::mirror(Db db, const std::string& table, const std::vector<std::string>& keys) {
+  const std::string columns = "SELECT " + db::joinNames(keys) + " FROM " + table;
+  const auto packageKeys = readRows(package(db), columns);
+  const std::set<Key> kept(packageKeys.begin(), packageKeys.end());
+  std::vector<Key> stale;
+  for (Key& key : readRows(central(db), columns))
+    if (!kept.contains(key)) stale.push_back(std::move(key));
+  if (stale.empty()) return;
+  db::Statement remove(central(db), "DELETE FROM " + table + " WHERE " + keyMatch(keys));
+  for (const Key& key : stale) remove.execute(key);
+}
+
+std::vector<std::string> MergeJob::deleteMarked(Db db, const std::string& table, const std::string& field) {
+  show(app::RunLabel::lblStatus, kDeletingMarked);
+  repaint();
+  std::vector<std::string> quoted;
+  const std::string sql = "Select " + field + " From " + table + " Where M_Desc = " + db::quote(context_.marker);
+  for (const Key& row : readRows(central(db), sql)) quoted.push_back(db::quote(row[0].value_or("")));
+  deleteListed(db, table, field, quoted);
+  return quoted;
+}
+
+void MergeJob::deleteListed(Db db, const std::string& table, const std::string& field,
+                            const std::vector<std::string>& quoted) {
+  for (size_t first = 0; first < quoted.size(); first += kInListSize) {
+    std::string list;
+    for (size_t i = first; i < std::min(quoted.size(), first + kInListSize); ++i)
+      list += (list.empty() ? "" : ",") + quoted[i];
+    centralSql(db, "Delete From " + table + " Where " + field + " In (" + list + ")");
+  }
+}
+
+void MergeJob::mergeRecords(Db db, const std::string& packageTable, const std::string& centralTable,
+                            std::span<const char* const> fields, const std::vector<std::string>& locate,
+                            const std::string& caption) {
+  const std::string columns = db::joinNames(std::vector<std::string>(fields.begin(), fields.end()));
+  std::string marks;
+  for (size_t i = 0; i < fields.size(); ++i) marks += i ? ", ?" : "?";
+  const std::string values = " (" + columns + ") VALUES (" + marks + ")";
+  db::Statement write(central(db), locate.empty() ? "INSERT INTO " + centralTable + values
+                                                  : "UPDATE OR INSERT INTO " + centralTable + values +
+                                                        " MATCHING (" + db::joinNames(locate) + ")");
+  const int total = std::stoi(package(db).scalar("SELECT COUNT(*) FROM " + packageTable).value_or("0"));
+  db::Statement read(package(db), "SELECT " + columns + " FROM " + packageTable);
+  db::Cursor rows = read.open();
+  ProgressWalk walk(progress_);
+  for (int n = 1; rows.fetch(); ++n) {
+    walk.refresh(caption, n, total);
+    write.execute(rows.row());
+  }
+}
+
+void MergeJob::dropKnown(Db db, const std::string& table, const std::vector<std::string>& keys,
+                         const std::string& centralFilter) {
+  const std::string match = keyMatch(keys);
+  db::Statement known(central(db), "SELECT FIRST 1 1 FROM " + table + " WHERE " +
+                                       (centralFilter.empty() ? "" : "(" + centralFilter + ") AND ") + match);
+  if (!packageHasRows(db, table)) return;
+  const auto packageKeys = readRows(package(db), "SELECT " + db::joinNames(keys) + " FROM " + table);
+  db::Statement drop(package(db), "DELETE FROM " + table + " WHERE " + match);
+  for (const Key& key : packageKeys)
+    if (known.open(key).fetch()) drop.execute(key);
+}
+
+std::string MergeJob::dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,
+                                      const std::string& rangeSql) {
+  db::Statement range(package(db), rangeSql);
+  db::Cursor c = range.open();
+  std::optional<std::string> from, to;
+  if (c.fetch()) {
+    from = sqlDateOf(c.value(0));
+    to = sqlDateOf(c.value(1));
+  }
+  if (!from && !to) {
+    const auto now = clock().now();
+    from = db::quote(sqlDate(now - std::chrono::days(3650)));
+    to = db::quote(sqlDate(now));
+  }
+  return "(" + condition + ") and " + dateField + ">=" + from.value_or("NULL") + " and " + dateField +
+         "<=" + to.value_or("NULL");
+}
+
+std::vector<std::string> stationStores(const MergeContext& context) {
+  std::vector<std::string> stores{context.storeRole == '2' ? context.ownStore : context.station};
+  stores.insert(stores.end(), context.additionalStores.begin(), context.additionalStores.end());
+  return stores;
+}
+
+std::string storeCondition(const std::string& field, const std::vector<std::string>& stores) {
+  std::string condition;
+  for (const std::string& code : stores) condition += (condition.empty() ? "" : " or ") + field + "=" + db::quote(code);
+  return condition;
+}
+
+}  // namespace polling::process_in

@@ -1,0 +1,178 @@
+#pragma once
+// One job row's merge: what the merge routines know of the run, the station and the job
+// row, and the merge steps they share.
+//
+// Transactions: each central database that the job changes is changed in one
+// transaction, and each package database that it reads is read (and, by the drop-known
+// step, trimmed) in one transaction of its own. commit() ends them all when the routine
+// has finished; a MergeJob destroyed without commit() rolls every one of them back, so a
+// job that fails midway leaves the central tables as they were before it.
+//
+// Errors: DbError with the database's message (a table that the package or the central
+// database lacks, a failing statement, a key violation); std::runtime_error from the
+// log writers.
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/run_view.hpp"
+#include "db/batch_move.hpp"
+#include "db/transaction.hpp"
+#include "logs/uni_Message.hpp"
+#include "process_in/progress_dialog.hpp"
+#include "process_out/exporters.hpp"
+#include "settings/settings.hpp"
+#include "stations/dm_Polling.hpp"
+
+namespace polling::process_in {
+
+// The four databases, central and package alike.
+using process_out::Db;
+
+// A job row of the package's POL_Station_Job: what the station sent for this store.
+struct JobRow {
+  std::string file;                 // P_FILE
+  std::string type;                 // P_TYPE
+  std::string table;                // P_TABLE
+  std::optional<long long> fileNo;  // P_FILENO
+  std::string desc;                 // P_DESC
+  std::string mode;                 // P_STATUS: "A" All, "C" Differences, "I" All If Changed
+};
+
+struct MergeContext {
+  bool masterReceiving = false;       // MAIN_STORE is not "Y", or an information centre
+  bool transactionReceiving = false;  // MAIN_STORE is "Y"
+  std::string station;                // P_STORE of the station being processed
+  char storeRole = ' ';               // the first character of the station's P_STATUS
+  std::string ownStore;               // DEFAULT_STORE
+  std::vector<std::string> additionalStores;  // the package's P_STORE_ADD rows for the own store
+  bool deleteMarked = false;          // CONFIRM_DELETE_SUPP_STK_CUST is "Y"
+  std::string marker;                 // TEXT_DELETE_SUPP_STK_CUST, in upper case
+  std::string processDir;             // <root>/In/<station>/Process/
+  JobRow job;
+};
+
+// The databases a merge works on, by Db: the central databases and the package
+// databases of the station being processed.
+struct MergeDatabases {
+  std::array<db::Attachment*, 4> central;
+  std::array<db::Attachment*, 4> package;
+};
+// The data module's "From" and "To" connections.
+MergeDatabases mergeDatabases(stations::TdmPolling& dm);
+
+// Status texts of the merges. The dialog's label stores "&&", which it shows as "&";
+// these are the texts as shown.
+inline constexpr const char* kDeleting = "Deleting...";
+inline constexpr const char* kAppending = "Appending...";
+inline constexpr const char* kAppendingUpdating = "Appending & Updating...";
+inline constexpr const char* kVerifyDeleting = "Verify & Deleting...";
+inline constexpr const char* kDeletingMarked = "Deleting Marked Records...";
+
+// The label of a package database: "ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis".
+const char* packageLabel(Db db);
+
+// Splits an index field list "A;B;C" into its fields.
+std::vector<std::string> fieldList(const std::string& fields);
+
+// The text of TraceLine: a + " [" + b + "]", then " : Begin" when c is "B", " : End"
+// when c is "E", and c itself otherwise.
+std::string traceText(const std::string& a, const std::string& b, const std::string& c);
+
+class MergeJob {
+ public:
+  // Everything given must outlive the job.
+  MergeJob(const MergeDatabases& databases, const settings::Settings& settings, const MergeContext& context,
+           app::RunView& view, ProgressView& progress);
+  MergeJob(const MergeJob&) = delete;
+  MergeJob& operator=(const MergeJob&) = delete;
+
+  const MergeContext& context() const { return context_; }
+  const JobRow& job() const { return context_.job; }
+  // The job row's mode is "A"; every other mode updates.
+  bool modeAll() const { return context_.job.mode == "A"; }
+  // CLEAR_CHILD is "Y", read from Polling.ini at each call.
+  bool clearChild() const;
+  ProgressView& progress() { return progress_; }
+
+  // The run dialog.
+  void show(app::RunLabel label, const std::string& text);
+  void repaint() { view_.repaint(); }
+  const std::string& shown(app::RunLabel label) const { return texts_[static_cast<size_t>(label)]; }
+  // Appends traceText(a, b, c) to the trace memo.
+  void TraceLine(const std::string& a, const std::string& b, const std::string& c);
+  // Station log line: `lead`, the text of lblDesc, "   (" + outcome + ")".
+  void logDesc(const char* prefix, const std::string& lead, const std::string& outcome);
+  // The job done line: "#12 ", lblDesc + "   (Done)".
+  void done() { logDesc(logs::kStep, "", "Done"); }
+
+  // The job's transactions, begun at first use.
+  db::Transaction& central(Db db);
+  db::Transaction& package(Db db);
+  void commit();
+
+  // True when the package table (narrowed by the SQL condition `filter`) has a row.
+  // Throws DbError when the package has no such table.
+  bool packageHasRows(Db db, const std::string& table, const std::string& filter = {});
+  // Throws DbError when the central database has no such table.
+  void openCentral(Db db, const std::string& table);
+  // Runs one statement on the central database.
+  void centralSql(Db db, const std::string& sql);
+  // Copies the package rows of `packageTable` (narrowed by `filter`) into `centralTable`,
+  // columns by position: Append inserts them (a duplicate key is an error), AppendUpdate
+  // replaces the central rows with the same primary key. Opens both tables; copies only
+  // when the package selection has a row.
+  void copy(Db db, const std::string& packageTable, const std::string& filter, const std::string& centralTable,
+            db::BatchMode mode);
+  void copy(Db db, const std::string& table, db::BatchMode mode) { copy(db, table, {}, table, mode); }
+  // The mirror pass: deletes every central row whose `keys` do not occur in the package
+  // table.
+  void mirror(Db db, const std::string& table, const std::vector<std::string>& keys);
+  // The marked-record deletion: shows "Deleting Marked Records...", collects the `field`
+  // of every central row whose M_Desc equals the deletion marker and deletes those rows.
+  // Returns the collected values, each quoted.
+  std::vector<std::string> deleteMarked(Db db, const std::string& table, const std::string& field);
+  // "Delete From " + table + " Where " + field + " In (" + the quoted values + ")", in
+  // groups small enough for the database; nothing when there are no values.
+  void deleteListed(Db db, const std::string& table, const std::string& field,
+                    const std::vector<std::string>& quoted);
+  // The record-by-record merge: for every package row of `packageTable`, the central row
+  // of `centralTable` with the same `locate` fields is updated, or a new one inserted,
+  // with the package row's `fields`; central columns outside `fields` keep their values
+  // on an update and take their defaults on an insert. Without `locate` fields every
+  // row is inserted. The progress dialog shows `caption` and the record count.
+  void mergeRecords(Db db, const std::string& packageTable, const std::string& centralTable,
+                    std::span<const char* const> fields, const std::vector<std::string>& locate,
+                    const std::string& caption);
+  // The drop-known step: deletes from the package table every row whose `keys` equal
+  // those of a central row that meets `centralFilter` (an SQL condition; empty: every
+  // central row). The package databases are working copies unpacked for this run.
+  void dropKnown(Db db, const std::string& table, const std::vector<std::string>& keys,
+                 const std::string& centralFilter);
+  // The central filter of a table with a date field: "(" condition ") and " D ">=" the
+  // smallest and " and " D "<=" the largest date of the package table, read with
+  // `rangeSql`; the last 3650 days when the package table has no dates.
+  std::string dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,
+                              const std::string& rangeSql);
+
+ private:
+  MergeDatabases databases_;
+  const settings::Settings& settings_;
+  const MergeContext& context_;
+  app::RunView& view_;
+  ProgressView& progress_;
+  std::array<std::string, 6> texts_;
+  std::array<std::optional<db::Transaction>, 4> central_;
+  std::array<std::optional<db::Transaction>, 4> package_;
+};
+
+// The stores whose records a station's transactions may repeat: the own store when the
+// station's store role is "2" (a main store), otherwise the station itself, then the
+// additional stores in their order.
+std::vector<std::string> stationStores(const MergeContext& context);
+// F + "=" + the first code quoted, then " or " + F + "=" + each further code quoted.
+std::string storeCondition(const std::string& field, const std::vector<std::string>& stores);
+
+}  // namespace polling::process_in

@@ -1,0 +1,103 @@
+#include "process_in/merges.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/program_dir.hpp"
+#include "platform/zip_archive.hpp"
+
+namespace polling::process_in {
+namespace {
+
+using app::RunLabel;
+
+// Where a routine works: the master files only at a master-receiving store, the
+// transactions only at a transaction-receiving store, the journals everywhere.
+enum class WorksAt { MasterReceiving, TransactionReceiving, Everywhere };
+
+constexpr long long kAnyNumber = -1;
+
+struct Merge {
+  const char* type;    // P_TYPE, compared exactly
+  long long fileNo;    // P_FILENO, or kAnyNumber
+  const char* table;   // P_TABLE in upper case, or nullptr for any
+  void (*routine)(MergeJob&);
+  WorksAt where;
+  bool fileName = false;  // P_TABLE names a file, not a table
+};
+
+const Merge kMerges[] = {
+    {"SYS", 1, "MAS_STORE", Sys4, WorksAt::MasterReceiving},
+    {"SYS", 1, nullptr, Sys1, WorksAt::MasterReceiving},
+    {"APP", 1, "MAS_COLORSIZE", App4, WorksAt::MasterReceiving},
+    {"APP", 1, "MAS_USER", App5, WorksAt::MasterReceiving},
+    {"APP", 1, nullptr, App1, WorksAt::MasterReceiving},
+    {"APP", 2, nullptr, App2, WorksAt::MasterReceiving},
+    {"APP", 3, "MAS_STOCK", App3, WorksAt::MasterReceiving},
+    {"APP", 3, "MAS_PROMOTION", App3P, WorksAt::MasterReceiving},
+    {"APP", 3, nullptr, AppCS, WorksAt::MasterReceiving},
+    {"STP", kAnyNumber, nullptr, STP, WorksAt::MasterReceiving, true},
+    {"STK", 11, nullptr, Stk11, WorksAt::Everywhere},
+    {"STK", 12, nullptr, Stk12, WorksAt::MasterReceiving},
+    {"STK", 13, nullptr, Stk13, WorksAt::MasterReceiving},
+    {"STK", 14, nullptr, Stk14, WorksAt::MasterReceiving},
+    {"POS", 21, nullptr, Pos21, WorksAt::TransactionReceiving},
+    {"HIS", 31, nullptr, His31, WorksAt::TransactionReceiving},
+    {"CUS", 41, nullptr, Cus41, WorksAt::TransactionReceiving},
+};
+
+const Merge* findMerge(const JobRow& job) {
+  const std::string table = settings::upper(job.table);
+  for (const Merge& m : kMerges) {
+    if (job.type != m.type) continue;
+    if (m.fileNo != kAnyNumber && job.fileNo != m.fileNo) continue;
+    if (m.table && table != m.table) continue;
+    return &m;
+  }
+  return nullptr;
+}
+
+// A table name goes into the merges' SQL text as it stands: only a plain name is taken.
+bool plainName(const std::string& name) {
+  return !name.empty() && std::isalpha(static_cast<unsigned char>(name[0])) &&
+         std::all_of(name.begin(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$'; });
+}
+
+bool worksHere(WorksAt where, const MergeContext& context) {
+  switch (where) {
+    case WorksAt::MasterReceiving: return context.masterReceiving;
+    case WorksAt::TransactionReceiving: return context.transactionReceiving;
+    case WorksAt::Everywhere: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void STP(MergeJob& m) {
+  const JobRow& job = m.job();
+  m.show(RunLabel::lblCategory, "Preferences");
+  m.show(RunLabel::lblFiles, job.table);
+  m.show(RunLabel::lblDesc, job.desc);
+  m.repaint();
+  // Only the file's own name counts: a job row never reaches outside the two directories.
+  const std::string name = bareEntryName(job.table);
+  // A file the package does not carry leaves the program directory's file as it is.
+  std::error_code ignored;
+  if (!name.empty())
+    std::filesystem::copy_file(m.context().processDir + name, programDir() + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, ignored);
+  m.done();
+}
+
+bool mergeJobRow(MergeJob& job) {
+  const Merge* merge = findMerge(job.job());
+  if (!merge || !worksHere(merge->where, job.context())) return false;
+  if (!merge->fileName && !plainName(job.job().table)) throw db::DbError("Table unknown\n" + job.job().table);
+  merge->routine(job);
+  return true;
+}
+
+}  // namespace polling::process_in

@@ -1,0 +1,43 @@
+#pragma once
+// The merge routines of Process In, one per kind of job row, and their dispatch. Each
+// routine merges the current job row of a station's package into the central databases
+// through the MergeJob, which holds the job's transactions; the caller commits the job
+// after the routine returns. Errors travel on as DbError (see merge_job.hpp).
+#include "process_in/merge_job.hpp"
+
+namespace polling::process_in {
+
+// Master files: stores, regions, user groups and access rights, users, the simple
+// master tables, measurements, colour/size, customers and suppliers.
+void Sys1(MergeJob& job);
+void Sys4(MergeJob& job);
+void App1(MergeJob& job);
+void App2(MergeJob& job);
+void App4(MergeJob& job);
+void App5(MergeJob& job);
+void AppCS(MergeJob& job);
+// The stock master with its sub-tables, and the promotions.
+void App3(MergeJob& job);
+void App3P(MergeJob& job);
+// Stock journals, movements, suppliers' stock information and vouchers.
+void Stk11(MergeJob& job);
+void Stk12(MergeJob& job);
+void Stk13(MergeJob& job);
+void Stk14(MergeJob& job);
+// Sales transactions.
+void Pos21(MergeJob& job);
+// Audit roll and activity log; customer sales log and balances.
+void His31(MergeJob& job);
+void Cus41(MergeJob& job);
+// A preference file copied into the program directory.
+void STP(MergeJob& job);
+
+// Runs the routine that the job row selects (by P_TYPE exactly, P_FILENO as a number,
+// P_TABLE in upper case; the first matching line of the dispatch table decides) when
+// it works at this store. A row that no routine takes, or whose routine does not work
+// here, is passed over: the result is then false. A P_TABLE that is not a plain table
+// name (letters, digits, "_", "$") is refused with DbError "Table unknown" before any
+// SQL is built from it.
+bool mergeJobRow(MergeJob& job);
+
+}  // namespace polling::process_in

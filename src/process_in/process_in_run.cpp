@@ -1,0 +1,226 @@
+#include "process_in/process_in_run.hpp"
+
+#include <ctime>
+#include <span>
+
+#include "db/sql.hpp"
+#include "db/table.hpp"
+#include "db/transaction.hpp"
+#include "logs/uni_Message.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "process_in/merges.hpp"
+#include "process_in/package_reader.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::process_in {
+namespace {
+
+using app::GaugeColour;
+using app::RunGauge;
+using app::RunLabel;
+
+// The staging tables of older central databases lack columns that the merges copy:
+// when a table lacks the first column of its group, the group is added.
+constexpr const char* kMLedgerColumns[] = {
+    "ALTER TABLE TMP_MLEDGER ADD S_SUPP_DOC D_REMARK DEFAULT ''",
+    "ALTER TABLE TMP_MLEDGER ADD S_ROUND_ADJ D_MONEY DEFAULT 0 ",
+    "ALTER TABLE TMP_MLEDGER ADD S_INTERNAL_USE D_FLAG DEFAULT 'F'",
+};
+constexpr const char* kStockColumns[] = {
+    "ALTER TABLE TMP_STOCK ADD M_PURCHASE_TAX D_NCODE DEFAULT ''",
+    "ALTER TABLE TMP_STOCK ADD M_SALES_TAX D_NCODE DEFAULT ''",
+};
+struct StagingUpgrade {
+  bool stock;  // on the stock database, else on the application database
+  const char* table;
+  const char* column;
+  std::span<const char* const> statements;
+};
+const StagingUpgrade kStagingUpgrades[] = {
+    {true, "TMP_MLEDGER", "S_SUPP_DOC", kMLedgerColumns},
+    {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
+};
+
+std::string nowText() {
+  const auto now = clock().now();
+  return shortDate(now) + " " + longTime(now);
+}
+
+// A timestamp as the database reads it: "YYYY-MM-DD HH:MM:SS", local time.
+std::string dbTimestamp(TimePoint t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
+}
+
+void reopen(db::Table& table) {
+  table.close();
+  table.open();
+}
+
+// Drops the package connections after a failed run; their close errors do not matter then.
+void dropPackageConnections(stations::TdmPolling& dm) {
+  for (db::Attachment* a : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) *a = db::Attachment();
+}
+
+}  // namespace
+
+ProcessIn::ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+                     app::RunView& view, ProgressView& progress, std::chrono::year_month_day fileDate)
+    : dm_(dm), settings_(settings), identity_(identity), view_(view), progress_(progress), fileDate_(fileDate) {
+  deleteMarked_ = settings_.yes(settings::kConfirmDeleteSuppStkCust);
+  marker_ = settings::upper(settings_.read(settings::kTextDeleteSuppStkCust));
+}
+
+ProcessIn::~ProcessIn() {
+  try {
+    dm_.tblStation.setFilter("");
+    reopen(dm_.tblStation);
+  } catch (...) {
+    // The table is read again at its next use; nothing to report from here.
+  }
+}
+
+std::string ProcessIn::caption() const {
+  const std::string last = settings_.read(settings::kLastProcessIn);
+  return "Process In...[ Last Process Date : " + (last.empty() ? std::string("Nil") : last) + " ]";
+}
+
+ProcessIn::Result ProcessIn::run() {
+  okPressed_ = true;
+  dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'I'");
+  reopen(dm_.tblStation);
+  const bool unpacked = StartProcessIn();
+  view_.setText(RunLabel::lblStation, "Done");
+  view_.setText(RunLabel::lblFiles, "Done");
+  view_.setText(RunLabel::lblStatus, "Completed");
+  view_.repaint();
+  settings_.write(settings::kLastProcessIn, shortDate(localMidnight(fileDate_)));
+  return unpacked ? Result::Completed : Result::UnpackingFailed;
+}
+
+void upgradeStagingTables(db::Attachment& stock, db::Attachment& application) {
+  try {
+    for (const StagingUpgrade& u : kStagingUpgrades) {
+      db::Attachment& central = u.stock ? stock : application;
+      db::Transaction tra(central);
+      const db::Value count =
+          tra.scalar("select count(rdb$field_name) cnt from rdb$relation_fields  where rdb$relation_name=" +
+                     db::quote(u.table) + " and rdb$field_name = " + db::quote(u.column));
+      tra.commit();
+      if (count != "0") continue;
+      for (const char* sql : u.statements) central.executeImmediate(sql);
+    }
+  } catch (const db::DbError&) {
+    // The upgrade is attempted at every run; a database that refuses it is merged as it is.
+  }
+}
+
+bool ProcessIn::StartProcessIn() {
+  view_.setProgress(RunGauge::Gauge1, 0);
+  view_.setProgress(RunGauge::Gauge2, 0);
+  view_.setColour(RunGauge::Gauge1, GaugeColour::Blue);
+  view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
+  view_.repaint();
+  upgradeStagingTables(dm_.dbFromStk, dm_.dbFromApp);
+  auto& stations = dm_.tblStation;
+  const int total = stations.recordCount();
+  const std::string root = settings::pollingRoot(settings_);
+  logs::WritePollingLog(logs::kTop, "", "Process In   (Start)");
+  bool allUnpacked = true;
+  int number = 1;
+  try {
+    for (stations.first(); !stations.eof(); stations.next()) {
+      const std::string station = stations.text("P_STORE");
+      const std::string status = stations.text("P_STATUS");
+      const char storeRole = status.empty() ? ' ' : status[0];
+      view_.setProgress(RunGauge::Gauge1, app::percentOf(number, total));
+      view_.setText(RunLabel::lblStation, station);
+      view_.repaint();
+      // The reader overwrites the package databases: their connections go first.
+      dm_.disconnectPackage();
+      const process_out::PackageStation package{root, station, identity_.defaultStore};
+      const RestoreResult restored = ExecRestore(package, storeRole, fileDate_, view_);
+      view_.setProgress(RunGauge::Gauge2, 0);
+      view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
+      view_.repaint();
+      stampStation();
+      logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
+      logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
+      if (restored == RestoreResult::Restored)
+        mergeStation(station, storeRole, process_out::inDir(package) + "Process/");
+      else if (restored == RestoreResult::Failed)
+        allUnpacked = false;
+      ++number;
+      logs::WriteStationLog(logs::kTop, station, "Process In   (End)");
+      logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
+    }
+    dm_.disconnectPackage();
+  } catch (...) {
+    dropPackageConnections(dm_);
+    throw;
+  }
+  logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
+  return allUnpacked;
+}
+
+void ProcessIn::stampStation() {
+  dm_.tblStation.edit();
+  dm_.tblStation.setField("P_PROCESS_IN", dbTimestamp(clock().now()));
+  dm_.tblStation.post();
+}
+
+void ProcessIn::mergeStation(const std::string& station, char storeRole, const std::string& processDir) {
+  dm_.connectPackage(processDir);
+  MergeContext context;
+  context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
+  context.transactionReceiving = identity_.isMainStore();
+  context.station = station;
+  context.storeRole = storeRole;
+  context.ownStore = identity_.defaultStore;
+  if (identity_.isMainStore() && identity_.informationCenter && storeRole == '2')
+    context.additionalStores = additionalStores();
+  context.deleteMarked = deleteMarked_;
+  context.marker = marker_;
+  context.processDir = processDir;
+  const std::vector<JobRow> jobs = jobRows();
+  const int total = static_cast<int>(jobs.size());
+  int number = 1;
+  for (const JobRow& job : jobs) {
+    view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
+    view_.setText(RunLabel::lblDateTime, nowText());
+    view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
+    view_.repaint();
+    context.job = job;
+    MergeJob merge(mergeDatabases(dm_), settings_, context, view_, progress_);
+    mergeJobRow(merge);
+    merge.commit();
+  }
+}
+
+std::vector<std::string> ProcessIn::additionalStores() {
+  db::Table add(dm_.dbToStk, "POL_Station_Add");
+  add.setOrder({"P_STORE"});
+  add.setFilter("P_Store = " + db::quote(identity_.defaultStore));
+  add.open();
+  std::vector<std::string> stores;
+  for (add.first(); !add.eof(); add.next()) stores.push_back(add.text("P_STORE_ADD"));
+  return stores;
+}
+
+std::vector<JobRow> ProcessIn::jobRows() {
+  db::Table job(dm_.dbToStk, "POL_Station_Job");
+  job.setOrder({"P_Store", "P_Type"});
+  job.setFilter("P_Store = " + db::quote(identity_.defaultStore));
+  job.open();
+  std::vector<JobRow> rows;
+  for (job.first(); !job.eof(); job.next())
+    rows.push_back({job.text("P_FILE"), job.text("P_TYPE"), job.text("P_TABLE"),
+                    settings::parseInteger(job.text("P_FILENO")), job.text("P_DESC"), job.text("P_STATUS")});
+  return rows;
+}
+
+}  // namespace polling::process_in

@@ -1,0 +1,78 @@
+#pragma once
+// A Process In run: the Process In dialog without its window. For every station active
+// for receiving it unpacks the station's package (the package reader), stamps the
+// station, connects the package databases and merges each job row that the station
+// wrote for this store into the central databases. The window (or the headless command)
+// shows the RunView and the ProgressView and forwards the File Date and the OK button.
+//
+// Each job row's merge is one transaction on every central database it changes: a job
+// that fails leaves the central tables as they were before it, and ends the run.
+//
+// Errors: run() throws on the first error that ends the run (DbError with the database's
+// message, std::runtime_error from the logs and files): jobs and stations merged before
+// it stay merged, the end lines and LAST_PROCESS_IN are not written, the labels show
+// where it stopped. A package that is missing is no error (logged "(Not Found)").
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/run_view.hpp"
+#include "app/store_identity.hpp"
+#include "process_in/progress_dialog.hpp"
+#include "settings/settings.hpp"
+#include "stations/dm_Polling.hpp"
+
+namespace polling::process_in {
+
+struct JobRow;
+
+// The schema upgrade of the central staging tables, done at the start of every run:
+// TMP_MLEDGER (on the stock database) and TMP_STOCK (on the application database) of
+// an older central database receive the columns that the merges copy into them. The
+// first error ends the upgrade and is ignored: the run merges the databases as they are.
+void upgradeStagingTables(db::Attachment& stock, db::Attachment& application);
+
+class ProcessIn {
+ public:
+  // `fileDate`: which day's packages are taken in (the date of the package selected in
+  // the main window, or today). Reads the deletion flag and marker from the settings.
+  // Everything given must outlive the run.
+  ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+            app::RunView& view, ProgressView& progress, std::chrono::year_month_day fileDate);
+  // Clears the station filter the run set.
+  ~ProcessIn();
+  ProcessIn(const ProcessIn&) = delete;
+  ProcessIn& operator=(const ProcessIn&) = delete;
+
+  // "Process In...[ Last Process Date : <LAST_PROCESS_IN or Nil> ]".
+  std::string caption() const;
+  std::chrono::year_month_day fileDate() const { return fileDate_; }
+  void setFileDate(std::chrono::year_month_day day) { fileDate_ = day; }
+
+  enum class Result {
+    Completed,        // every station taken in (a missing package is no failure)
+    UnpackingFailed,  // every station done; a package could not be unpacked (logged)
+  };
+  // The OK button: the run. LAST_PROCESS_IN then holds the File Date.
+  Result run();
+  bool okPressed() const { return okPressed_; }
+
+ private:
+  bool StartProcessIn();
+  void stampStation();
+  void mergeStation(const std::string& station, char storeRole, const std::string& processDir);
+  std::vector<std::string> additionalStores();
+  std::vector<JobRow> jobRows();
+
+  stations::TdmPolling& dm_;
+  settings::Settings& settings_;
+  app::StoreIdentity identity_;
+  app::RunView& view_;
+  ProgressView& progress_;
+  std::chrono::year_month_day fileDate_;
+  bool deleteMarked_ = false;
+  std::string marker_;
+  bool okPressed_ = false;
+};
+
+}  // namespace polling::process_in

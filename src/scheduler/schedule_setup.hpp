@@ -1,0 +1,38 @@
+#pragma once
+// The Schedule Setup dialog without its window: what it shows when it opens and what
+// "OK" writes to section SCHEDULE. Nothing is validated; the runner reads the values
+// when the schedule is next started.
+#include <array>
+#include <string>
+
+#include "settings/settings.hpp"
+
+namespace polling::scheduler {
+
+struct JobSetup {
+  bool enabled = false;          // the job's check box
+  std::string time = "00:00";    // the time box, as shown
+  std::string sequence;          // the "Schedule Sequence" box, as typed
+  std::string minutes = "0";     // the minutes box, as typed
+  bool continueAtEvery = false;  // "Continue at every"
+
+  // Ticking enables the minutes box; unticking sets it to "0".
+  void setContinueAtEvery(bool on);
+};
+
+struct ScheduleSetup {
+  int processInOut = 1;  // the hidden "Process Sequence" item
+  bool minimizeScreen = false;
+  std::array<JobSetup, 4> jobs;  // indexed by Job
+};
+
+// Opening: every key with the dialog's defaults; "Continue at every" ticked when the
+// minutes are 1 or more. Throws settings::ConversionError when a job's minutes are not a
+// whole number.
+ScheduleSetup loadScheduleSetup(const settings::Settings& settings);
+
+// "OK": writes PROCESS_INOUT, MINIMIZE_SCREEN, the four flags ("T"/"F"), the four times,
+// the four sequences and the four minutes, in that order.
+void saveScheduleSetup(settings::Settings& settings, const ScheduleSetup& setup);
+
+}  // namespace polling::scheduler

@@ -1,0 +1,39 @@
+#pragma once
+// The four jobs as the schedule runs them: the checks of the main window's "Process Out"
+// and "Process In" commands, then their runs as the dialogs' OK button starts them; FTP
+// Upload and FTP Download as started by the schedule.
+#include <functional>
+
+#include "app/prompter.hpp"
+#include "app/run_view.hpp"
+#include "app/store_identity.hpp"
+#include "scheduler/schedule_runner.hpp"
+#include "stations/dm_Polling.hpp"
+#include "transfer/exec_ftp.hpp"
+
+namespace polling::scheduler {
+
+// The station-count rule of the "Process Out" and "Process In" commands at a remote
+// store: more rows in POL_STATION than it may have shows "<run> Denied !" with the
+// maximum and returns false. `run` is "Process Out" or "Process In".
+bool stationCountAllowed(const char* run, const app::StoreIdentity& identity, int stationCount,
+                         app::Prompter& prompter);
+
+// Whether the scheduled Process In runs: at most one station active for receiving, or a
+// store that is not a remote store. Otherwise it is skipped without a message.
+bool scheduledProcessInRuns(stations::TdmPolling& dm, const app::StoreIdentity& identity);
+
+struct JobServices {
+  transfer::FtpContext& ftp;  // the data module, settings, identity and prompter
+  app::RunView& view;         // what the Process Out and Process In dialogs show
+  // The Process In dialog's OK button: true when the run completed.
+  std::function<bool()> processInRun;
+};
+
+// The job table of the runner. Process Out and Process In are false after a refusal or
+// a run that did not complete; the FTP jobs are false when a transfer failed (a
+// CONNECTION_TYPE other than "FTP" does nothing and completes). Without processInRun the
+// Process In job fails with "Process In is not available".
+ScheduleRunner::JobTable scheduledJobs(JobServices& services);
+
+}  // namespace polling::scheduler

@@ -1,0 +1,54 @@
+#pragma once
+// One FTP session over libcurl: one handle, so that the control connection is kept from
+// one request to the next. Every request is bounded by the connect and response
+// timeouts and aborted when a transfer stalls, so an unreachable or silent server never
+// hangs the caller.
+//
+// Errors: TransferError with libcurl's message. After an error that concerns the server
+// as a whole (it cannot be reached, refuses the login, does not answer) every later
+// request fails at once with the same error, without trying again.
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "job_file.hpp"
+
+namespace ftpe {
+
+class TransferError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FtpSession {
+ public:
+  explicit FtpSession(const Server& server);
+
+  // The names in a server folder; a missing folder is created (empty).
+  std::vector<std::string> list(const std::string& dir);
+  // Puts `local` into the server folder `dir` as `name`, creating missing folders. The
+  // file travels under name + ".part" and is renamed when complete, so that a receiver
+  // never sees half a package.
+  void put(const std::filesystem::path& local, const std::string& dir, const std::string& name);
+  // Writes the server file dir + name into `target`.
+  void get(const std::string& dir, const std::string& name, const std::filesystem::path& target);
+  void remove(const std::string& dir, const std::string& name);
+
+ private:
+  // Resets the handle (keeping its connection) for a request to `address`.
+  void start(const std::string& address);
+  void perform();
+  // Sends FTP commands ("*" before one: its failure is ignored).
+  void command(const std::vector<std::string>& commands);
+  std::string url(const std::string& dir, const std::string& name) const;
+
+  Server server_;
+  std::unique_ptr<CURL, void (*)(CURL*)> curl_;
+  std::string fatal_;  // the error that ended the session, empty while it works
+};
+
+}  // namespace ftpe

@@ -1,0 +1,49 @@
+#include "job_file.hpp"
+
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <charconv>
+#include <stdexcept>
+
+namespace ftpe {
+namespace {
+
+std::string value(const CSimpleIniA& ini, const std::string& section, const char* key) {
+  return ini.GetValue(section.c_str(), key, "");
+}
+
+bool yes(const CSimpleIniA& ini, const std::string& section, const char* key) {
+  return value(ini, section, key) == "1";
+}
+
+int locationCount(const CSimpleIniA& ini) {
+  const std::string text = value(ini, "LOCATION", "NO_LOCATION");
+  int count = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || count < 0)
+    throw std::runtime_error("NO_LOCATION '" + text + "' is not a number");
+  return count;
+}
+
+}  // namespace
+
+JobFile readJobFile(const std::filesystem::path& file) {
+  CSimpleIniA ini(false, false, false);
+  if (ini.LoadFile(file.c_str()) < 0) throw std::runtime_error("Cannot read " + file.string());
+  JobFile job;
+  job.server = {value(ini, "SYSTEM", "SERVER_HOSTNAME"), value(ini, "SYSTEM", "USER_NAME"),
+                value(ini, "SYSTEM", "PASSWORD"), yes(ini, "SYSTEM", "USED_PASSIVE"),
+                yes(ini, "SYSTEM", "CREATE_LOG_FILE")};
+  const int count = locationCount(ini);
+  for (int i = 1; i <= count; ++i) {
+    const std::string store = value(ini, "LOCATION", std::to_string(i).c_str());
+    job.locations.push_back({store, value(ini, store, "LOCATION_NAME"), value(ini, store, "JOB"),
+                             value(ini, store, "LOCAL_FILE"), value(ini, store, "SENT_FILE"),
+                             value(ini, store, "FTP_FILE"), yes(ini, store, "REPLACE_LOCAL_EXISTS_FILE"),
+                             yes(ini, store, "DELETE_FTP_FILE_AFTER_RECEIVED")});
+  }
+  return job;
+}
+
+}  // namespace ftpe

@@ -1,0 +1,136 @@
+#include "transfer/exec_ftp.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "logs/uni_Message.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "platform/program_dir.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One section of the job file.
+struct Section {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
+};
+
+std::string text(const std::vector<Section>& sections) {
+  std::string out;
+  for (const Section& s : sections) {
+    out += "[" + s.name + "]\n";
+    for (const auto& [key, value] : s.keys) out += key + "=" + value + "\n";
+  }
+  return out;
+}
+
+Section systemSection(const settings::Settings& settings) {
+  return {"SYSTEM",
+          {{"SERVER_HOSTNAME", settings.read(settings::kJobServerHostname)},
+           {"USER_NAME", settings.read(settings::kJobUserName)},
+           {"PASSWORD", settings.read(settings::kJobPassword)},
+           {"USED_PASSIVE", settings.read(settings::kJobUsedPassive)},
+           {"CREATE_LOG_FILE", settings.read(settings::kJobCreateLogFile)}}};
+}
+
+// The server folder that holds what `sender` sent to `recipient`.
+std::string serverFolder(const std::string& recipient, const std::string& sender) {
+  return "/Polling/Out/" + recipient + "/Files/" + sender + "/";
+}
+
+// The folders of a station: what is sent lies under Out/<store>/ and goes to the
+// station's folder on the server; what is received goes to In/<store>/ and comes from
+// this store's folder.
+Section stationSection(const settings::Settings& settings, const std::string& base, const std::string& own,
+                       FtpJob job, const JobStation& station) {
+  const bool send = job == FtpJob::Send;
+  const std::string local = base + (send ? "Out/" : "In/") + station.store + "/";
+  const std::string remote = send ? serverFolder(station.store, own) : serverFolder(own, station.store);
+  return {station.store,
+          {{"LOCATION_NAME", station.desc},
+           {"JOB", std::string(1, static_cast<char>(job))},
+           {"LOCAL_FILE", local + "Files/"},
+           {"SENT_FILE", local + "Sent/"},
+           {"FTP_FILE", remote},
+           {"REPLACE_LOCAL_EXISTS_FILE", settings.read(settings::kJobReplaceLocalExistsFile)},
+           {"DELETE_FTP_FILE_AFTER_RECEIVED", settings.read(settings::kJobDeleteFtpFileAfterReceived)}}};
+}
+
+// Replaces the file with `content`, readable by its owner alone from the start.
+void writeOwnerOnly(const std::string& file, const std::string& content) {
+  const std::string tmp = file + ".tmp";
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0) throw std::runtime_error("Cannot write " + file);
+  const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
+                       ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+  const bool closed = ::close(fd) == 0;
+  std::error_code ec;
+  if (!written || !closed) {
+    fs::remove(tmp, ec);
+    throw std::runtime_error("Cannot write " + file);
+  }
+  fs::rename(tmp, file, ec);
+  if (ec) throw std::runtime_error("Cannot write " + file + ": " + ec.message());
+}
+
+void logFailure(FtpJob job, const std::string& store, const std::string& text) {
+  const std::string line = std::string(activityOf(job)) + " : " + text + "   (Error)";
+  logs::WritePollingLog(logs::kStep, store, line);
+  if (!store.empty()) logs::WriteStationLog(logs::kTop, store, line);
+}
+
+}  // namespace
+
+const char* activityOf(FtpJob job) { return job == FtpJob::Send ? "FTP Upload" : "FTP Download"; }
+
+std::string ftpJobText(const settings::Settings& settings, const std::string& ownStore, FtpJob job,
+                       const std::vector<JobStation>& stations) {
+  const std::string base = settings::pollingRoot(settings) + "/";
+  std::vector<Section> sections{systemSection(settings),
+                                {"LOCATION", {{"NO_LOCATION", std::to_string(stations.size())}}}};
+  for (size_t i = 0; i < stations.size(); ++i) sections[1].keys.emplace_back(std::to_string(i + 1), stations[i].store);
+  for (const JobStation& station : stations) sections.push_back(stationSection(settings, base, ownStore, job, station));
+  return text(sections);
+}
+
+std::string ftpJobFile() { return programDir() + "/FtpE.ini"; }
+
+void stampConnect(stations::TdmPolling& dm) {
+  auto& station = dm.tblStation;
+  if (station.isEmpty() || station.eof()) return;
+  station.edit();
+  station.setField("P_CONNECT", dbTimestamp(clock().now()));
+  station.post();
+}
+
+bool ExecFtp(FtpContext& context, FtpJob job) {
+  auto& table = context.dm.tblStation;
+  std::vector<JobStation> stations;
+  for (table.first(); !table.eof() && !table.isEmpty(); table.next()) {
+    const std::string store = table.text("P_STORE");
+    stations.push_back({store, context.dm.lookupStation(store).desc});
+    stampConnect(context.dm);
+  }
+  table.first();
+  writeOwnerOnly(ftpJobFile(), ftpJobText(context.settings, context.identity.defaultStore, job, stations));
+  std::vector<EngineFailure> failures;
+  try {
+    failures = runFtpEngine(context.enginePath);
+  } catch (const EngineError& e) {
+    context.prompter.error(e.what());
+    logFailure(job, "", e.what());
+    return false;
+  }
+  for (const EngineFailure& f : failures) logFailure(job, f.store, f.text);
+  return failures.empty();
+}
+
+}  // namespace polling::transfer

@@ -1,0 +1,62 @@
+#pragma once
+// ExecFtp: the job file FtpE.ini for all stations, and one run of the FTP engine on it.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/prompter.hpp"
+#include "app/store_identity.hpp"
+#include "settings/settings.hpp"
+#include "stations/dm_Polling.hpp"
+#include "transfer/ftp_engine.hpp"
+
+namespace polling::transfer {
+
+// What the transfer commands work with; everything given must outlive the calls.
+struct FtpContext {
+  stations::TdmPolling& dm;
+  settings::Settings& settings;
+  const app::StoreIdentity& identity;
+  app::Prompter& prompter;
+  std::string enginePath = defaultEnginePath();
+  // The rest after each engine run of a command.
+  std::chrono::milliseconds pause{1000};
+};
+
+// The job letter: "S" puts this store's packages on the server, "R" fetches the
+// packages addressed to it.
+enum class FtpJob : char { Send = 'S', Receive = 'R' };
+
+// "FTP Upload" for Send, "FTP Download" for Receive: how the logs name a transfer.
+const char* activityOf(FtpJob job);
+
+struct JobStation {
+  std::string store;  // P_STORE
+  std::string desc;   // StationDesc, empty when the store has no MAS_STORE row
+};
+
+// The job file's text: section SYSTEM from the FTP keys (with the job writer's
+// defaults), LOCATION, and one section per station in the order given, with the
+// station's folders below POLLING_PATH + "/". Lines end in "\n".
+std::string ftpJobText(const settings::Settings& settings, const std::string& ownStore, FtpJob job,
+                       const std::vector<JobStation>& stations);
+
+// Program directory + "/FtpE.ini".
+std::string ftpJobFile();
+
+// Deletes the job file, writes it anew (owner-only: it holds the password) for every row
+// of POL_STATION, stamping each row's P_CONNECT with the current date and time, and runs
+// the engine once. Every failure the engine reports is written to the polling log
+// ("#12 ") and the station's log ("#1  ") as the activity, " : ", the engine's text and
+// "   (Error)". An engine that cannot be loaded is shown through the prompter ("Load
+// Library Failed", "GetProcAddress Failed") and logged the same way; the job file and
+// the stamps stay.
+// Returns true when the engine ran and reported no failure. Throws DbError when a stamp
+// cannot be posted, std::runtime_error when the job file or a log cannot be written.
+bool ExecFtp(FtpContext& context, FtpJob job);
+
+// Sets P_CONNECT of tblStation's current row to now and posts it; nothing when the
+// table has no rows.
+void stampConnect(stations::TdmPolling& dm);
+
+}  // namespace polling::transfer

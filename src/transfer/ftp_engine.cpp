@@ -1,0 +1,76 @@
+#include "transfer/ftp_engine.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "platform/program_dir.hpp"
+#include "transfer/engine/ftpe_api.hpp"
+
+namespace polling::transfer {
+namespace {
+
+struct Unload {
+  void operator()(void* handle) const { dlclose(handle); }
+};
+using Library = std::unique_ptr<void, Unload>;
+
+template <class Proc>
+Proc lookUp(const Library& library, const char* name) {
+  return reinterpret_cast<Proc>(dlsym(library.get(), name));
+}
+
+std::vector<EngineFailure> parseFailures(const char* text) {
+  std::vector<EngineFailure> out;
+  std::stringstream lines(text ? text : "");
+  std::string line;
+  while (std::getline(lines, line)) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) out.push_back({"", line});
+    else out.push_back({line.substr(0, tab), line.substr(tab + 1)});
+  }
+  return out;
+}
+
+// Names the program directory in ZORVAN_POLLING_HOME for the length of the call, and
+// puts back what was there before.
+class ProgramDirForEngine {
+ public:
+  ProgramDirForEngine() {
+    if (const char* old = std::getenv(kVariable)) previous_ = old;
+    if (setenv(kVariable, programDir().c_str(), 1) != 0)
+      throw std::runtime_error("Cannot name the program directory to the FTP engine");
+  }
+  ~ProgramDirForEngine() {
+    if (previous_) setenv(kVariable, previous_->c_str(), 1);
+    else unsetenv(kVariable);
+  }
+  ProgramDirForEngine(const ProgramDirForEngine&) = delete;
+  ProgramDirForEngine& operator=(const ProgramDirForEngine&) = delete;
+
+ private:
+  static constexpr const char* kVariable = "ZORVAN_POLLING_HOME";
+  std::optional<std::string> previous_;
+};
+
+}  // namespace
+
+std::string defaultEnginePath() { return (executableDir() / "libFtpE.so").string(); }
+
+std::vector<EngineFailure> runFtpEngine(const std::string& path) {
+  const Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library) throw EngineError("Load Library Failed");
+  const auto exec = lookUp<ftpe::ExecFtpEProc>(library, ftpe::kExecFtpE);
+  if (!exec) throw EngineError("GetProcAddress Failed");
+  {
+    const ProgramDirForEngine home;
+    exec();
+  }
+  const auto result = lookUp<ftpe::FtpEResultProc>(library, ftpe::kFtpEResult);
+  return result ? parseFailures(result()) : std::vector<EngineFailure>{};
+}
+
+}  // namespace polling::transfer

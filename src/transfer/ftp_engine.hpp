@@ -1,0 +1,32 @@
+#pragma once
+// The bridge to the FTP engine libFtpE.so: loaded for one call and unloaded after it.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace polling::transfer {
+
+// A library that cannot be used: "Load Library Failed", "GetProcAddress Failed".
+class EngineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// What the engine could not do: the station's store code (empty when it concerns the
+// whole run) and the engine's text.
+struct EngineFailure {
+  std::string store;
+  std::string text;
+};
+
+// libFtpE.so beside the executable.
+std::string defaultEnginePath();
+
+// Loads the library at `path` (a bare name is searched for as the dynamic loader does),
+// calls ExecFtpE and waits for it, collects what failed, and unloads the library in
+// every case. The engine finds FtpE.ini in the program directory, which it is given in
+// ZORVAN_POLLING_HOME. An engine without FtpEResult reports nothing.
+// Throws EngineError when the library cannot be loaded or has no ExecFtpE.
+std::vector<EngineFailure> runFtpEngine(const std::string& path);
+
+}  // namespace polling::transfer

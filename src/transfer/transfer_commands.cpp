@@ -1,0 +1,76 @@
+#include "transfer/transfer_commands.hpp"
+
+#include <thread>
+
+#include "logs/uni_Message.hpp"
+
+namespace polling::transfer {
+namespace {
+
+bool isFtp(const settings::Settings& settings) { return settings.read(settings::kConnectionType) == "FTP"; }
+
+CommandResult resultOf(bool transferred) { return transferred ? CommandResult::Completed : CommandResult::Failed; }
+
+CommandResult ftpCommand(FtpContext& context, bool scheduleRunning, bool scheduled, FtpJob job) {
+  if (scheduleRunning && !scheduled) return CommandResult::Skipped;
+  if (!isFtp(context.settings)) return CommandResult::Skipped;
+  logs::WritePollingLog(logs::kTop, "", std::string("FTP Connection-") + activityOf(job));
+  stampConnect(context.dm);
+  const bool transferred = ExecFtp(context, job);
+  std::this_thread::sleep_for(context.pause);
+  return resultOf(transferred);
+}
+
+// The connection types that hand a file to another program, with their log lines.
+struct OpenedConnection {
+  const char* type;
+  const char* logLine;
+};
+constexpr OpenedConnection kOpenedConnections[] = {
+    {"PCANY", "Call pc Anywhere Connection."},
+    {"VORIVI", "Call VEL Web Server Connection."},
+};
+
+}  // namespace
+
+CommandResult FtpUpload(FtpContext& context, bool scheduleRunning, bool scheduled) {
+  return ftpCommand(context, scheduleRunning, scheduled, FtpJob::Send);
+}
+
+CommandResult FtpDownload(FtpContext& context, bool scheduleRunning, bool scheduled) {
+  return ftpCommand(context, scheduleRunning, scheduled, FtpJob::Receive);
+}
+
+CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen& open) {
+  if (scheduleRunning) return CommandResult::Skipped;
+  const std::string type = context.settings.read(settings::kConnectionType);
+  const std::string file = context.settings.read(settings::kConnectionFile);
+  for (const OpenedConnection& c : kOpenedConnections) {
+    if (type != c.type) continue;
+    if (file.empty()) {
+      context.prompter.error("No Connection File !\nPlease specifiy a connection file.");
+      return CommandResult::Refused;
+    }
+    logs::WritePollingLog(logs::kTop, "", c.logLine);
+    stampConnect(context.dm);
+    open(file);
+    return CommandResult::Completed;
+  }
+  if (type != "FTP") {
+    context.prompter.error("No Connection Type !\nPlease specifiy a connection type.");
+    return CommandResult::Refused;
+  }
+  logs::WritePollingLog(logs::kTop, "", "Call ftp Server Connection.");
+  stampConnect(context.dm);
+  const bool sent = ExecFtp(context, FtpJob::Send);
+  std::this_thread::sleep_for(context.pause);
+  const bool received = ExecFtp(context, FtpJob::Receive);
+  return resultOf(sent && received);
+}
+
+bool pollingEnabled(const app::StoreIdentity& identity, const std::string& connectionType) {
+  if (connectionType == "FTP" || !identity.isMainStore()) return true;
+  return connectionType == "VORIVI" || identity.informationCenter;
+}
+
+}  // namespace polling::transfer

@@ -1,0 +1,115 @@
+// Start-up without windows: the store identity, the single-instance lock and the
+// creation of what the main window holds.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/start_up.hpp"
+#include "app/store_identity.hpp"
+#include "platform/instance_lock.hpp"
+#include "support/installation.hpp"
+#include "support/recording_prompter.hpp"
+
+namespace polling::app {
+namespace {
+
+using test::RecordingPrompter;
+using test::TempDir;
+
+TEST(StoreIdentity, ReadingRules) {
+  struct Case {
+    const char* ini;  // the STORE section's lines
+    bool mainStore;   // compared with "Y" exactly
+    int maximumStations;
+    bool informationCenter;
+    StoreRole installation;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"MAIN_STORE=Y\nINFORMATION_CENTER=0\nDEFAULT_STORE=0000\n", true, 0, false, StoreRole::Main,
+       "Main Store : [ 0000 ]"},
+      {"MAIN_STORE=y\nSTOCK_POST=N\nDEFAULT_STORE=0000\n", false, 0, false, StoreRole::Remote,
+       "Remote Store : [ 0000 ]"},
+      {"MAIN_STORE=N\nSTOCK_POST=N\nDEFAULT_STORE=0001\n", false, 1, false, StoreRole::Remote,
+       "Remote Store : [ 0001 ]"},
+      {"MAIN_STORE=N\nSTOCK_POST=Y\nDEFAULT_STORE=0001\n", false, 2, false, StoreRole::Remote,
+       "Remote Store InvPost : [ 0001 ]"},
+      {"MAIN_STORE=n\nSTOCK_POST=y\nDEFAULT_STORE=0001\n", false, 2, false, StoreRole::Remote,
+       "Remote Store : [ 0001 ]"},
+      {"MAIN_STORE=Y\nINFORMATION_CENTER=Y\nDEFAULT_STORE=0000\n", true, 0, false, StoreRole::Main,
+       "Main Store : [ 0000 ]"},
+      {"MAIN_STORE=Y\nINFORMATION_CENTER=1\nDEFAULT_STORE=0000\n", true, 0, true, StoreRole::InfoCenter,
+       "Main Store InfoCtr : [ 0000 ]"},
+      {"MAIN_STORE=Y\nINFORMATION_CENTER=-2\nDEFAULT_STORE=0000\n", true, 0, true,
+       StoreRole::InfoCenter, "Main Store InfoCtr : [ 0000 ]"},
+      {"", false, 0, false, StoreRole::Remote, "Remote Store : [  ]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini);
+    TempDir dir;
+    {
+      std::ofstream out(dir.file("Register.ini"), std::ios::binary);
+      out << "[SETUP]\nMAIN_STORE=Y\n[STORE]\n" << c.ini;
+    }
+    const StoreIdentity identity = readStoreIdentity(dir.path().string());
+    EXPECT_EQ(identity.isMainStore(), c.mainStore);
+    EXPECT_EQ(identity.maximumStations(), c.maximumStations);
+    EXPECT_EQ(identity.informationCenter, c.informationCenter);
+    EXPECT_EQ(identity.installation(), c.installation);
+    EXPECT_EQ(roleStatusText(identity), c.status);
+  }
+  // No Register.ini at all: everything empty or false.
+  TempDir empty;
+  const StoreIdentity none = readStoreIdentity(empty.path().string());
+  EXPECT_EQ(none.mainStore, "");
+  EXPECT_EQ(none.defaultStore, "");
+  EXPECT_FALSE(none.informationCenter);
+}
+
+TEST(InstanceLock, OneHolderPerProgramDirectory) {
+  TempDir dir;
+  auto first = InstanceLock::acquire(dir.path().string(), kInstanceName);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(InstanceLock::acquire(dir.path().string(), kInstanceName));
+  TempDir other;
+  EXPECT_TRUE(InstanceLock::acquire(other.path().string(), kInstanceName));
+  first.reset();
+  EXPECT_TRUE(InstanceLock::acquire(dir.path().string(), kInstanceName));
+  EXPECT_THROW(InstanceLock::acquire(dir.file("missing"), kInstanceName), std::runtime_error);
+}
+
+class StartUpTest : public test::InstallationTest {};
+
+TEST_F(StartUpTest, SecondCopyIsRefusedWithItsMessage) {
+  RecordingPrompter prompter;
+  auto lock = CheckPrevInstance(kInstanceName, prompter);
+  ASSERT_TRUE(lock);
+  EXPECT_FALSE(CheckPrevInstance(kInstanceName, prompter));
+  EXPECT_EQ(prompter.errors, std::vector<std::string>{"Program Already Running !"});
+  // Another process: the real program gives up before it touches anything.
+  const auto result = test::runPolling(home.path(), "stations");
+  EXPECT_NE(result.exitCode, 0);
+  EXPECT_EQ(result.output, "Program Already Running !\n");
+}
+
+TEST_F(StartUpTest, DefaultStoreCheckedAndSettingsOpened) {
+  {
+    RecordingPrompter prompter;
+    MainCore core(prompter);
+    EXPECT_FALSE(core.terminateRequested());
+    EXPECT_EQ(core.identity.defaultStore, "0000");
+    EXPECT_EQ(core.programDir, home.path().string());
+    EXPECT_EQ(core.settings.read(settings::kPollingPath), home.file("DB/Polling"));
+    EXPECT_TRUE(prompter.errors.empty());
+  }
+  writeIni("Register.ini", "STORE", "DEFAULT_STORE", "0'9");
+  RecordingPrompter prompter;
+  MainCore core(prompter);
+  EXPECT_TRUE(core.terminateRequested());
+  EXPECT_EQ(prompter.errors,
+            std::vector<std::string>{"Default Store Code Not Found !\nPlease define the default store code."});
+  EXPECT_EQ(core.settings.path(), home.path() / "Polling.ini");  // the rest still ran
+}
+
+}  // namespace
+}  // namespace polling::app

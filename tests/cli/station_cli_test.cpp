@@ -1,0 +1,194 @@
+// The headless commands end to end: the real executable in a fresh program directory.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "db/attachment.hpp"
+#include "db/sql.hpp"
+#include "db/statement.hpp"
+#include "db/transaction.hpp"
+#include "logs/uni_Message.hpp"
+#include "platform/ini_file.hpp"
+#include "platform/program_dir.hpp"
+#include "stations/dm_Polling.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runPolling;
+
+class StationCliTest : public ::testing::Test {
+ protected:
+  // One installation for the suite (main store 0000, MAS_STORE rows 0001 and 0002); each
+  // test starts with no station and the settings as made by init.
+  static void SetUpTestSuite() {
+    home_ = std::make_unique<test::TempDir>();
+    const auto init = runPolling(home_->path(), "init --store 0000 --role main");
+    ASSERT_EQ(init.exitCode, 0) << init.output;
+    db::Attachment sys = db::Attachment::open(file("DB/ZorvSys.gdb"), stations::kDizera);
+    for (const char* code : {"0001", "0002"})
+      sys.executeImmediate("INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES (" + db::quote(code) + ", " +
+                           db::quote(std::string("Outlet ") + code) + ")");
+  }
+  static void TearDownTestSuite() { home_.reset(); }
+  void SetUp() override {
+    IniFile(file("Register.ini")).writeString("STORE", "MAIN_STORE", "Y");
+    IniFile(file("Polling.ini")).writeString("CONFIRMATION", "CONFIRM_REMOVE", "N");
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    for (const char* table : {"POL_STATION", "POL_STATION_JOB", "POL_STATION_ADD"})
+      stk.executeImmediate(std::string("DELETE FROM ") + table);
+  }
+  static std::string file(const std::string& name) { return home_->file(name); }
+
+  test::RunResult polling(const std::string& args) { return runPolling(home_->path(), args); }
+  // Rows of a query on the stock database, each as its texts joined by "|".
+  std::vector<std::string> stock(const std::string& sql) {
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    db::Transaction tra(stk);
+    db::Statement stmt(tra, sql);
+    db::Cursor c = stmt.open();
+    std::vector<std::string> rows;
+    while (c.fetch()) {
+      std::string row;
+      for (const auto& v : c.row()) row += (row.empty() ? "" : "|") + v.value_or("<null>");
+      rows.push_back(row);
+    }
+    return rows;
+  }
+
+  static inline std::unique_ptr<test::TempDir> home_;
+};
+
+TEST_F(StationCliTest, SetListAndRemoveAStation) {
+  const auto set = polling("station set 0001 --role 2 --price 3 --mode REGION=A --mode STOCKX=C");
+  ASSERT_EQ(set.exitCode, 0) << set.output;
+  EXPECT_EQ(stock("SELECT P_STORE, P_ACTIVE, P_STATUS FROM POL_STATION"),
+            std::vector<std::string>{"0001|T|23000000000000000000"});
+  EXPECT_EQ(stock("SELECT P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS FROM POL_STATION_JOB "
+                  "ORDER BY RDB$DB_KEY"),
+            (std::vector<std::string>{"REGION|SYS|MAS_Region|1|Region Maintenance|A",
+                                      "STOCKX|APP|MAS_Stock|3|Stock Maintenance|C"}));
+  size_t dirs = 0;
+  for (const auto& e : fs::recursive_directory_iterator(file("DB/Polling"))) dirs += e.is_directory();
+  EXPECT_EQ(dirs, 2u + 2u + 8u);  // Out, In, Out/0001, In/0001 and the eight
+
+  const auto list = polling("stations");
+  ASSERT_EQ(list.exitCode, 0) << list.output;
+  EXPECT_NE(list.output.find("0001  Outlet 0001"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("Out In Warning"), std::string::npos) << list.output;
+
+  // A file not named keeps its mode.
+  ASSERT_EQ(polling("station set 0001 --mode STOCKX=N --mode BRANDX=I").exitCode, 0);
+  EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB ORDER BY RDB$DB_KEY"),
+            (std::vector<std::string>{"REGION|A", "BRANDX|I"}));
+
+  const auto removed = polling("station remove 0001");
+  ASSERT_EQ(removed.exitCode, 0) << removed.output;
+  EXPECT_TRUE(stock("SELECT P_STORE FROM POL_STATION").empty());
+  EXPECT_TRUE(stock("SELECT P_FILE FROM POL_STATION_JOB").empty());
+  EXPECT_TRUE(fs::is_directory(file("DB/Polling/Out/0001/Files")));  // directories stay
+}
+
+TEST_F(StationCliTest, AFailedApplyKeepsTheJobRowsItWouldReplace) {
+  ASSERT_EQ(polling("station set 0001 --role 2 --mode BRANDX=A").exitCode, 0);
+  {
+    // The database refuses one of the new rows.
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    stk.executeImmediate("ALTER TABLE POL_STATION_JOB ADD CONSTRAINT CK_REFUSE CHECK (P_FILE <> 'STOCKX')");
+  }
+  const auto refused = polling("station set 0001 --role 3 --mode REGION=A --mode STOCKX=C");
+  {
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    stk.executeImmediate("ALTER TABLE POL_STATION_JOB DROP CONSTRAINT CK_REFUSE");
+  }
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  EXPECT_NE(refused.output.find("CK_REFUSE"), std::string::npos) << refused.output;
+  EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB"), std::vector<std::string>{"BRANDX|A"});
+}
+
+TEST_F(StationCliTest, RefusalsAndUsageErrors) {
+  struct Case {
+    const char* args;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"station set 0009", 1, "Station Code Not Found ! Please key in the valid station code.\n"},
+      {"station set 0002 --mode REGION=C", 1, "REGION: mode C is not offered\n"},
+      {"station set 0002 --role 1 --mode SLSTRN=A", 1,
+       "SLSTRN: \"Sales Transaction\" is disabled for this Store Status\n"},
+      {"station set 0002 --role 2 --add-store 0001", 1,
+       "Additional stores need the Store Status \"Main Store - Information Centre\"\n"},
+      {"station remove 0002", 1, "Please Specify Store At Station List!\n"},
+      {"station set 0002 --mode NOPE=A", 2, nullptr},
+      {"station set 0002 --role 5", 2, nullptr},
+      {"station", 2, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto result = polling(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
+    if (c.message) {
+      EXPECT_EQ(result.output, c.message) << c.args;
+    }
+  }
+  EXPECT_TRUE(stock("SELECT P_STORE FROM POL_STATION").empty());
+}
+
+TEST_F(StationCliTest, InformationCentreRoleTakesAdditionalStores) {
+  ASSERT_EQ(polling("station set 0002 --role 3 --add-store 0001 --add-store 0001").exitCode, 0);
+  EXPECT_EQ(stock("SELECT P_STORE, P_STORE_ADD FROM POL_STATION_ADD"), std::vector<std::string>{"0002|0001"});
+  EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{"39000000000000000000"});
+  ASSERT_EQ(polling("station set 0002 --role 2").exitCode, 0);
+  EXPECT_TRUE(stock("SELECT P_STORE_ADD FROM POL_STATION_ADD").empty());
+}
+
+TEST_F(StationCliTest, ConfirmationsAnswerNoUnlessYes) {
+  IniFile(file("Polling.ini")).writeString("CONFIRMATION", "CONFIRM_REMOVE", "Y");
+  ASSERT_EQ(polling("station set 0002").exitCode, 0);
+  const auto no = polling("station remove 0002");
+  EXPECT_EQ(no.exitCode, 1);
+  EXPECT_EQ(no.output, "Are You Sure To Remove Station ? No\n");
+  EXPECT_EQ(stock("SELECT P_STORE FROM POL_STATION"), std::vector<std::string>{"0002"});
+  const auto yes = polling("--yes station remove 0002");
+  EXPECT_EQ(yes.exitCode, 0) << yes.output;
+  EXPECT_TRUE(stock("SELECT P_STORE FROM POL_STATION").empty());
+}
+
+TEST_F(StationCliTest, RemoteStoreListsOneStation) {
+  IniFile(file("Register.ini")).writeString("STORE", "MAIN_STORE", "N");
+  ASSERT_EQ(polling("station set 0001 --mode QUOTAT=C").exitCode, 0);
+  const auto second = polling("station set 0002");
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.output, "Insert New Record Denied ! Maximum Store : 1\n");
+  EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{"99000000000000000000"});
+  // Master files are not offered at a remote store; opening the station has already
+  // turned its option string into twenty "9".
+  const auto master = polling("station set 0001 --mode REGION=A");
+  EXPECT_EQ(master.exitCode, 1);
+  EXPECT_EQ(master.output, "REGION: \"Store Setup\" is not offered at this installation\n");
+  EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{std::string(20, '9')});
+}
+
+TEST_F(StationCliTest, LogTreeWithItsSizeWarning) {
+  setProgramDir(home_->path());
+  logs::WritePollingLog("#1  ", "", "Process Out   (Start)");
+  logs::WritePollingLog("#12 ", "0001", "Process Out   (Start)");
+  logs::WritePollingLog("#13 ", "0001", "hidden");
+  logs::WriteStationLog("#1  ", "0001", "Process Out   (Start)");
+  const auto log = polling("log");
+  EXPECT_EQ(log.exitCode, 0);
+  EXPECT_NE(log.output.find("File Over Size ! Please reduce the file size. Log File Size : "), std::string::npos);
+  EXPECT_NE(log.output.find("Maximum File Size : 0 bytes No\n"), std::string::npos);
+  EXPECT_NE(log.output.find("\n  "), std::string::npos);  // the step under its run
+  EXPECT_EQ(log.output.find("hidden"), std::string::npos);
+  const auto station = polling("--yes log --station 0001");
+  EXPECT_EQ(station.exitCode, 0);
+  EXPECT_NE(station.output.find("[0001] - Process Out   (Start)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(logs::stationLogFile("0001")));  // Yes to the size warning
+  EXPECT_TRUE(fs::exists(logs::pollingLogFile()));
+}
+
+}  // namespace
+}  // namespace polling

@@ -1,0 +1,268 @@
+// Whole Process In runs on a real installation: packages found in In/<station>/Files,
+// unpacked, merged job row by job row, stations stamped, logs and settings written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "db/statement.hpp"
+#include "package/recording_view.hpp"
+#include "platform/clock.hpp"
+#include "platform/date_text.hpp"
+#include "platform/zip_archive.hpp"
+#include "process_in/merge_fixture.hpp"
+#include "process_in/process_in_run.hpp"
+#include "process_out/package_format.hpp"
+#include "support/installation.hpp"
+
+namespace polling::process_in {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+constexpr year_month_day kFileDate = 2024y / March / 5;
+const char* const kDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
+
+class FixedClock final : public Clock {
+ public:
+  TimePoint now() const override { return *parseDbTimestamp("2024-03-06 09:30:00"); }
+};
+
+struct Job {
+  const char* file;
+  const char* type;
+  const char* table;
+  int fileNo;
+  const char* desc;
+  const char* mode;
+};
+
+// A station's package as it arrives: four package databases (from this installation's
+// templates), filled, with the station's job rows, packed into the archives a sender of
+// `storeRole` writes for `ownStore`.
+class Package {
+ public:
+  Package(const std::string& templates) {
+    for (const char* name : kDatabases) fs::copy_file(templates + "/" + name, dir_.file(name));
+  }
+  void execute(int database, std::initializer_list<std::string> statements) {
+    db::Attachment att = db::Attachment::open(dir_.file(kDatabases[database]),
+                                              database == 3 ? stations::kSysdba : stations::kDizera);
+    for (const std::string& sql : statements) att.executeImmediate(sql);
+  }
+  void jobs(const std::string& forStore, std::initializer_list<Job> rows) {
+    db::Attachment att = db::Attachment::open(dir_.file("ZeroStk.gdb"), stations::kDizera);
+    for (const Job& j : rows)
+      att.executeImmediate(
+          "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) VALUES (" +
+          db::quote(forStore) + ", " + db::quote(j.file) + ", " + db::quote(j.type) + ", " + db::quote(j.table) +
+          ", " + std::to_string(j.fileNo) + ", " + db::quote(j.desc) + ", " + db::quote(j.mode) + ")");
+  }
+  void preference(const std::string& name, const std::string& text) { std::ofstream(dir_.file(name)) << text; }
+  // Packs into <root>/In/<station>/Files/ and returns the combined archive's path.
+  std::string send(const std::string& root, const std::string& station, char storeRole, const std::string& ownStore) {
+    const auto names = process_out::receivedPackageNames(storeRole, {root, station, ownStore}, kFileDate);
+    const fs::path files = root + "/In/" + station + "/Files";
+    fs::create_directories(files);
+    TempDir_ parts;
+    for (size_t k = 0; k < 4; ++k) {
+      ZipArchive part = ZipArchive::create(parts.file(names.parts[k]));
+      if (k == 0)
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+          if (entry.path().extension() == ".ini") part.addFile(entry.path(), entry.path().filename().string());
+      part.addFile(dir_.file(kDatabases[k]), kDatabases[k]);
+      part.commit();
+    }
+    ZipArchive combined = ZipArchive::create(files / names.combined);
+    for (const auto& name : names.parts) combined.addFile(parts.file(name), name);
+    combined.commit();
+    return (files / names.combined).string();
+  }
+
+ private:
+  using TempDir_ = test::TempDir;
+  test::TempDir dir_;
+};
+
+class ProcessInRunTest : public test::InstallationTest {
+ protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    setClock(&clock_);
+    root = home.file("DB/Polling");
+  }
+  void TearDown() override { setClock(nullptr); }
+
+  ProcessIn::Result runProcessIn(const app::StoreIdentity& identity) {
+    settings::Settings settings(settings::Settings::fileIn(home.path().string()));
+    stations::TdmPolling dm;
+    NullProgressView progress;
+    ProcessIn run(dm, settings, identity, view, progress, kFileDate);
+    EXPECT_EQ(run.caption(), "Process In...[ Last Process Date : " + lastProcessIn() + " ]");
+    return run.run();
+  }
+  std::string lastProcessIn() {
+    const std::string last = settings::Settings(settings::Settings::fileIn(home.path().string())).read(settings::kLastProcessIn);
+    return last.empty() ? "Nil" : last;
+  }
+  Lines centralRows(const std::string& alias, const std::string& sql) {
+    db::Attachment att = db::Attachment::open(home.file("DB/" + alias + ".gdb"),
+                                              alias == "ZorvHis" ? stations::kSysdba : stations::kDizera);
+    return queryRows(att, sql);
+  }
+  void station(const std::string& code, const std::string& active, const std::string& status) {
+    exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES (" + db::quote(code) + ", " +
+                     db::quote(active) + ", " + db::quote(status) + ")"});
+  }
+  Lines pollingLog() { return logLines(home.path() / "Log/Polling/Polling.Log"); }
+  Lines stationLog(const std::string& code) { return logLines(home.path() / ("Log/Polling/Polling-" + code + ".Log")); }
+  std::string label(app::RunLabel l) {
+    const auto texts = view.textsOf(l);
+    return texts.empty() ? "" : texts.back();
+  }
+
+  FixedClock clock_;
+  std::string root;
+  test::RecordingView view;
+};
+
+// A remote store, 0001, taking in its main store's package.
+const app::StoreIdentity kRemote{.mainStore = "N", .informationCenter = false, .stockPost = "N", .defaultStore = "0001"};
+
+TEST_F(ProcessInRunTest, RemoteStoreTakesInItsMainStoresPackageOnce) {
+  station("0000", "T", "20000000000000000000");
+  station("0005", "O", "00000000000000000000");  // not taken in: not even stamped
+  exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('OLD', 'gone')",
+                   "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC) VALUES ('P1', 'L1', 'old')"});
+  exec("ZorvStk", {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('Q1', 'Q', 1)"});
+  std::ofstream(home.file("Setup.ini")) << "old";
+
+  Package package(root);
+  package.execute(0, {"INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'North')"});
+  package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand')",
+                      "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC) VALUES ('P1', 'L1', 'new')",
+                      "INSERT INTO MAS_STOCK_PRICE (M_PLUCODE, M_PLULINKID, M_LEVEL, M_PRICE) VALUES ('P1', 'L1', 'RETAIL', 3)"});
+  package.execute(2, {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('Q1', 'Q', 2)",
+                      "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('Q1', 1, 'Q')",
+                      "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID) VALUES ('0000', '1', '1', 'A')"});
+  package.jobs("0001", {{"REGION", "SYS", "MAS_Region", 1, "Region Maintenance", "A"},
+                        {"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
+                        {"STOCKX", "APP", "MAS_Stock", 3, "Stock Maintenance", "C"},
+                        {"QUOTAT", "STK", "STK_MLedger", 11, "Quotation Journal", "C"},
+                        {"SLSTRN", "POS", "POS_Sales", 21, "Sales Transaction", "C"},
+                        {"SETUPX", "STP", "Setup.ini", 0, "General Setup", "A"},
+                        {"STRTYP", "SYS", "MAS_StoreType", 2, "Skipped", "A"}});
+  package.jobs("0009", {{"BRANDX", "APP", "MAS_Brand", 1, "For another store", "A"}});
+  package.preference("Setup.ini", "[SETUP]\r\nX=2\r\n");
+  const std::string archive = package.send(root, "0000", '2', "0001");
+  EXPECT_EQ(fs::path(archive).filename(), "M-2024-03-05-0001.#ZV");
+
+  ASSERT_EQ(runProcessIn(kRemote), ProcessIn::Result::Completed);
+
+  EXPECT_EQ(centralRows("ZorvSys", "SELECT M_CODE FROM MAS_REGION"), Lines{"NORTH"});
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE, M_DESC FROM MAS_BRAND"), Lines{"B1|Brand"});
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_PLULINKID, M_DESC FROM MAS_STOCK"), Lines{"L1|new"});
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_LEVEL, M_PRICE FROM MAS_STOCK_PRICE"), Lines{"RETAIL|3.0000"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_TOTAL FROM STK_MLEDGER"), Lines{"Q1|2.0000"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT COUNT(*) FROM POS_SALES"), Lines{"0"});
+  EXPECT_EQ(test::readFile(home.file("Setup.ini")), "[SETUP]\r\nX=2\r\n");
+  // The schema upgrade gave the staging tables of this older central database their columns.
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TMP_MLEDGER' "
+                                   "AND RDB$FIELD_NAME IN ('S_SUPP_DOC', 'S_ROUND_ADJ', 'S_INTERNAL_USE')"),
+            Lines{"3"});
+  const Lines formats = centralRows("ZorvStk", "SELECT RDB$FORMAT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_MLEDGER'");
+
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(fs::exists(root + "/In/0000/Updated/M-2024-03-05-0001.#ZV"));
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT P_STORE, COALESCE(CAST(P_PROCESS_IN AS VARCHAR(30)), '-') FROM POL_STATION ORDER BY 1"),
+            (Lines{"0000|2024-03-06 09:30:00.0000", "0005|-"}));
+  EXPECT_EQ(pollingLog(), (Lines{"#1  [] - Process In   (Start) ", "#2  [0000] - De-Compressing   (Start) ",
+                                 "#2  [0000] - De-Compressing   (End) ", "#12 [0000] - Process In   (Start) ",
+                                 "#12 [0000] - Process In   (End) ", "#1  [] - Process In   (End) "}));
+  const Lines log = stationLog("0000");
+  EXPECT_EQ(Lines(log.begin() + 7, log.end()),
+            (Lines{"#1  [0000] - Process In   (Start) ", "#12 [0000] - Brand Maintenance   (Done) ",
+                   "#12 [0000] - Stock Maintenance   (Done) ", "#12 [0000] - Quotation Journal   (Done) ",
+                   "#12 [0000] - General Setup   (Done) ", "#12 [0000] - Region Maintenance   (Done) ",
+                   "#1  [0000] - Process In   (End) "}));
+  EXPECT_EQ(view.trace.front(), "0000 [App3]");
+  EXPECT_EQ(label(app::RunLabel::lblStation), "Done");
+  EXPECT_EQ(label(app::RunLabel::lblFiles), "Done");
+  EXPECT_EQ(label(app::RunLabel::lblStatus), "Completed");
+  EXPECT_EQ(lastProcessIn(), "05/03/2024");
+  EXPECT_EQ(view.positionsOf(app::RunGauge::Gauge1), (std::vector<int>{0, 100}));
+  const auto jobs = view.positionsOf(app::RunGauge::Gauge2);
+  EXPECT_EQ(std::vector<int>(jobs.end() - 8, jobs.end()), (std::vector<int>{0, 14, 29, 43, 57, 71, 86, 100}));
+
+  // Nothing is left to take in: the run logs the missing archive and changes nothing.
+  exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('LOCAL')"});
+  ASSERT_EQ(runProcessIn(kRemote), ProcessIn::Result::Completed);
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND ORDER BY 1"), (Lines{"B1", "LOCAL"}));
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT RDB$FORMAT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_MLEDGER'"), formats);
+  const Lines again = stationLog("0000");
+  EXPECT_EQ(Lines(again.begin() + 14, again.end()),
+            (Lines{"#1  [0000] - De-Compressing   (Start) ",
+                   "#12 [0000] - " + root + "/In/0000/Files/M-2024-03-05-0001.#ZV   (Not Found) ",
+                   "#1  [0000] - De-Compressing   (End) ", "#1  [0000] - Process In   (Start) ",
+                   "#1  [0000] - Process In   (End) "}));
+}
+
+TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWere) {
+  station("0000", "T", "20000000000000000000");
+  exec("ZorvStk", {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 1)",
+                   "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('P1', 1, 'P')",
+                   "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('P1', 2, 'P')"});
+  Package package(root);
+  package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
+  package.execute(0, {"INSERT INTO MAS_REGION (M_CODE) VALUES ('NORTH')"});
+  // The central documents are deleted before the serial numbers are staged: the package
+  // lacks their table.
+  package.execute(2, {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 2)",
+                      "DROP TABLE STK_SLEDGER_SN"});
+  package.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
+                        {"PURCHA", "STK", "STK_MLedger", 11, "Purchase Order Journal", "C"},
+                        {"REGION", "SYS", "MAS_Region", 1, "Region Maintenance", "A"}});
+  package.send(root, "0000", '2', "0001");
+
+  EXPECT_THROW(runProcessIn(kRemote), db::DbError);
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_TOTAL FROM STK_MLEDGER"), Lines{"P1|1.0000"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_SEQNO FROM STK_SLEDGER ORDER BY 2"), (Lines{"P1|1", "P1|2"}));
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});  // merged before
+  EXPECT_EQ(centralRows("ZorvSys", "SELECT COUNT(*) FROM MAS_REGION"), Lines{"0"});  // not reached
+  EXPECT_EQ(label(app::RunLabel::lblFiles), "STK_SLedger_SN");
+  EXPECT_EQ(lastProcessIn(), "Nil");
+  EXPECT_EQ(pollingLog().back(), "#12 [0000] - Process In   (Start) ");
+  EXPECT_EQ(stationLog("0000").back(), "#12 [0000] - Brand Maintenance   (Done) ");
+}
+
+TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStoreStation) {
+  // Station 0002 is a main store whose package speaks for 0003 and 0004 as well.
+  station("0002", "I", "20000000000000000000");
+  station("0006", "T", "00000000000000000000");
+  const std::string sale = "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_NETT) VALUES ";
+  exec("ZorvStk", {sale + "('0003', '1', '1', 'A', 1)"});
+  Package package(root);
+  package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
+  package.execute(2, {sale + "('0003', '1', '1', 'A', 2)", sale + "('0004', '1', '1', 'A', 4)",
+                      "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0000', '0003')",
+                      "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0000', '0004')",
+                      "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0009', '0005')"});
+  package.jobs("0000", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
+                        {"SLSTRN", "POS", "POS_Sales", 21, "Sales Transaction", "C"}});
+  package.send(root, "0002", '2', "0000");
+  // The package of station 0006 cannot be read: it is passed over and the run goes on.
+  fs::create_directories(root + "/In/0006/Files");
+  std::ofstream(root + "/In/0006/Files/R-2024-03-05-0006.#ZV") << "not an archive";
+
+  EXPECT_EQ(runProcessIn({.mainStore = "Y", .informationCenter = true, .stockPost = "N", .defaultStore = "0000"}),
+            ProcessIn::Result::UnpackingFailed);
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT SALES_STORE, SALES_NETT FROM POS_SALES ORDER BY 1"),
+            (Lines{"0003|1.0000", "0004|4.0000"}));
+  EXPECT_EQ(lastProcessIn(), "05/03/2024");
+  EXPECT_EQ(pollingLog().back(), "#1  [] - Process In   (End) ");
+}
+
+}  // namespace
+}  // namespace polling::process_in

@@ -1,0 +1,92 @@
+// The jobs as the schedule runs them, on a real installation: the commands' checks
+// before the runs, and a Process Out that packs.
+#include <gtest/gtest.h>
+
+#include "app/run_view.hpp"
+#include "scheduler/scheduled_jobs.hpp"
+#include "support/installation.hpp"
+#include "support/recording_prompter.hpp"
+
+namespace polling::scheduler {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScheduledJobsTest : public test::InstallationTest {
+ protected:
+  // Runs one job as the store `identity`, counting the calls of the Process In run.
+  bool runJob(Job job, const app::StoreIdentity& identity) {
+    stations::TdmPolling dm;
+    settings::Settings settings(home.file("Polling.ini"));
+    transfer::FtpContext ftp{dm, settings, identity, prompter};
+    app::NullRunView view;
+    JobServices services{ftp, view, [this] {
+                           ++processInRuns;
+                           return true;
+                         }};
+    return scheduledJobs(services)[static_cast<size_t>(job)]();
+  }
+  void stations(std::initializer_list<const char*> actives) {
+    exec("ZorvStk", {"DELETE FROM POL_STATION"});
+    int n = 0;
+    for (const char* active : actives)
+      exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('000" + std::to_string(++n) + "', '" +
+                       active + "')"});
+  }
+
+  test::RecordingPrompter prompter;
+  int processInRuns = 0;
+};
+
+TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
+  const app::StoreIdentity remote{"N", false, "N", "0000"};
+  const app::StoreIdentity postingRemote{"n", false, "Y", "0000"};
+  struct Case {
+    const char* what;
+    app::StoreIdentity identity;
+    std::initializer_list<const char*> actives;
+    Job job;
+    bool result;
+    int processInRuns;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"remote, two stations", remote, {"T", "F"}, Job::ProcessOut, false, 0,
+       "Process Out Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 1"},
+      {"remote, two stations", remote, {"T", "F"}, Job::ProcessIn, false, 0,
+       "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 1"},
+      {"posting remote, three stations", postingRemote, {"T", "I", "O"}, Job::ProcessIn, false, 0,
+       "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 2"},
+      {"posting remote, two receiving", postingRemote, {"T", "I"}, Job::ProcessIn, true, 0, nullptr},
+      {"posting remote, one receiving", postingRemote, {"T", "O"}, Job::ProcessIn, true, 1, nullptr},
+      {"main store, two receiving", {"Y", false, "N", "0000"}, {"T", "I"}, Job::ProcessIn, true, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stations(c.actives);
+    prompter.errors.clear();
+    processInRuns = 0;
+    EXPECT_EQ(runJob(c.job, c.identity), c.result);
+    EXPECT_EQ(processInRuns, c.processInRuns);
+    EXPECT_EQ(prompter.errors, c.shown ? std::vector<std::string>{c.shown} : std::vector<std::string>{});
+  }
+}
+
+TEST_F(ScheduledJobsTest, ProcessOutPacksAndTheFtpJobsDoNothingWithoutFtp) {
+  addStores({"0001"});
+  stations({"T"});
+  const app::StoreIdentity main{"Y", false, "N", "0000"};
+  EXPECT_TRUE(runJob(Job::ProcessOut, main));
+  bool packed = false;
+  for (const auto& entry : fs::directory_iterator(home.file("DB/Polling/Out/0001/Files")))
+    packed = packed || entry.path().filename().string().starts_with("M-");
+  EXPECT_TRUE(packed);
+  writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "PCANY");
+  EXPECT_TRUE(runJob(Job::FtpUpload, main));
+  EXPECT_TRUE(runJob(Job::FtpDownload, main));
+  EXPECT_FALSE(fs::exists(home.file("FtpE.ini")));
+  EXPECT_TRUE(prompter.errors.empty());
+}
+
+}  // namespace
+}  // namespace polling::scheduler

@@ -1,0 +1,151 @@
+// Polling.ini through the settings object, and the polling directory tree.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/date_text.hpp"
+#include "settings/polling_tree.hpp"
+#include "settings/settings.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+void writeText(const std::string& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+TEST(Conversion, WholeNumbersOnlyOtherwiseTheInvalidIntegerError) {
+  struct Case {
+    const char* text;
+    std::optional<long long> value;
+  };
+  const Case cases[] = {{"0", 0},         {"42", 42},          {"+5", 5},          {"-3", -3},
+                        {"", std::nullopt}, {" 5", std::nullopt}, {"5 ", std::nullopt}, {"abc", std::nullopt},
+                        {"1e3", std::nullopt}, {"+-1", std::nullopt}, {"+", std::nullopt},
+                        {"99999999999999999999", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parseInteger(c.text), c.value) << "'" << c.text << "'";
+  try {
+    toInteger("abc");
+    FAIL() << "expected ConversionError";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+  }
+}
+
+TEST(Settings, AbsentKeysReadTheirDefaultsAndAMissingFileIsNoError) {
+  TempDir dir;
+  const Settings settings(dir.file("Polling.ini"));
+  EXPECT_EQ(settings.read(kPollingPath), "/opt/VelDev/Office/DB/Polling");
+  EXPECT_EQ(settings.read(kChangedDaysTF), "1");
+  EXPECT_EQ(settings.read(kDeleteFromDay), "999");
+  EXPECT_EQ(settings.read(kTextDeleteSuppStkCust), "#");
+  EXPECT_EQ(settings.read(kUserName), "administrator");
+  EXPECT_EQ(settings.read(kJobUserName), settings.read(kServerHostname));
+  EXPECT_EQ(settings.read(kJobUsedPassive), "F");
+  EXPECT_EQ(settings.number(kChangedDays), 0);
+  EXPECT_FALSE(settings.yes(kConfirmRemove));
+  EXPECT_FALSE(settings.numberFlag(kPosSales));
+  EXPECT_EQ(settings.date(kLastProcessOut), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir.file("Polling.ini")));
+}
+
+TEST(Settings, EveryWriteIsOnDiskAtOnceOwnerOnly) {
+  TempDir dir;
+  Settings settings(dir.file("Polling.ini"));
+  settings.write(kPollingPath, "/srv/poll/");
+  settings.writeYes(kSupplierLink, true);
+  settings.writeNumberFlag(kPosPayment, true);
+  const Settings other(dir.file("Polling.ini"));
+  EXPECT_EQ(other.read(kPollingPath), "/srv/poll/");
+  EXPECT_EQ(other.read(kSupplierLink), "Y");
+  EXPECT_EQ(other.read(kPosPayment), "1");
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("Polling.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+TEST(Settings, ValueFormsAsTheReadersInterpretThem) {
+  TempDir dir;
+  // Written by hand, CRLF, names in any case.
+  writeText(dir.file("Polling.ini"),
+            "[general]\r\nchanged_days= 7 \r\nSUPPLIER_LINK=y\r\nCLEAR_CHILD=Yes\r\nPOLLING_PATH=\r\n"
+            "[SALES_TRANSACTION]\r\nPOS_SALES=2\r\nPOS_PAYMENT=T\r\nPOS_PAYSUMM=0\r\n"
+            "[HISTORY]\r\nLAST_PROCESS_OUT=15/08/2009\r\nLAST_PROCESS_IN=31/02/2009\r\n");
+  const Settings settings(dir.file("Polling.ini"));
+  EXPECT_EQ(settings.number(kChangedDays), 7);
+  EXPECT_TRUE(settings.yes(kSupplierLink));
+  EXPECT_FALSE(settings.yes(kClearChild));
+  EXPECT_EQ(settings.read(kPollingPath), "");  // present and empty: no default
+  EXPECT_TRUE(settings.numberFlag(kPosSales));
+  EXPECT_FALSE(settings.numberFlag(kPosPayment));
+  EXPECT_FALSE(settings.numberFlag(kPosPaySumm));
+  EXPECT_EQ(shortDate(*settings.date(kLastProcessOut)), "15/08/2009");
+  EXPECT_THROW(settings.date(kLastProcessIn), ConversionError);
+}
+
+TEST(Settings, NumberThatIsNotWholeFailsTheReadingOperation) {
+  TempDir dir;
+  writeText(dir.file("Polling.ini"), "[GENERAL]\nCHANGED_DAYS=abc\n");
+  const Settings settings(dir.file("Polling.ini"));
+  try {
+    settings.number(kChangedDays);
+    FAIL() << "expected ConversionError";
+  } catch (const ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
+  }
+}
+
+class PollingTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { settings.write(kPollingPath, dir.file("Poll")); }
+  TempDir dir;
+  Settings settings{dir.file("Polling.ini")};
+};
+
+TEST_F(PollingTreeTest, EightDirectoriesCreatedOnceInOrder) {
+  const std::string root = dir.file("Poll");
+  const std::vector<std::string> expected = {
+      root + "/Out/0001/Process/", root + "/Out/0001/Resume/", root + "/Out/0001/Sent/",
+      root + "/Out/0001/Files/",   root + "/In/0001/Received/", root + "/In/0001/Process/",
+      root + "/In/0001/Updated/",  root + "/In/0001/Files/"};
+  EXPECT_EQ(createStationDirectories(settings, "0001"), expected);
+  for (const auto& d : expected) EXPECT_TRUE(fs::is_directory(d)) << d;
+  writeText(root + "/Out/0001/Files/M-2009-08-15-0000.#ZV", "x");
+  EXPECT_TRUE(createStationDirectories(settings, "0001").empty());
+  EXPECT_TRUE(fs::exists(root + "/Out/0001/Files/M-2009-08-15-0000.#ZV"));
+  size_t count = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root)) count += e.is_directory();
+  EXPECT_EQ(count, 2u + 8u + 2u);  // Out, In, the eight, and Out/0001, In/0001
+}
+
+TEST_F(PollingTreeTest, DirectoryThatCannotBeMadeStopsWithItsPath) {
+  writeText(dir.file("Poll"), "a file where the root should be");
+  try {
+    createStationDirectories(settings, "0001");
+    FAIL() << "expected an error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create " + dir.file("Poll") + "/Out/0001/Process/");
+  }
+  // The first directory made before a failure stays: In/ under a root that is a directory
+  // but Out/0001/Resume/ blocked by a file.
+  fs::remove(dir.file("Poll"));
+  fs::create_directories(dir.file("Poll/Out/0001"));
+  writeText(dir.file("Poll/Out/0001/Resume"), "blocker");
+  EXPECT_THROW(createStationDirectories(settings, "0001"), std::runtime_error);
+  EXPECT_TRUE(fs::is_directory(dir.file("Poll/Out/0001/Process")));
+  EXPECT_FALSE(fs::exists(dir.file("Poll/Out/0001/Sent")));
+}
+
+TEST(PollingTree, PathsAppendToTheRootAsStored) {
+  EXPECT_EQ(stationDirectories("/srv/poll/", "0001").front(), "/srv/poll//Out/0001/Process/");
+  EXPECT_EQ(stationDirectories("", "0001").back(), "/In/0001/Files/");
+}
+
+}  // namespace
+}  // namespace polling::settings

@@ -1,0 +1,188 @@
+// Transfers through the real engine (libFtpE.so) and a real FTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+#include "support/ftp_server.hpp"
+#include "support/recording_prompter.hpp"
+#include "transfer/transfer_commands.hpp"
+#include "transfer_fixture.hpp"
+
+namespace polling::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+
+const std::string kPackage = "M-2024-03-05-0001.#ZV";
+
+void writeText(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+// The server folder the main store 0000 fills for station 0001.
+const std::string kOutbox = "Polling/Out/0001/Files/0000/";
+
+class FtpTransferTest : public test::TransferTest {
+ protected:
+  static void SetUpTestSuite() {
+    InstallationTest::SetUpTestSuite();
+    serverRoot_ = std::make_unique<test::TempDir>();
+    server_ = std::make_unique<test::FtpServer>(serverRoot_->path(), "poller", "s3cret");
+  }
+  static void TearDownTestSuite() {
+    server_.reset();
+    serverRoot_.reset();
+    InstallationTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    TransferTest::SetUp();
+    for (const auto& entry : fs::directory_iterator(serverRoot_->path())) fs::remove_all(entry.path());
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "FTP");
+    ftp("SERVER_HOSTNAME", server_->host());
+    ftp("USER_NAME", "poller");
+    ftp("PASSWORD", "s3cret");
+    ftp("USED_PASSIVE", "1");
+  }
+  void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
+
+  // Runs one FTP command in-process as the store `own` ("Y" main store, else remote).
+  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore) {
+    stations::TdmPolling dm;
+    settings::Settings settings(home.file("Polling.ini"));
+    const app::StoreIdentity identity{mainStore, false, "N", own};
+    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
+    return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
+  }
+  fs::path onServer(const std::string& path) { return serverRoot_->path() / path; }
+
+  static inline std::unique_ptr<test::TempDir> serverRoot_;
+  static inline std::unique_ptr<test::FtpServer> server_;
+  test::RecordingPrompter prompter;
+};
+
+TEST_F(FtpTransferTest, AnUploadPutsThePackageInTheStationsFolderAndKeepsItInSent) {
+  addStations({{"0001", "T"}, {"0002", "T"}});
+  // Passive and active mode alike.
+  for (const char* passive : {"1", "0"}) {
+    SCOPED_TRACE(std::string("USED_PASSIVE=") + passive);
+    ftp("USED_PASSIVE", passive);
+    fs::remove_all(root() + "/Out/0001/Sent");
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Completed);
+    EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), "package of 0001");
+    EXPECT_EQ(readFile(root() + "/Out/0001/Sent/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(root() + "/Out/0001/Files/" + kPackage));
+    // Nothing half-sent is left on the server.
+    EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage + ".part")));
+  }
+  EXPECT_NE(pollingLog().find("[] - FTP Connection-FTP Upload "), std::string::npos);
+  EXPECT_EQ(pollingLog().find("(Error)"), std::string::npos) << pollingLog();
+}
+
+TEST_F(FtpTransferTest, ADownloadAtTheRemoteStoreFetchesThePackagesAddressedToIt) {
+  addStations({{"0000", "T"}});
+  writeText(onServer(kOutbox + kPackage), "package for 0001");
+  writeText(onServer(kOutbox + "notes.txt"), "not a package");
+  writeText(onServer("Polling/Out/0002/Files/0000/M-2024-03-05-0002.#ZV"), "for someone else");
+  EXPECT_EQ(command(FtpJob::Receive, "0001", "N"), CommandResult::Completed);
+  EXPECT_EQ(readFile(root() + "/In/0000/Files/" + kPackage), "package for 0001");
+  EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/notes.txt"));
+  EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/M-2024-03-05-0002.#ZV"));
+  EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/" + kPackage + ".part"));
+  EXPECT_TRUE(fs::exists(onServer(kOutbox + kPackage)));
+}
+
+TEST_F(FtpTransferTest, TheReplaceAndDeleteFlagsDecideWhatHappensToBothCopies) {
+  addStations({{"0000", "T"}});
+  struct Case {
+    const char* replace;
+    const char* remove;
+    bool localBefore;
+    const char* localAfter;
+    bool serverAfter;
+  };
+  const Case cases[] = {
+      {"0", "0", true, "older", true},   // an existing local file is kept, and so is the server's
+      {"1", "0", true, "newer", true},   // replaced
+      {"F", "1", false, "newer", false}, // fetched, then deleted on the server
+      {"0", "1", true, "older", true},   // not fetched: the server copy is not deleted
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("replace ") + c.replace + " delete " + c.remove + (c.localBefore ? " local" : ""));
+    ftp("REPLACE_LOCAL_EXISTS_FILE", c.replace);
+    ftp("DELETE_FTP_FILE_AFTER_RECEIVED", c.remove);
+    fs::remove_all(root() + "/In/0000/Files");
+    if (c.localBefore) writeText(root() + "/In/0000/Files/" + kPackage, "older");
+    writeText(onServer(kOutbox + kPackage), "newer");
+    EXPECT_EQ(command(FtpJob::Receive, "0001", "N"), CommandResult::Completed);
+    EXPECT_EQ(readFile(root() + "/In/0000/Files/" + kPackage), c.localAfter);
+    EXPECT_EQ(fs::exists(onServer(kOutbox + kPackage)), c.serverAfter);
+  }
+}
+
+TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsLost) {
+  addStations({{"0001", "T"}});
+  struct Case {
+    const char* what;
+    std::string host;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"refused login", server_->host(), "wrong"},
+      {"not listening", "127.0.0.1:" + std::to_string(test::FtpServer::closedPort()), "s3cret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(home.file("Log"));
+    ftp("SERVER_HOSTNAME", c.host);
+    ftp("PASSWORD", c.password);
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Failed);
+    EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(root() + "/Out/0001/Sent/" + kPackage));
+    EXPECT_NE(pollingLog().find("[0001] - FTP Upload : " + kPackage + ": "), std::string::npos) << pollingLog();
+    EXPECT_NE(pollingLog().find("   (Error) \r\n"), std::string::npos) << pollingLog();
+    EXPECT_NE(stationLog("0001").find("   (Error) \r\n"), std::string::npos);
+
+    writeText(onServer(kOutbox + kPackage), "waiting");
+    ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "1");
+    exec("ZorvStk", {"DELETE FROM POL_STATION", "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0000', 'T')"});
+    EXPECT_EQ(command(FtpJob::Receive, "0001", "N"), CommandResult::Failed);
+    EXPECT_TRUE(fs::exists(onServer(kOutbox + kPackage)));
+    EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/" + kPackage));
+    EXPECT_NE(stationLog("0000").find("] - FTP Download : /Polling/Out/0001/Files/0000/: "), std::string::npos);
+    exec("ZorvStk", {"DELETE FROM POL_STATION", "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0001', 'T')"});
+  }
+}
+
+TEST_F(FtpTransferTest, TheEngineWritesItsOwnLogWhenAsked) {
+  addStations({{"0001", "T"}});
+  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+  ftp("CREATE_LOG_FILE", "0");
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Completed);
+  EXPECT_FALSE(fs::exists(home.file("FtpE.Log")));
+  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+  ftp("CREATE_LOG_FILE", "1");
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Completed);
+  const std::string log = readFile(home.file("FtpE.Log"));
+  EXPECT_NE(log.find("[0001] Put "), std::string::npos) << log;
+  EXPECT_NE(log.find(" to /Polling/Out/0001/Files/0000/   (Done)\r\n"), std::string::npos) << log;
+}
+
+TEST_F(FtpTransferTest, TheCommandLineExitsNonZeroWhenATransferFails) {
+  addStations({{"0001", "T"}});
+  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+  ftp("PASSWORD", "wrong");
+  const auto refused = test::runPolling(home.path(), "ftp-upload");
+  EXPECT_EQ(refused.exitCode, 1) << refused.output;
+  ftp("PASSWORD", "s3cret");
+  const auto sent = test::runPolling(home.path(), "poll");
+  EXPECT_EQ(sent.exitCode, 0) << sent.output;
+  EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), "package of 0001");
+}
+
+}  // namespace
+}  // namespace polling::transfer
