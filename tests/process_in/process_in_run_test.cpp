@@ -43,7 +43,7 @@ struct Job {
 // `storeRole` writes for `ownStore`.
 class Package {
  public:
-  Package(const std::string& templates) {
+  explicit Package(const std::string& templates) {
     for (const char* name : kDatabases) fs::copy_file(templates + "/" + name, dir_.file(name));
   }
   void execute(int database, std::initializer_list<std::string> statements) {
@@ -65,7 +65,7 @@ class Package {
     const auto names = process_out::receivedPackageNames(storeRole, {root, station, ownStore}, kFileDate);
     const fs::path files = root + "/In/" + station + "/Files";
     fs::create_directories(files);
-    TempDir_ parts;
+    test::TempDir parts;
     for (size_t k = 0; k < 4; ++k) {
       ZipArchive part = ZipArchive::create(parts.file(names.parts[k]));
       if (k == 0)
@@ -81,7 +81,6 @@ class Package {
   }
 
  private:
-  using TempDir_ = test::TempDir;
   test::TempDir dir_;
 };
 
