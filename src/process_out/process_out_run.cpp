@@ -318,7 +318,7 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
     view_.repaint();
     const std::string fileNo = jobs.text("P_FILENO");
     context.job = {jobs.text("P_FILE"), jobs.text("P_TYPE"), jobs.text("P_TABLE"),
-                   settings::parseInteger(fileNo).value_or(-1), jobs.text("P_DESC"), jobs.text("P_STATUS")};
+                   static_cast<int>(settings::parseInteger(fileNo).value_or(-1)), jobs.text("P_DESC"), jobs.text("P_STATUS")};
     context.fileUpdate = dm_.tblMUpdate.isEmpty() ? std::nullopt : dm_.tblMUpdate.field("M_UPDATE");
     for (const Step& step : exportJob(context)) std::visit(runStep, step);
   }

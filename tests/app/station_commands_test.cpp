@@ -10,6 +10,7 @@
 #include "app/store_identity.hpp"
 #include "db/statement.hpp"
 #include "platform/clock.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 
@@ -21,36 +22,8 @@ using Jobs = std::vector<std::vector<std::string>>;
 
 const std::string kSelect = "Please Specify Store At Station List!";
 
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(TimePoint t) : t_(t) {}
-  TimePoint now() const override { return t_; }
-
- private:
-  TimePoint t_;
-};
-
-// Puts a fixed clock in place for the scope.
-class ClockGuard {
- public:
-  explicit ClockGuard(TimePoint t) : clock_(t) { setClock(&clock_); }
-  ~ClockGuard() { setClock(nullptr); }
-
- private:
-  FixedClock clock_;
-};
-
-TimePoint localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm f{};
-  f.tm_year = year - 1900;
-  f.tm_mon = month - 1;
-  f.tm_mday = day;
-  f.tm_hour = hour;
-  f.tm_min = minute;
-  f.tm_sec = second;
-  f.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&f));
-}
+using test::ClockGuard;
+using test::localTime;
 
 class StationCommandsTest : public test::InstallationTest {
  protected:

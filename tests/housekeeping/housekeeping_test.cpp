@@ -6,6 +6,7 @@
 #include "housekeeping/housekeeping.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 
@@ -15,11 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 using test::readFile;
-
-class FixedClock final : public Clock {
- public:
-  TimePoint now() const override { return *parseDbTimestamp("2024-03-31 15:00:00"); }
-};
 
 // The progress window as what it was asked to show.
 class RecordingProgress final : public TidyProgress {
@@ -53,7 +49,7 @@ class HousekeepingTest : public test::InstallationTest {
     std::ofstream(file, std::ios::binary) << text;
   }
 
-  FixedClock clock_;
+  test::FixedClock clock_{test::localTime(2024, 3, 31, 15)};
 };
 
 TEST_F(HousekeepingTest, DaysSevenToThirtyMoveToSentAndTheLastSixDaysStay) {

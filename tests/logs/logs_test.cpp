@@ -12,6 +12,7 @@
 #include "platform/program_dir.hpp"
 #include "settings/settings.hpp"
 #include "stations/dm_MMGroupAccess.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/temp_dir.hpp"
@@ -24,26 +25,8 @@ using test::readFile;
 using test::RecordingPrompter;
 using test::TempDir;
 
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(TimePoint t) : t_(t) {}
-  TimePoint now() const override { return t_; }
-
- private:
-  TimePoint t_;
-};
-
-TimePoint localTime(int year, int month, int day, int hour, int minute, int second) {
-  std::tm fields{};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&fields));
-}
+using test::FixedClock;
+using test::localTime;
 
 void writeText(const std::string& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;

@@ -13,6 +13,7 @@
 #include "process_in/merge_fixture.hpp"
 #include "process_in/process_in_run.hpp"
 #include "process_out/package_format.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 
 namespace polling::process_in {
@@ -23,11 +24,6 @@ using namespace std::chrono;
 
 constexpr year_month_day kFileDate = 2024y / March / 5;
 const char* const kDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
-
-class FixedClock final : public Clock {
- public:
-  TimePoint now() const override { return *parseDbTimestamp("2024-03-06 09:30:00"); }
-};
 
 struct Job {
   const char* file;
@@ -121,7 +117,7 @@ class ProcessInRunTest : public test::InstallationTest {
     return texts.empty() ? "" : texts.back();
   }
 
-  FixedClock clock_;
+  test::FixedClock clock_{test::localTime(2024, 3, 6, 9, 30)};
   std::string root;
   test::RecordingView view;
 };

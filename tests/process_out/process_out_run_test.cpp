@@ -81,7 +81,10 @@ class ProcessOutRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setProgramDir(home.path());
-    app::initInstallation({.store = "0000", .desc = "Head Office"});
+    app::InitOptions options;
+    options.store = "0000";
+    options.desc = "Head Office";
+    app::initInstallation(options);
     sys = home.file("DB/ZorvSys.gdb");
     app = home.file("DB/ZorvApp.gdb");
     stk = home.file("DB/ZorvStk.gdb");

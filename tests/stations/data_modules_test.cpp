@@ -23,7 +23,9 @@ class DataModulesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     pristine_ = std::make_unique<test::TempDir>();
     setProgramDir(pristine_->path());
-    app::initInstallation({.store = "0000"});
+    app::InitOptions options;
+    options.store = "0000";
+    app::initInstallation(options);
   }
   static void TearDownTestSuite() { pristine_.reset(); }
   void SetUp() override {

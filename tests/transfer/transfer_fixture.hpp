@@ -8,19 +8,11 @@
 #include "db/sql.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::test {
-
-class FixedClock final : public Clock {
- public:
-  explicit FixedClock(TimePoint t) : t_(t) {}
-  TimePoint now() const override { return t_; }
-
- private:
-  TimePoint t_;
-};
 
 class TransferTest : public InstallationTest {
  protected:
