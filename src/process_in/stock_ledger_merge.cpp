@@ -6,28 +6,13 @@
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "process_in/merges.hpp"
+#include "stations/catalogue.hpp"
 
 namespace polling::process_in {
 namespace {
 
 using app::RunLabel;
 using db::BatchMode;
-
-// The document type letter (S_Document) of each journal's file code.
-struct JournalCode {
-  const char* file;
-  const char* letter;
-};
-constexpr JournalCode kJournals[] = {
-    {"QUOTAT", "Q"}, {"SALESO", "S"}, {"DELIVE", "D"}, {"PURCHA", "P"}, {"RECEIV", "R"},
-    {"ADJUST", "A"}, {"RETURN", "E"}, {"TRFOUT", "O"}, {"PRODUC", "C"}, {"STOCKT", "T"},
-};
-
-std::string journalLetter(const std::string& file) {
-  const auto code = std::find_if(std::begin(kJournals), std::end(kJournals),
-                                 [&](const JournalCode& j) { return file == j.file; });
-  return code == std::end(kJournals) ? "" : code->letter;
-}
 
 // The two ledgers of a document with their staging tables, details first.
 struct Ledger {
@@ -105,7 +90,7 @@ void replaceByMode(MergeJob& m, const std::string& allCondition) {
 
 void Stk11(MergeJob& m) {
   const JobRow& job = m.job();
-  const std::string letter = journalLetter(job.file);
+  const std::string letter = stations::journalDocument(job.file);
   const bool replacing = m.context().masterReceiving;
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
   for (const Ledger& ledger : kLedgers) {

@@ -1,11 +1,12 @@
 #include "process_out/exporters.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <cstdio>
+#include <fmt/core.h>
+
 
 #include "db/sql.hpp"
 #include "logs/uni_Message.hpp"
+#include "settings/settings.hpp"
+#include "stations/catalogue.hpp"
 
 namespace polling::process_out {
 namespace {
@@ -17,16 +18,8 @@ using std::chrono::year_month_day;
 
 constexpr const char* kDone = "   (Done)";
 
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
-
-std::string trim(const std::string& s) {
-  const auto first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
+using settings::trim;
+using settings::upper;
 
 bool modeAll(const JobContext& c) { return upper(c.job.mode) == "A"; }
 
@@ -167,26 +160,16 @@ std::string storeCondition(const JobContext& c) {
   return "= " + db::quote(c.station);
 }
 
-struct JournalCode {
-  const char* file;
-  char document;
-};
-constexpr JournalCode kJournals[] = {
-    {"QUOTAT", 'Q'}, {"SALESO", 'S'}, {"DELIVE", 'D'}, {"PURCHA", 'P'}, {"RECEIV", 'R'},
-    {"ADJUST", 'A'}, {"RETURN", 'E'}, {"TRFOUT", 'O'}, {"PRODUC", 'C'}, {"STOCKT", 'T'},
-};
-
 std::string journalFilter(const JobContext& c) {
-  const auto code = std::find_if(std::begin(kJournals), std::end(kJournals),
-                                 [&](const JournalCode& j) { return c.job.file == j.file; });
-  if (code == std::end(kJournals)) return "";
+  const std::string document = stations::journalDocument(c.job.file);
+  if (document.empty()) return "";
   const std::string cond = storeCondition(c);
   const char status = c.identity.stockPost ? 'P' : 'L';
   std::string filter =
       c.job.file == "TRFOUT" && status == 'P'
           ? " where (S_Store_From " + cond + " or S_Store_To " + cond + ") and S_Status = 'P' and S_Document = 'O'"
           : " where S_Store_From " + cond + " and S_Status = '" + status + "' and S_Document = '" +
-                code->document + "'";
+                document + "'";
   if (!modeAll(c)) filter += " and S_date >= " + fromText(c) + " and S_date <= " + toText(c);
   return filter;
 }
@@ -328,10 +311,8 @@ const Exporter kExporters[] = {
 }  // namespace
 
 std::string sqlDate(year_month_day day) {
-  char text[16];
-  std::snprintf(text, sizeof text, "'%02u/%02u/%04d'", static_cast<unsigned>(day.month()),
-                static_cast<unsigned>(day.day()), static_cast<int>(day.year()));
-  return text;
+  return fmt::format("'{:02}/{:02}/{:04}'", static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
+                     static_cast<int>(day.year()));
 }
 
 std::vector<Step> exportJob(const JobContext& context) {

@@ -1,5 +1,7 @@
 #include "process_out/process_out_run.hpp"
 
+#include <fmt/core.h>
+
 #include <array>
 #include <filesystem>
 #include <thread>
@@ -37,10 +39,8 @@ std::string processDir(const std::string& root, const std::string& station) {
 }
 
 std::string dbDate(year_month_day day) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-  return text;
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                     static_cast<unsigned>(day.day()));
 }
 
 void reopen(db::Table& table) {

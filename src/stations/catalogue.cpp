@@ -136,4 +136,23 @@ std::string normaliseOptionString(const std::string& text, app::StoreRole instal
   return text;
 }
 
+namespace {
+
+struct JournalDocument {
+  const char* file;
+  const char* document;
+};
+constexpr JournalDocument kJournalDocuments[] = {
+    {"QUOTAT", "Q"}, {"SALESO", "S"}, {"DELIVE", "D"}, {"PURCHA", "P"}, {"RECEIV", "R"},
+    {"ADJUST", "A"}, {"RETURN", "E"}, {"TRFOUT", "O"}, {"PRODUC", "C"}, {"STOCKT", "T"},
+};
+
+}  // namespace
+
+std::string journalDocument(const std::string& file) {
+  for (const JournalDocument& j : kJournalDocuments)
+    if (file == j.file) return j.document;
+  return "";
+}
+
 }  // namespace polling::stations

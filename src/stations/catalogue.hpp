@@ -98,6 +98,10 @@ StationOptions readOptionString(const std::string& text);
 // an information centre.
 std::string normaliseOptionString(const std::string& text, app::StoreRole installation);
 
+// The document type (S_Document) of a stock journal's file code, "QUOTAT" -> "Q";
+// empty for a code that is no journal. Both ends of a transfer select by it.
+std::string journalDocument(const std::string& file);
+
 // The captions of the "Store Status" and "Process Out Price Level" lists, by index.
 extern const std::array<const char*, 4> kRoleCaptions;
 extern const std::array<const char*, 4> kPriceCaptions;
