@@ -147,18 +147,27 @@ void App3PChild(MergeJob& m, const std::string& table, const std::string& mode) 
   if (rows) tracedCopy(m, table, all ? BatchMode::Append : BatchMode::AppendUpdate);
 }
 
-}  // namespace
-
-void App3(MergeJob& m) {
+// The start of the stock and promotion merges: the trace line, the labels, the table
+// emptied in mode "A" and opened; true when the package holds rows of it.
+bool startMasterMerge(MergeJob& m, const char* routine) {
   const std::string& table = m.job().table;
   const bool all = m.modeAll();
-  m.TraceLine(m.context().station, "App3", "");
+  m.TraceLine(m.context().station, routine, "");
   m.show(RunLabel::lblCategory, packageLabel(Db::App));
   showTable(m, table);
   if (all) clear(m, "Delete From " + table);
   const bool rows = m.packageHasRows(Db::App, table);
   m.show(RunLabel::lblStatus, appendingStatus(all));
   m.openCentral(Db::App, table);
+  return rows;
+}
+
+}  // namespace
+
+void App3(MergeJob& m) {
+  const std::string& table = m.job().table;
+  const bool all = m.modeAll();
+  const bool rows = startMasterMerge(m, "App3");
   // The link ids of the marked stock records: their sub-table rows go as well.
   std::vector<std::string> marked;
   if (rows && all) tracedCopy(m, table, BatchMode::Append);
@@ -174,13 +183,7 @@ void App3(MergeJob& m) {
 void App3P(MergeJob& m) {
   const std::string& table = m.job().table;
   const bool all = m.modeAll();
-  m.TraceLine(m.context().station, "App3P", "");
-  m.show(RunLabel::lblCategory, packageLabel(Db::App));
-  showTable(m, table);
-  if (all) clear(m, "Delete From " + table);
-  const bool rows = m.packageHasRows(Db::App, table);
-  m.show(RunLabel::lblStatus, appendingStatus(all));
-  m.openCentral(Db::App, table);
+  const bool rows = startMasterMerge(m, "App3P");
   if (rows) {
     tracedCopy(m, table, all ? BatchMode::Append : BatchMode::AppendUpdate);
     if (!all && m.context().deleteMarked) m.deleteMarked(Db::App, table, "M_Code");
