@@ -6,6 +6,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "process_out/package_format.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::app {
@@ -61,9 +62,10 @@ std::string pollingPathText(const settings::Settings& settings) {
 }
 
 SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store) {
-  const std::string root = settings::pollingRoot(settings);
-  return {root + "/In/" + store + "/Files/", root + "/In/" + store + "/Updated/",
-          root + "/Out/" + store + "/Files/", root + "/Out/" + store + "/Sent/"};
+  const process_out::PackageStation where{settings::pollingRoot(settings), store, ""};
+  const std::string in = process_out::inDir(where);
+  const std::string out = process_out::outDir(where);
+  return {in + "Files/", in + "Updated/", out + "Files/", out + "Sent/"};
 }
 
 std::vector<std::string> packageFiles(const std::string& dir) {

@@ -22,12 +22,6 @@ namespace {
 using Firebird::IMessageMetadata;
 using Firebird::ThrowStatusWrapper;
 
-std::string placeholders(size_t n) {
-  std::string marks;
-  for (size_t i = 0; i < n; ++i) marks += i ? ", ?" : "?";
-  return marks;
-}
-
 // Positions (within the first `count` columns) of the destination's key fields.
 std::vector<unsigned> keyPositions(const TableInfo& dest, unsigned count) {
   if (dest.primaryKey.empty()) throw DbError("Batch move: table " + dest.name + " has no primary key");

@@ -52,4 +52,16 @@ std::string joinNames(const std::vector<std::string>& names) {
   return out;
 }
 
+std::string placeholders(size_t count) {
+  std::string marks;
+  for (size_t i = 0; i < count; ++i) marks += i ? ", ?" : "?";
+  return marks;
+}
+
+std::string keyCondition(const std::vector<std::string>& fields) {
+  std::string out;
+  for (const auto& f : fields) out += (out.empty() ? "" : " AND ") + f + " = ?";
+  return out;
+}
+
 }  // namespace polling::db

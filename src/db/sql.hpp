@@ -15,4 +15,10 @@ std::vector<std::string> splitScript(std::string_view script);
 // Joins names with ", ".
 std::string joinNames(const std::vector<std::string>& names);
 
+// "?, ?, ?": `count` parameter marks.
+std::string placeholders(size_t count);
+
+// "A = ? AND B = ?": one parameter per field.
+std::string keyCondition(const std::vector<std::string>& fields);
+
 }  // namespace polling::db

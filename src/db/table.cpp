@@ -19,15 +19,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string keyCondition(const std::vector<std::string>& fields) {
-  std::string out;
-  for (const auto& f : fields) {
-    if (!out.empty()) out += " AND ";
-    out += f + " = ?";
-  }
-  return out;
-}
-
 }  // namespace
 
 TableInfo describeTable(Transaction& tra, const std::string& table) {
@@ -277,11 +268,9 @@ void Table::post() {
     }
   if (state_ == State::Insert) {
     withTransaction([&](Transaction& tra) {
-      std::string marks;
-      for (size_t i = 0; i < names.size(); ++i) marks += i ? ", ?" : "?";
       tra.execute(names.empty() ? "INSERT INTO " + name_ + " DEFAULT VALUES"
                                 : "INSERT INTO " + name_ + " (" + joinNames(names) +
-                                      ") VALUES (" + marks + ")",
+                                      ") VALUES (" + placeholders(names.size()) + ")",
                   values);
       if (!info_.primaryKey.empty()) edited_ = readRowByKey(tra, edited_);
     });

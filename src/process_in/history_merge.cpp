@@ -50,15 +50,13 @@ void addBalances(MergeJob& m) {
   }
   fields.insert(fields.end(), {"CB_DUPDATEDATE", "CB_LASTTRANSDATE"});
   sets += ", CB_DUPDATEDATE = ?, CB_LASTTRANSDATE = ?";
-  std::string marks;
-  for (size_t i = 0; i < fields.size(); ++i) marks += i ? ", ?" : "?";
   const std::string columns = db::joinNames(fields);
 
   db::Transaction& central = m.central(Db::Stk);
   db::Transaction& package = m.package(Db::Stk);
   db::Statement find(central, "SELECT CB_CODE FROM SAL_CUSTOMER_BAL WHERE UPPER(CB_CODE) = UPPER(?)");
   db::Statement update(central, "UPDATE SAL_CUSTOMER_BAL SET " + sets + " WHERE CB_CODE = ?");
-  db::Statement insert(central, "INSERT INTO SAL_CUSTOMER_BAL (" + columns + ") VALUES (" + marks + ")");
+  db::Statement insert(central, "INSERT INTO SAL_CUSTOMER_BAL (" + columns + ") VALUES (" + db::placeholders(fields.size()) + ")");
   const int total = std::stoi(package.scalar("SELECT COUNT(*) FROM SAL_CUSTOMER_BAL").value_or("0"));
   db::Statement read(package, "SELECT " + columns + " FROM SAL_CUSTOMER_BAL ORDER BY CB_CODE");
   db::Cursor rows = read.open();
@@ -86,8 +84,7 @@ void addBalances(MergeJob& m) {
 void His31(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::His));
-  m.show(RunLabel::lblFiles, job.table);
-  m.show(RunLabel::lblDesc, job.desc);
+  m.showTable(job.table, job.desc);
   m.repaint();
   m.show(RunLabel::lblStatus, kDeleting);
   const std::string name = settings::upper(job.table);
@@ -110,8 +107,7 @@ void His31(MergeJob& m) {
 void Cus41(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
-  m.show(RunLabel::lblFiles, job.table);
-  m.show(RunLabel::lblDesc, job.desc);
+  m.showTable(job.table, job.desc);
   m.show(RunLabel::lblStatus, kDeleting);
   m.dropKnown(Db::Stk, job.table, fieldList("CB_STORE;CB_TRANSDATE;CB_CODE"),
               "CB_STORE = " + db::quote(m.context().station));
@@ -120,8 +116,7 @@ void Cus41(MergeJob& m) {
   m.done();
 
   m.show(RunLabel::lblStatus, "Updating...");
-  m.show(RunLabel::lblFiles, "SAL_CUSTOMER_BAL");
-  m.show(RunLabel::lblDesc, job.desc);
+  m.showTable("SAL_CUSTOMER_BAL", job.desc);
   addBalances(m);
   m.logDesc(logs::kPointDetail, "", "Done");
 }

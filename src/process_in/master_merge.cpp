@@ -41,16 +41,14 @@ constexpr ReplacedTable kSpSchemaTables[] = {
 
 void begin(MergeJob& m, Db db) {
   m.show(RunLabel::lblCategory, packageLabel(db));
-  m.show(RunLabel::lblFiles, m.job().table);
-  m.show(RunLabel::lblDesc, m.job().desc);
+  m.showTable(m.job().table, m.job().desc);
   m.repaint();
 }
 
 // Replace whole: the central table ends as the package table has it; an empty package
 // table leaves it as it is.
 void replaceWhole(MergeJob& m, Db db, const std::string& table, const std::string& desc) {
-  m.show(RunLabel::lblFiles, table);
-  m.show(RunLabel::lblDesc, desc);
+  m.showTable(table, desc);
   m.repaint();
   if (m.packageHasRows(db, table)) {
     m.show(RunLabel::lblStatus, kDeleting);

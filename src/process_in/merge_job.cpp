@@ -18,12 +18,6 @@ constexpr size_t kInListSize = 1000;
 
 std::string where(const std::string& filter) { return filter.empty() ? "" : " WHERE " + filter; }
 
-std::string keyMatch(const std::vector<std::string>& keys) {
-  std::string match;
-  for (const auto& k : keys) match += (match.empty() ? "" : " AND ") + k + " = ?";
-  return match;
-}
-
 std::vector<Key> readRows(db::Transaction& tra, const std::string& sql) {
   db::Statement stmt(tra, sql);
   db::Cursor c = stmt.open();
@@ -43,11 +37,6 @@ std::optional<std::string> sqlDateOf(const db::Value& value) {
 }
 
 }  // namespace
-
-const char* packageLabel(Db db) {
-  constexpr const char* kLabels[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
-  return kLabels[static_cast<size_t>(db)];
-}
 
 std::vector<std::string> fieldList(const std::string& fields) {
   std::vector<std::string> out;
@@ -76,6 +65,11 @@ bool MergeJob::clearChild() const { return settings::upper(settings_.read(settin
 void MergeJob::show(app::RunLabel label, const std::string& text) {
   texts_[static_cast<size_t>(label)] = text;
   view_.setText(label, text);
+}
+
+void MergeJob::showTable(const std::string& table, const std::string& desc) {
+  show(app::RunLabel::lblFiles, table);
+  show(app::RunLabel::lblDesc, desc);
 }
 
 void MergeJob::TraceLine(const std::string& a, const std::string& b, const std::string& c) {
@@ -130,7 +124,7 @@ void MergeJob::mirror(Db db, const std::string& table, const std::vector<std::st
   for (Key& key : readRows(central(db), columns))
     if (!kept.contains(key)) stale.push_back(std::move(key));
   if (stale.empty()) return;
-  db::Statement remove(central(db), "DELETE FROM " + table + " WHERE " + keyMatch(keys));
+  db::Statement remove(central(db), "DELETE FROM " + table + " WHERE " + db::keyCondition(keys));
   for (const Key& key : stale) remove.execute(key);
 }
 
@@ -158,9 +152,7 @@ void MergeJob::mergeRecords(Db db, const std::string& packageTable, const std::s
                             std::span<const char* const> fields, const std::vector<std::string>& locate,
                             const std::string& caption) {
   const std::string columns = db::joinNames(std::vector<std::string>(fields.begin(), fields.end()));
-  std::string marks;
-  for (size_t i = 0; i < fields.size(); ++i) marks += i ? ", ?" : "?";
-  const std::string values = " (" + columns + ") VALUES (" + marks + ")";
+  const std::string values = " (" + columns + ") VALUES (" + db::placeholders(fields.size()) + ")";
   db::Statement write(central(db), locate.empty() ? "INSERT INTO " + centralTable + values
                                                   : "UPDATE OR INSERT INTO " + centralTable + values +
                                                         " MATCHING (" + db::joinNames(locate) + ")");
@@ -176,7 +168,7 @@ void MergeJob::mergeRecords(Db db, const std::string& packageTable, const std::s
 
 void MergeJob::dropKnown(Db db, const std::string& table, const std::vector<std::string>& keys,
                          const std::string& centralFilter) {
-  const std::string match = keyMatch(keys);
+  const std::string match = db::keyCondition(keys);
   db::Statement known(central(db), "SELECT FIRST 1 1 FROM " + table + " WHERE " +
                                        (centralFilter.empty() ? "" : "(" + centralFilter + ") AND ") + match);
   if (!packageHasRows(db, table)) return;

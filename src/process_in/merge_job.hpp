@@ -71,9 +71,6 @@ inline constexpr const char* kAppendingUpdating = "Appending & Updating...";
 inline constexpr const char* kVerifyDeleting = "Verify & Deleting...";
 inline constexpr const char* kDeletingMarked = "Deleting Marked Records...";
 
-// The label of a package database: "ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis".
-const char* packageLabel(Db db);
-
 // Splits an index field list "A;B;C" into its fields.
 std::vector<std::string> fieldList(const std::string& fields);
 
@@ -99,6 +96,8 @@ class MergeJob {
 
   // The run dialog.
   void show(app::RunLabel label, const std::string& text);
+  // Shows `table` in lblFiles, then `desc` in lblDesc.
+  void showTable(const std::string& table, const std::string& desc);
   void repaint() { view_.repaint(); }
   const std::string& shown(app::RunLabel label) const { return texts_[static_cast<size_t>(label)]; }
   // Appends traceText(a, b, c) to the trace memo.

@@ -79,8 +79,7 @@ bool worksHere(WorksAt where, const MergeContext& context) {
 void STP(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, "Preferences");
-  m.show(RunLabel::lblFiles, job.table);
-  m.show(RunLabel::lblDesc, job.desc);
+  m.showTable(job.table, job.desc);
   m.repaint();
   // Only the file's own name counts: a job row never reaches outside the two directories.
   const std::string name = bareEntryName(job.table);

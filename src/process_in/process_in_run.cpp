@@ -1,6 +1,5 @@
 #include "process_in/process_in_run.hpp"
 
-#include <ctime>
 #include <span>
 
 #include "db/sql.hpp"
@@ -47,23 +46,9 @@ std::string nowText() {
   return shortDate(now) + " " + longTime(now);
 }
 
-// A timestamp as the database reads it: "YYYY-MM-DD HH:MM:SS", local time.
-std::string dbTimestamp(TimePoint t) {
-  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  char text[32];
-  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local));
-}
-
 void reopen(db::Table& table) {
   table.close();
   table.open();
-}
-
-// Drops the package connections after a failed run; their close errors do not matter then.
-void dropPackageConnections(stations::TdmPolling& dm) {
-  for (db::Attachment* a : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) *a = db::Attachment();
 }
 
 }  // namespace
@@ -160,7 +145,8 @@ bool ProcessIn::StartProcessIn() {
     }
     dm_.disconnectPackage();
   } catch (...) {
-    dropPackageConnections(dm_);
+    // The run failed already: the package connections go without a word.
+    dm_.dropPackage();
     throw;
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");

@@ -50,8 +50,7 @@ void Pos21(MergeJob& m) {
   for (const SalesTable& t : kSalesTables) {
     const std::string table = t.table ? t.table : m.job().table;
     m.show(RunLabel::lblCategory, packageLabel(t.db));
-    m.show(RunLabel::lblFiles, table);
-    m.show(RunLabel::lblDesc, t.desc ? t.desc : m.job().desc);
+    m.showTable(table, t.desc ? t.desc : m.job().desc);
     m.repaint();
     m.show(RunLabel::lblStatus, kDeleting);
     const std::string condition = storeCondition(t.storeField, stores);

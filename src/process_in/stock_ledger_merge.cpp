@@ -25,11 +25,6 @@ constexpr Ledger kLedgers[] = {
     {"STK_MLedger", "TMP_MLedger", "Tmp_MLedger"},
 };
 
-void showTable(MergeJob& m, const std::string& table, const std::string& desc) {
-  m.show(RunLabel::lblFiles, table);
-  m.show(RunLabel::lblDesc, desc);
-}
-
 // Stages the package's rows of `packageTable` (narrowed by `filter`) in `staging`.
 void stage(MergeJob& m, const std::string& packageTable, const std::string& filter, const std::string& staging) {
   m.show(RunLabel::lblStatus, kDeleting);
@@ -41,16 +36,16 @@ void stage(MergeJob& m, const std::string& packageTable, const std::string& filt
 // Receivings: the staged serial numbers that the central table lacks are added, looked
 // up by their whole key. Those of other journals stay in the staging table only.
 void addSerialNumbers(MergeJob& m, bool receiving) {
-  db::Transaction& stk = m.central(Db::Stk);
-  db::Statement staged(stk, "Select * From Tmp_SLedger_SN");
-  db::Cursor rows = staged.open();
   if (!receiving) return;
+  db::Transaction& stk = m.central(Db::Stk);
   db::Statement known(stk,
                       "SELECT FIRST 1 1 FROM STK_SLEDGER_SN WHERE S_ID = ? AND S_SEQNO = ? AND S_PLULINKID = ? "
                       "AND S_SN = ?");
   db::Statement insert(stk,
                        "INSERT INTO STK_SLEDGER_SN (S_ID, S_SEQNO, S_PLULINKID, S_HMPLULINKID, S_SN) "
                        "VALUES (?, ?, ?, ?, ?)");
+  db::Statement staged(stk, "Select * From Tmp_SLedger_SN");
+  db::Cursor rows = staged.open();
   while (rows.fetch()) {
     const auto field = [&](const char* name) { return rows.value(name); };
     if (known.open({field("S_ID"), field("S_SEQNO"), field("S_PLULINKID"), field("S_SN")}).fetch()) continue;
@@ -65,6 +60,8 @@ void copySerialMovements(MergeJob& m, const std::string& byStation) {
   db::Transaction& stk = m.central(Db::Stk);
   stk.execute("SAVEPOINT SERIAL_MOVEMENTS");
   if (m.modeAll()) m.centralSql(Db::Stk, "Delete From STK_MOVEMENT_SN" + byStation);
+  // Checked outside the try: a table missing on either side fails the job, it is not
+  // passed over as a failing copy is.
   m.packageHasRows(Db::Stk, "STK_MOVEMENT_SN");
   m.openCentral(Db::Stk, "STK_MOVEMENT_SN");
   try {
@@ -80,7 +77,7 @@ void copySerialMovements(MergeJob& m, const std::string& byStation) {
 void replaceByMode(MergeJob& m, const std::string& allCondition) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
-  showTable(m, job.table, job.desc);
+  m.showTable(job.table, job.desc);
   if (m.modeAll()) m.centralSql(Db::Stk, "Delete From " + job.table + allCondition);
   m.copy(Db::Stk, job.table, BatchMode::AppendUpdate);
   m.done();
@@ -95,14 +92,14 @@ void Stk11(MergeJob& m) {
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
   for (const Ledger& ledger : kLedgers) {
     const std::string table = ledger.table;
-    showTable(m, table, job.desc);
+    m.showTable(table, job.desc);
     stage(m, table, "S_Document = " + db::quote(letter), ledger.staging);
     if (replacing)
       m.centralSql(Db::Stk, m.modeAll() ? "Delete From " + table + " Where S_Document = " + db::quote(letter)
                                         : "Delete From " + table + " Where S_ID In (SELECT S_ID From " +
                                               ledger.stagingInQuery + ")");
   }
-  showTable(m, "STK_SLedger_SN", job.desc);
+  m.showTable("STK_SLedger_SN", job.desc);
   stage(m, "STK_SLedger_SN", {}, "TMP_SLedger_SN");
   const bool receiving = job.file == "RECEIV";
   if (receiving && replacing)
@@ -118,11 +115,11 @@ void Stk12(MergeJob& m) {
   const JobRow& job = m.job();
   const std::string byStation = " WHERE S_STORE=" + db::quote(m.context().station);
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
-  showTable(m, job.table, job.desc);
+  m.showTable(job.table, job.desc);
   if (m.modeAll()) m.centralSql(Db::Stk, "Delete From " + job.table + byStation);
   m.copy(Db::Stk, job.table, BatchMode::AppendUpdate);
   if (settings::upper(job.file) == "MYMOVE") {
-    showTable(m, "STK_MOVEMENT_SN", job.desc + " (SN)");
+    m.showTable("STK_MOVEMENT_SN", job.desc + " (SN)");
     copySerialMovements(m, byStation);
     m.done();
   }

@@ -76,11 +76,6 @@ const char* appendingStatus(bool all) { return all ? kAppending : kAppendingUpda
 
 std::string caption(const std::string& table) { return "Database Table : " + settings::upper(table); }
 
-void showTable(MergeJob& m, const std::string& table) {
-  m.show(RunLabel::lblFiles, table);
-  m.show(RunLabel::lblDesc, m.job().desc);
-}
-
 void clear(MergeJob& m, const std::string& sql) {
   m.show(RunLabel::lblStatus, kDeleting);
   m.centralSql(Db::App, sql);
@@ -105,7 +100,7 @@ void tracedMerge(MergeJob& m, const std::string& packageTable, const std::string
 // Stages the package's stock records in TMP_STOCK (mode "A" leaves it empty).
 void stageStock(MergeJob& m) {
   const std::string& table = m.job().table;
-  showTable(m, "TMP_Stock");
+  m.showTable("TMP_Stock", m.job().desc);
   const bool rows = m.packageHasRows(Db::App, table);
   clear(m, "Delete From TMP_Stock");
   m.show(RunLabel::lblStatus, kAppending);
@@ -116,7 +111,7 @@ void stageStock(MergeJob& m) {
 void mergeStockSubTable(MergeJob& m, const StockSubTable& sub, const std::vector<std::string>& marked) {
   const bool all = m.modeAll();
   const bool keyed = sub.locate != nullptr;
-  showTable(m, sub.table);
+  m.showTable(sub.table, m.job().desc);
   if (all || !keyed)
     clear(m, std::string("Delete From ") + sub.table);
   else if (m.clearChild())
@@ -137,9 +132,9 @@ void mergeStockSubTable(MergeJob& m, const StockSubTable& sub, const std::vector
 }
 
 // One promotion child table: emptied in mode "A" or with CLEAR_CHILD, then copied whole.
-void App3PChild(MergeJob& m, const std::string& table, const std::string& mode) {
-  const bool all = mode == "A";
-  showTable(m, table);
+void App3PChild(MergeJob& m, const std::string& table) {
+  const bool all = m.modeAll();
+  m.showTable(table, m.job().desc);
   if (all || m.clearChild()) clear(m, "Delete From " + table);
   const bool rows = m.packageHasRows(Db::App, table);
   m.show(RunLabel::lblStatus, appendingStatus(all));
@@ -154,7 +149,7 @@ bool startMasterMerge(MergeJob& m, const char* routine) {
   const bool all = m.modeAll();
   m.TraceLine(m.context().station, routine, "");
   m.show(RunLabel::lblCategory, packageLabel(Db::App));
-  showTable(m, table);
+  m.showTable(table, m.job().desc);
   if (all) clear(m, "Delete From " + table);
   const bool rows = m.packageHasRows(Db::App, table);
   m.show(RunLabel::lblStatus, appendingStatus(all));
@@ -188,7 +183,7 @@ void App3P(MergeJob& m) {
     tracedCopy(m, table, all ? BatchMode::Append : BatchMode::AppendUpdate);
     if (!all && m.context().deleteMarked) m.deleteMarked(Db::App, table, "M_Code");
   }
-  for (const char* child : kPromotionChildren) App3PChild(m, child, m.job().mode);
+  for (const char* child : kPromotionChildren) App3PChild(m, child);
 }
 
 }  // namespace polling::process_in

@@ -1,10 +1,9 @@
 #include "process_out/exporters.hpp"
 
-#include <fmt/core.h>
-
 
 #include "db/sql.hpp"
 #include "logs/uni_Message.hpp"
+#include "platform/date_text.hpp"
 #include "settings/settings.hpp"
 #include "stations/catalogue.hpp"
 
@@ -29,9 +28,9 @@ std::string toPlusOneText(const JobContext& c) { return sqlDate(year_month_day{s
 
 std::string selectAll(const std::string& table) { return "SELECT * From " + table; }
 
-CopyStep copy(const char* label, Db db, const std::string& table, const std::string& description,
+CopyStep copy(Db db, const std::string& table, const std::string& description,
               const std::string& sql, BatchMode mode = BatchMode::Append) {
-  return CopyStep{label, table, description, db, db, sql, mode, true};
+  return CopyStep{table, description, db, db, sql, mode, true};
 }
 
 LogStep done(const std::string& description) { return {logs::kStep, description + kDone}; }
@@ -48,14 +47,14 @@ bool changedSinceFrom(const JobContext& c) {
 
 std::vector<Step> Sys1(const JobContext& c) {
   if (!c.fileUpdate || !changedSinceFrom(c)) return {};
-  return {copy("ZeroSys", Db::Sys, c.job.table, c.job.desc, selectAll(c.job.table)), done(c.job.desc)};
+  return {copy(Db::Sys, c.job.table, c.job.desc, selectAll(c.job.table)), done(c.job.desc)};
 }
 
 std::vector<Step> SpSchema(const JobContext& c) {
   const std::string schema = c.job.desc + " (Sp Schema)";
   const std::string link = c.job.desc + " (Sp Schema Link)";
   const auto pass = [&](const std::string& table, const std::string& description) {
-    return copy("ZeroApp", Db::App, table, description, selectAll(table));
+    return copy(Db::App, table, description, selectAll(table));
   };
   return {pass("Mas_Sp_Schema", schema),
           LogStep{"#121 ", "[Process Out] " + schema + kDone},
@@ -72,16 +71,16 @@ std::vector<Step> SpSchema(const JobContext& c) {
 std::vector<Step> App1(const JobContext& c) {
   if (upper(c.job.file) != "SURVEY" && !c.fileUpdate) return {};
   if (!changedSinceFrom(c)) return {};
-  std::vector<Step> steps{copy("ZeroApp", Db::App, c.job.table, c.job.desc, selectAll(c.job.table)),
+  std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table)),
                           LogStep{"#120 ", "[Process Out] " + c.job.desc + kDone}, PauseStep{}};
   std::string lastShown = c.job.desc;
   if (upper(c.job.table) == "MAS_USER") {
     const std::string userLink = c.job.desc + " (User Link)";
     const std::string priceLevel = c.job.desc + " (User Price Level)";
     steps.insert(steps.end(),
-                 {copy("ZeroApp", Db::App, "MAS_User_Link", userLink, selectAll("MAS_User_Link")),
+                 {copy(Db::App, "MAS_User_Link", userLink, selectAll("MAS_User_Link")),
                   LogStep{"#121 ", "[Process Out] " + userLink + kDone}, PauseStep{},
-                  copy("ZeroApp", Db::App, "Mas_User_PriceLevel", priceLevel, selectAll("Mas_User_PriceLevel")),
+                  copy(Db::App, "Mas_User_PriceLevel", priceLevel, selectAll("Mas_User_PriceLevel")),
                   LogStep{"#122 ", "[Process Out] " + priceLevel + kDone}, PauseStep{}});
     const auto sp = SpSchema(c);
     steps.insert(steps.end(), sp.begin(), sp.end());
@@ -93,9 +92,9 @@ std::vector<Step> App1(const JobContext& c) {
 
 std::vector<Step> App2(const JobContext& c) {
   if (!c.fileUpdate || !changedSinceFrom(c)) return {};
-  std::vector<Step> steps{copy("ZeroApp", Db::App, c.job.table, c.job.desc, selectAll(c.job.table))};
+  std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table))};
   if (upper(c.job.table) == "MAS_MEASUREMENT")
-    steps.push_back(copy("ZeroApp", Db::App, "MAS_Measurement_Link", c.job.desc, selectAll("MAS_Measurement_Link")));
+    steps.push_back(copy(Db::App, "MAS_Measurement_Link", c.job.desc, selectAll("MAS_Measurement_Link")));
   steps.push_back(done(c.job.desc));
   return steps;
 }
@@ -128,25 +127,25 @@ std::vector<Step> App3(const JobContext& c) {
                       : selectAll(table) + " Where M_Update >= " + fromText(c) + " and M_Update <= " +
                             toPlusOneText(c) + tail;
   };
-  std::vector<Step> steps{copy("ZeroApp", Db::App, c.job.table, c.job.desc, byUpdate(c.job.table, ""))};
+  std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, byUpdate(c.job.table, ""))};
   const std::string table = upper(c.job.table);
   if (table == "MAS_STOCK") {
     const auto filtered = [&](const std::string& t) {
       return modeAll(c) ? selectAll(t) : selectAll(t) + " Where " + changedStock(c);
     };
-    CopyStep supp = copy("ZeroApp", Db::App, "Mas_Stock_Supp", c.job.desc, filtered("Mas_Stock_Supp"));
+    CopyStep supp = copy(Db::App, "Mas_Stock_Supp", c.job.desc, filtered("Mas_Stock_Supp"));
     supp.copyRows = c.supplierLink;
     steps.insert(steps.end(),
-                 {copy("ZeroApp", Db::App, "Mas_Stock_CS", c.job.desc, filtered("Mas_Stock_CS")),
-                  copy("ZeroApp", Db::App, "Mas_Stock_HM", c.job.desc, filtered("Mas_Stock_HM")),
-                  copy("ZeroApp", Db::App, "Mas_Stock_Price", c.job.desc, stockPriceSql(c)), supp,
-                  copy("ZeroApp", Db::App, "Mas_Purchase_Amount", c.job.desc, selectAll("Mas_Purchase_Amount")),
-                  copy("ZeroApp", Db::App, "Mas_Stock_Purc_Amt", c.job.desc, selectAll("Mas_Stock_Purc_Amt")),
-                  copy("ZeroApp", Db::App, "Mas_Stock_Weight", c.job.desc, filtered("Mas_Stock_Weight")),
-                  copy("ZeroApp", Db::App, "Mas_Stock_Barcode", c.job.desc, filtered("Mas_Stock_Barcode"))});
+                 {copy(Db::App, "Mas_Stock_CS", c.job.desc, filtered("Mas_Stock_CS")),
+                  copy(Db::App, "Mas_Stock_HM", c.job.desc, filtered("Mas_Stock_HM")),
+                  copy(Db::App, "Mas_Stock_Price", c.job.desc, stockPriceSql(c)), supp,
+                  copy(Db::App, "Mas_Purchase_Amount", c.job.desc, selectAll("Mas_Purchase_Amount")),
+                  copy(Db::App, "Mas_Stock_Purc_Amt", c.job.desc, selectAll("Mas_Stock_Purc_Amt")),
+                  copy(Db::App, "Mas_Stock_Weight", c.job.desc, filtered("Mas_Stock_Weight")),
+                  copy(Db::App, "Mas_Stock_Barcode", c.job.desc, filtered("Mas_Stock_Barcode"))});
   } else if (table == "MAS_PROMOTION") {
     for (const char* t : {"Mas_Promotion_Group", "Mas_Promotion_Item", "Mas_Promotion_Qty_Price", "Mas_Promotion_Store"})
-      steps.push_back(copy("ZeroApp", Db::App, t, c.job.desc, byUpdate(t, " ")));
+      steps.push_back(copy(Db::App, t, c.job.desc, byUpdate(t, " ")));
   }
   steps.push_back(done(c.job.desc));
   return steps;
@@ -177,7 +176,7 @@ std::string journalFilter(const JobContext& c) {
 std::vector<Step> STK11(const JobContext& c) {
   const std::string filter = journalFilter(c);
   const auto step = [&](const std::string& table, const std::string& sql) {
-    CopyStep s = copy("ZeroStk", Db::Stk, table, c.job.desc, sql, BatchMode::AppendUpdate);
+    CopyStep s = copy(Db::Stk, table, c.job.desc, sql, BatchMode::AppendUpdate);
     s.copyRows = !filter.empty();
     return s;
   };
@@ -194,13 +193,13 @@ std::vector<Step> STK12(const JobContext& c) {
   const std::string cond = storeCondition(c);
   std::string sql = selectAll(c.job.table) + " where S_Store " + cond;
   if (!modeAll(c)) sql += " and S_Update >= " + fromText(c) + " and S_Update <= " + toPlusOneText(c);
-  std::vector<Step> steps{copy("ZeroStk", Db::Stk, c.job.table, c.job.desc, sql)};
+  std::vector<Step> steps{copy(Db::Stk, c.job.table, c.job.desc, sql)};
   std::string lastShown = c.job.desc;
   if (upper(trim(c.job.table)) == "STK_MOVEMENT") {
     lastShown = c.job.desc + " (SN)";
     std::string sn = selectAll("STK_MOVEMENT_SN") + " where S_Store " + cond;
     if (!modeAll(c)) sn += " and S_Modify_date >= " + fromText(c) + " and S_Modify_date <= " + toPlusOneText(c);
-    steps.push_back(copy("ZeroStk", Db::Stk, "STK_MOVEMENT_SN", lastShown, sn));
+    steps.push_back(copy(Db::Stk, "STK_MOVEMENT_SN", lastShown, sn));
   }
   steps.push_back(done(lastShown));
   return steps;
@@ -209,14 +208,14 @@ std::vector<Step> STK12(const JobContext& c) {
 std::vector<Step> STK13(const JobContext& c) {
   std::string sql = selectAll(c.job.table) + " Where S_Store = " + db::quote(c.station);
   if (!modeAll(c)) sql += " and S_Update >= " + fromText(c) + " and S_Update <= " + toPlusOneText(c);
-  return {copy("ZeroStk", Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
+  return {copy(Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
 }
 
 std::vector<Step> STK14(const JobContext& c) {
   const std::string sql = modeAll(c) ? selectAll(c.job.table) + " Where M_Store <> '0' "
                                      : selectAll(c.job.table) + " Where M_Store <> '0' and M_Date_Change >= " +
                                            fromText(c) + " and M_Date_Change <= " + toPlusOneText(c);
-  return {copy("ZeroStk", Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
+  return {copy(Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
 }
 
 std::vector<Step> POS21(const JobContext& c) {
@@ -241,7 +240,7 @@ std::vector<Step> POS21(const JobContext& c) {
     const std::string sql = modeAll(c) ? selectAll(t.table)
                                        : selectAll(t.table) + " Where " + t.dateColumn + " >= " + fromText(c) +
                                              " and " + t.dateColumn + " <= " + toText(c);
-    CopyStep s = copy(t.db == Db::His ? "ZeroHis" : "ZeroStk", t.db, t.table, t.description, sql);
+    CopyStep s = copy(t.db, t.table, t.description, sql);
     if (t.sw && !*t.sw) {
       s.copyRows = false;
       s.sql.clear();
@@ -263,15 +262,15 @@ std::vector<Step> HIS31(const JobContext& c) {
     sql = modeAll(c) ? selectAll(c.job.table)
                      : selectAll(c.job.table) + " Where OR_Date >= " + fromText(c) + " and OR_Date <= " + toText(c);
   // Any other table gets no SQL text, and opening the query fails the run.
-  return {copy("ZeroHis", Db::His, c.job.table, c.job.desc, sql.empty() ? " " : sql), done(c.job.desc)};
+  return {copy(Db::His, c.job.table, c.job.desc, sql.empty() ? " " : sql), done(c.job.desc)};
 }
 
 std::vector<Step> CUS41(const JobContext& c) {
   const std::string sql = modeAll(c) ? selectAll(c.job.table)
                                      : selectAll(c.job.table) + " Where CB_CloseDate >= " + fromText(c) +
                                            " and CB_CloseDate <= " + toText(c);
-  return {copy("ZeroStk", Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc),
-          copy("ZeroStk", Db::Stk, "SAL_CUSTOMER_BAL", "Customer Point", selectAll("SAL_CUSTOMER_BAL")),
+  return {copy(Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc),
+          copy(Db::Stk, "SAL_CUSTOMER_BAL", "Customer Point", selectAll("SAL_CUSTOMER_BAL")),
           LogStep{logs::kPointDetail, std::string("Customer Point") + kDone}};
 }
 
@@ -310,10 +309,12 @@ const Exporter kExporters[] = {
 
 }  // namespace
 
-std::string sqlDate(year_month_day day) {
-  return fmt::format("'{:02}/{:02}/{:04}'", static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()),
-                     static_cast<int>(day.year()));
+const char* packageLabel(Db db) {
+  constexpr const char* kLabels[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
+  return kLabels[static_cast<size_t>(db)];
 }
+
+std::string sqlDate(year_month_day day) { return "'" + polling::sqlDate(localMidnight(day)) + "'"; }
 
 std::vector<Step> exportJob(const JobContext& context) {
   for (const Exporter& e : kExporters) {
@@ -325,9 +326,9 @@ std::vector<Step> exportJob(const JobContext& context) {
 
 std::vector<Step> Job99() {
   const char* description = "Polling Job Status";
-  return {copy("ZeroStk", Db::Stk, "POL_Station", description, selectAll("POL_Station")),
-          copy("ZeroStk", Db::Stk, "POL_Station_Job", description, selectAll("POL_Station_Job")),
-          copy("ZeroStk", Db::Stk, "POL_Station_Add", description, selectAll("POL_Station_Add")),
+  return {copy(Db::Stk, "POL_Station", description, selectAll("POL_Station")),
+          copy(Db::Stk, "POL_Station_Job", description, selectAll("POL_Station_Job")),
+          copy(Db::Stk, "POL_Station_Add", description, selectAll("POL_Station_Add")),
           done(description)};
 }
 

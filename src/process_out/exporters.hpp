@@ -16,6 +16,10 @@ namespace polling::process_out {
 // The four databases, central ("From") and package ("To") alike.
 enum class Db { Sys, App, Stk, His };
 
+// The package database of `db` as the run dialogs name it: "ZeroSys", "ZeroApp",
+// "ZeroStk", "ZeroHis".
+const char* packageLabel(Db db);
+
 // The running store, from its store identity.
 struct RunIdentity {
   bool mainStore = false;    // MAIN_STORE is "Y"
@@ -56,7 +60,6 @@ struct JobContext {
 
 // One copy step: rows of `sql` on the central database into the package table.
 struct CopyStep {
-  std::string label;        // package label: "ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"
   std::string table;        // package table
   std::string description;
   Db source;

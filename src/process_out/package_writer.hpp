@@ -8,9 +8,9 @@ namespace polling::process_out {
 // Packs the package of `station` dated `toDate` (the To date of the run), below
 // <root>/Out/<station>/:
 //  1. copies each working database Process/Zero???1.gdb over Process/Zero???.gdb;
-//  2. creates Resume/ when missing and writes the four part archives there: part 1 the
-//     "*.ini" files of Process/ and ZeroSys.gdb, parts 2 to 4 ZeroApp.gdb, ZeroStk.gdb
-//     and ZeroHis.gdb;
+//  2. creates Resume/ when missing and writes the four part archives there: the system
+//     archive holds the "*.ini" files of Process/ and ZeroSys.gdb, the application,
+//     stock and history archives ZeroApp.gdb, ZeroStk.gdb and ZeroHis.gdb;
 //  3. writes every "*.#ZV" of Resume/ into the combined archive in Files/.
 // Entries are stored compressed and unencrypted, under their bare names; patterns match
 // without regard to case. Each archive is written afresh, replacing the one of the same

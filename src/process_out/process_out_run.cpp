@@ -1,7 +1,5 @@
 #include "process_out/process_out_run.hpp"
 
-#include <fmt/core.h>
-
 #include <array>
 #include <filesystem>
 #include <thread>
@@ -15,6 +13,7 @@
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
+#include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "settings/polling_tree.hpp"
 
@@ -35,13 +34,9 @@ constexpr const char* kLeftovers[] = {"Setup.ini",    "Barcode.ini",  "Scale.ini
                                       "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
 
 std::string processDir(const std::string& root, const std::string& station) {
-  return root + "/Out/" + station + "/Process/";
+  return outDir({root, station, ""}) + "Process/";
 }
 
-std::string dbDate(year_month_day day) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                     static_cast<unsigned>(day.day()));
-}
 
 void reopen(db::Table& table) {
   table.close();
@@ -80,19 +75,6 @@ std::string defaultPrice(db::Transaction& sys, const std::string& store) {
   return sys.scalar("SELECT M_DEFAULTPRICE FROM MAS_STORE WHERE M_CODE = ?", {store}).value_or("");
 }
 
-// Points the four package connections at the station's working databases.
-void connectWorkingDatabases(stations::TdmPolling& dm, const std::string& dir) {
-  dm.dbToSys = db::Attachment::open(dir + "ZeroSys1.gdb", stations::kDizera);
-  dm.dbToApp = db::Attachment::open(dir + "ZeroApp1.gdb", stations::kDizera);
-  dm.dbToStk = db::Attachment::open(dir + "ZeroStk1.gdb", stations::kDizera);
-  dm.dbToHis = db::Attachment::open(dir + "ZeroHis1.gdb", stations::kSysdba);
-}
-
-// Drops the package connections; when the run failed their close errors do not matter.
-void dropPackageConnections(stations::TdmPolling& dm) {
-  for (db::Attachment* a : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) *a = db::Attachment();
-}
-
 RunIdentity runIdentity(const app::StoreIdentity& id) {
   return {id.isMainStore(), id.informationCenter, id.isStockPost(), id.defaultStore};
 }
@@ -110,7 +92,7 @@ class StepRunner {
       : tra_(tra), view_(view), station_(station), processDir_(processDir), pause_(pause) {}
 
   void operator()(const CopyStep& s) {
-    show(s.label, s.table, s.description);
+    show(packageLabel(s.target), s.table, s.description);
     db::Transaction& target = tra_.target(s.target);
     if (!s.copyRows) {
       // A switched-off copy still opens its package table (and its query, when it has one).
@@ -243,7 +225,7 @@ void ProcessOut::CopyZeroFiles() {
     for (const char* name : kDatabaseNames)
       fs::copy_file(root + "/" + name + ".gdb", dir + name + "1.gdb", fs::copy_options::overwrite_existing, ec);
     stations.edit();
-    stations.setField("P_PROCESS_OUT", dbDate(to_));
+    stations.setField("P_PROCESS_OUT", packageDate(localMidnight(to_)));
     stations.post();
   }
 }
@@ -268,17 +250,17 @@ bool ProcessOut::StartProcessOut() {
     view_.setText(RunLabel::lblStation, station);
     view_.repaint();
     try {
-      connectWorkingDatabases(dm_, processDir(root, station));
+      dm_.connectPackage(processDir(root, station), "1");
       exportStation(station, stations.text("P_STATUS"));
     } catch (...) {
-      dropPackageConnections(dm_);
+      dm_.dropPackage();
       throw;
     }
     ++number;
     logs::WriteStationLog(logs::kTop, station, "Process Out   (End)");
     logs::WritePollingLog(logs::kStep, station, "Process Out   (End)");
     // The package databases are closed before their files are packed.
-    for (db::Attachment* a : {&dm_.dbToSys, &dm_.dbToApp, &dm_.dbToStk, &dm_.dbToHis}) a->close();
+    dm_.disconnectPackage();
     const PackageStation package{root, station, identity_.defaultStore};
     if (!ExecBackup(package, identity_.isMainStore(), to_, view_)) allPacked = false;
   }

@@ -86,12 +86,16 @@ bool TdmPolling::storeExists(const std::string& code) {
   return tra.scalar("SELECT M_CODE FROM MAS_STORE WHERE M_CODE = ?", {code}).has_value();
 }
 
-void TdmPolling::connectPackage(const std::string& dir) {
+void TdmPolling::connectPackage(const std::string& dir, const std::string& suffix) {
   disconnectPackage();
-  dbToSys = db::Attachment::open(dir + "ZeroSys.gdb", kDizera);
-  dbToApp = db::Attachment::open(dir + "ZeroApp.gdb", kDizera);
-  dbToStk = db::Attachment::open(dir + "ZeroStk.gdb", kDizera);
-  dbToHis = db::Attachment::open(dir + "ZeroHis.gdb", kSysdba);
+  dbToSys = db::Attachment::open(dir + "ZeroSys" + suffix + ".gdb", kDizera);
+  dbToApp = db::Attachment::open(dir + "ZeroApp" + suffix + ".gdb", kDizera);
+  dbToStk = db::Attachment::open(dir + "ZeroStk" + suffix + ".gdb", kDizera);
+  dbToHis = db::Attachment::open(dir + "ZeroHis" + suffix + ".gdb", kSysdba);
+}
+
+void TdmPolling::dropPackage() noexcept {
+  for (db::Attachment* a : {&dbToSys, &dbToApp, &dbToStk, &dbToHis}) *a = db::Attachment();
 }
 
 void TdmPolling::disconnectPackage() {

@@ -72,10 +72,14 @@ class TdmPolling {
   // True when the code is the M_CODE of a MAS_STORE row.
   bool storeExists(const std::string& code);
 
-  // Points the four "To" connections at the package databases in `dir`
-  // (ZeroSys.gdb, ZeroApp.gdb, ZeroStk.gdb, ZeroHis.gdb).
-  void connectPackage(const std::string& dir);
+  // Points the four "To" connections at the package databases in `dir`: ZeroSys, ZeroApp,
+  // ZeroStk and ZeroHis followed by `suffix` and ".gdb" (Process Out fills the working
+  // copies "ZeroSys1.gdb" ...). Throws DbError.
+  void connectPackage(const std::string& dir, const std::string& suffix = "");
+  // Closes them; throws DbError when Firebird refuses.
   void disconnectPackage();
+  // Drops them without a word, after a failure that is already on its way.
+  void dropPackage() noexcept;
 };
 
 }  // namespace polling::stations

@@ -29,16 +29,16 @@ const std::vector<Category>& disabledBy(std::optional<int> role) {
 
 }  // namespace
 
-StationProperties::StationProperties(const StationContext& context, bool addMode)
+StationProperties::StationProperties(Key, const StationContext& context, bool addMode)
     : ctx_(context), addMode_(addMode) {}
 
 std::unique_ptr<StationProperties> StationProperties::openAdd(const StationContext& context) {
   if (!context.dm.insertStation(context.identity, context.prompter)) return nullptr;
-  return std::unique_ptr<StationProperties>(new StationProperties(context, true));
+  return std::make_unique<StationProperties>(Key{}, context, true);
 }
 
 std::unique_ptr<StationProperties> StationProperties::openEdit(const StationContext& context) {
-  return std::unique_ptr<StationProperties>(new StationProperties(context, false));
+  return std::make_unique<StationProperties>(Key{}, context, false);
 }
 
 std::string StationProperties::caption() const {

@@ -31,7 +31,14 @@ struct StationContext {
 };
 
 class StationProperties {
+  // Only openAdd and openEdit can make one: they hold the key the constructor asks for.
+  struct Key {
+    explicit Key() = default;
+  };
+
  public:
+  StationProperties(Key, const StationContext& context, bool addMode);
+
   // Add mode: inserts a new station row under the station table's insert rules; nullptr
   // when they refuse it (their message has been shown, the dialog is not shown).
   static std::unique_ptr<StationProperties> openAdd(const StationContext& context);
@@ -97,8 +104,6 @@ class StationProperties {
   void ok();
 
  private:
-  StationProperties(const StationContext& context, bool addMode);
-
   StationContext ctx_;
   bool addMode_;
   StationOptions options_;

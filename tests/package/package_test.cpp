@@ -11,7 +11,7 @@
 
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
-#include "package/recording_view.hpp"
+#include "support/recording_view.hpp"
 #include "platform/program_dir.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/package_writer.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "db/statement.hpp"
-#include "package/recording_view.hpp"
+#include "support/recording_view.hpp"
 #include "process_in/merges.hpp"
 #include "process_in/process_in_run.hpp"
 #include "support/installation.hpp"

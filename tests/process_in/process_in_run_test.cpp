@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "db/statement.hpp"
-#include "package/recording_view.hpp"
+#include "support/recording_view.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/zip_archive.hpp"

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <regex>
 
-#include "app/init_store.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
 #include "process_out/process_out_run.hpp"
+#include "support/recording_view.hpp"
+#include "support/installation.hpp"
+#include "support/recording_prompter.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::process_out {
@@ -18,38 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-
-class RecordingView final : public app::RunView {
- public:
-  void setText(app::RunLabel label, const std::string& text) override {
-    texts[static_cast<int>(label)] = text;
-  }
-  void setProgress(app::RunGauge, int) override {}
-  void setColour(app::RunGauge, app::GaugeColour) override {}
-  void traceLine(const std::string&) override {}
-  void repaint() override {}
-  std::string text(app::RunLabel label) const { return texts[static_cast<int>(label)]; }
-  std::string texts[6];
-};
-
-class ScriptedPrompter final : public app::Prompter {
- public:
-  void error(const std::string& text) override { shown.push_back(text); }
-  void information(const std::string& text) override { shown.push_back(text); }
-  bool confirm(const std::string& text) override {
-    shown.push_back(text);
-    return false;
-  }
-  std::optional<system_clock::time_point> selectDate(system_clock::time_point initial) override { return initial; }
-  std::vector<std::string> shown;
-};
-
-void execute(const std::string& file, const std::vector<std::string>& statements) {
-  db::Attachment att = db::Attachment::open(file, stations::kDizera);
-  db::Transaction tra(att);
-  for (const auto& sql : statements) tra.execute(sql);
-  tra.commit();
-}
 
 std::vector<std::vector<db::Value>> rows(const std::string& file, const std::string& sql) {
   db::Attachment att = db::Attachment::open(file, stations::kDizera);
@@ -77,23 +47,17 @@ std::vector<std::string> logLines(const fs::path& file) {
   return out;
 }
 
-class ProcessOutRunTest : public ::testing::Test {
+class ProcessOutRunTest : public test::InstallationTest {
  protected:
   void SetUp() override {
-    setProgramDir(home.path());
-    app::InitOptions options;
-    options.store = "0000";
-    options.desc = "Head Office";
-    app::initInstallation(options);
-    sys = home.file("DB/ZorvSys.gdb");
-    app = home.file("DB/ZorvApp.gdb");
+    InstallationTest::SetUp();
     stk = home.file("DB/ZorvStk.gdb");
     root = home.file("DB/Polling");
-    execute(sys, {"UPDATE MAS_STORE SET M_DEFAULTPRICE = 'RETAIL' WHERE M_CODE = '0000'",
+    exec("ZorvSys", {"UPDATE MAS_STORE SET M_DEFAULTPRICE = 'RETAIL' WHERE M_CODE = '0000'",
                   "INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('0001', 'Outlet', 'OUTLET')",
                   "INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'North')",
                   "INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('SOUTH', 'South')"});
-    execute(app, {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand one')",
+    exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand one')",
                   // Changed on the To date, at midnight after it, the day after, and before From.
                   "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P1', 'L1', 'one', '2024-03-05 23:00:00')",
                   "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_UPDATE) VALUES ('P2', 'L2', 'two', '2024-03-06 00:00:00')",
@@ -108,7 +72,7 @@ class ProcessOutRunTest : public ::testing::Test {
                   "INSERT INTO MAS_SP_SCHEMA (M_CODE) VALUES ('SP1')",
                   "INSERT INTO MAS_SP_SCHEMA (M_CODE) VALUES ('SP2')",
                   "INSERT INTO MAS_SP_SCHEMA_LINK (M_CODE, M_LINKCODE) VALUES ('SP1', 'X')"});
-    execute(stk, {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', '2024-01-01 00:00:00')",
+    exec("ZorvStk", {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', '2024-01-01 00:00:00')",
                   "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-01-01 00:00:00')",
                   "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('USERXX', '2024-01-01 00:00:00')",
                   "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q1', 'Q', '2024-03-05', '0001', 'L')",
@@ -132,11 +96,9 @@ class ProcessOutRunTest : public ::testing::Test {
         {"SLSTRN", "POS", "POS_Sales", "21", "Sales Transaction", "C"},
         {"SETUPX", "STP", "Setup.ini", "0", "General Setup", "A"},
     };
-    std::vector<std::string> inserts;
     for (const auto& j : jobs)
-      inserts.push_back(std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) VALUES ('0001', '") +
-                        j[0] + "', '" + j[1] + "', '" + j[2] + "', " + j[3] + ", '" + j[4] + "', '" + j[5] + "')");
-    execute(stk, inserts);
+      exec("ZorvStk", {std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) VALUES ('0001', '") +
+                        j[0] + "', '" + j[1] + "', '" + j[2] + "', " + j[3] + ", '" + j[4] + "', '" + j[5] + "')"});
     std::ofstream(home.path() / "Setup.ini") << "[SETUP]\r\nX=1\r\n";
   }
 
@@ -152,10 +114,9 @@ class ProcessOutRunTest : public ::testing::Test {
 
   std::string package(const std::string& file) const { return root + "/Out/0001/Process/" + file; }
 
-  test::TempDir home;
-  std::string sys, app, stk, root;
-  RecordingView view;
-  ScriptedPrompter prompter;
+  std::string stk, root;
+  test::RecordingView view;
+  test::RecordingPrompter prompter;
 };
 
 TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
@@ -220,7 +181,7 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
   EXPECT_EQ(column(stk, "SELECT P_STORE || ' ' || COALESCE(CAST(P_PROCESS_OUT AS VARCHAR(30)), '-') FROM POL_STATION ORDER BY 1"),
             (std::vector<std::string>{"0001 2024-03-05 00:00:00.0000", "0005 -"}));
   EXPECT_NE(test::readFile(home.path() / "Polling.ini").find("LAST_PROCESS_OUT=05/03/2024"), std::string::npos);
-  EXPECT_EQ(view.text(app::RunLabel::lblStatus), "Completed");
+  EXPECT_EQ(view.textsOf(app::RunLabel::lblStatus).back(), "Completed");
 }
 
 TEST_F(ProcessOutRunTest, RemoteStoreSendsOnlyItsJournalsUnderItsOwnName) {
@@ -244,7 +205,7 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 6);
     EXPECT_EQ(run.run(), ProcessOut::Result::DateRangeError);
-    EXPECT_EQ(prompter.shown, std::vector<std::string>{"Date Range Defined Error !\nPlease re-define the date range again."});
+    EXPECT_EQ(prompter.errors, std::vector<std::string>{"Date Range Defined Error !\nPlease re-define the date range again."});
     EXPECT_FALSE(run.runStarted());
   }
   fs::remove(root + "/ZeroHis.gdb");

@@ -40,6 +40,12 @@ class ScheduleRunnerTest : public ::testing::Test {
   void TearDown() override { setClock(nullptr); }
 
   void set(const settings::Key& key, const std::string& value) { settings.write(key, value); }
+  // Process In daily at 08:30, repeated every `minutes`.
+  void processInAt0830Every(const std::string& minutes) {
+    set(settings::kProcessInTF, "T");
+    set(settings::kProcessInTime, "08:30");
+    set(settings::kContinueIn, minutes);
+  }
 
   // The jobs record "<caption>@<current minute>"; a job named in `failing` throws.
   ScheduleRunner::JobTable recordingJobs() {
@@ -86,9 +92,7 @@ class ScheduleRunnerTest : public ::testing::Test {
 };
 
 TEST_F(ScheduleRunnerTest, ProcessInAt0830RepeatedEveryHourRunsDailyAndHourlyPastMidnight) {
-  set(settings::kProcessInTF, "T");
-  set(settings::kProcessInTime, "08:30");
-  set(settings::kContinueIn, "60");
+  processInAt0830Every("60");
   clock.t = at("15/08/2009 08:00");
   ScheduleRunner runner(settings, prompter, recordingJobs());
   runner.toggle(choose("15/08/2009"));
@@ -157,9 +161,7 @@ TEST_F(ScheduleRunnerTest, AOneDigitHourRunsAtItsTime) {
 }
 
 TEST_F(ScheduleRunnerTest, ARunThatHasPassedMovesOnToTheNextOneWithoutRunning) {
-  set(settings::kProcessInTF, "T");
-  set(settings::kProcessInTime, "08:30");
-  set(settings::kContinueIn, "45");
+  processInAt0830Every("45");
   clock.t = at("15/08/2009 09:50");
   ScheduleRunner runner(settings, prompter, recordingJobs());
   runner.toggle(choose("10/08/2009"));
