@@ -30,7 +30,7 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
   process_in::ProcessIn run(core.dm, core.settings, core.identity, view, progress, localDay(*day));
   std::cout << run.caption() << "\n";
   if (run.run() == process_in::ProcessIn::Result::Completed) return 0;
-  std::cerr << "Process In: a package could not be unpacked: see the station log\n";
+  std::cerr << "Process In: a package was refused or could not be unpacked: see the station log\n";
   return 1;
 }
 

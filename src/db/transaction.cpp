@@ -25,6 +25,27 @@ Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
   }));
 }
 
+Transaction Transaction::reconnect(Attachment& db, long long id) {
+  if (!db.connected()) throw DbError("Database is not connected");
+  // The engine reads the number as a little-endian integer of the given length.
+  unsigned char number[8];
+  for (unsigned char& byte : number) {
+    byte = static_cast<unsigned char>(id & 0xFF);
+    id >>= 8;
+  }
+  return Transaction(db, fb::call([&](Firebird::ThrowStatusWrapper* st) {
+                       return db.handle()->reconnectTransaction(st, sizeof number, number);
+                     }));
+}
+
+void Transaction::prepare(const std::string& description) {
+  if (!handle_) throw DbError("Transaction is not active");
+  fb::call([&](Firebird::ThrowStatusWrapper* st) {
+    handle_->prepare(st, static_cast<unsigned>(description.size()),
+                     reinterpret_cast<const unsigned char*>(description.data()));
+  });
+}
+
 void Transaction::commit() {
   if (!handle_) throw DbError("Transaction is not active");
   fb::call([&](Firebird::ThrowStatusWrapper* st) { handle_->commit(st); });

@@ -20,7 +20,16 @@ class Transaction {
  public:
   explicit Transaction(Attachment& db, Isolation isolation = Isolation::ReadCommitted);
   Transaction(Transaction&&) noexcept = default;
+  // Takes over a prepared transaction left in limbo by a process that ended between
+  // prepare and commit, so that it can be committed or rolled back. Throws DbError
+  // when the database holds no such transaction in limbo.
+  static Transaction reconnect(Attachment& db, long long id);
 
+  // The first phase of a two-phase commit: after it, the transaction survives the end
+  // of this process in limbo and only commit or rollback ends it. The database keeps
+  // `description` with it in RDB$TRANSACTIONS, so that whoever finds it in limbo can
+  // tell whose it is and what to do with it.
+  void prepare(const std::string& description);
   void commit();
   void rollback();
   bool active() const { return handle_ != nullptr; }
@@ -35,6 +44,8 @@ class Transaction {
   Firebird::ITransaction* handle() const { return handle_.get(); }
 
  private:
+  Transaction(Attachment& db, Firebird::ITransaction* handle) : db_(db), handle_(handle) {}
+
   Attachment& db_;
   fb::TransactionPtr handle_;
 };

@@ -40,7 +40,11 @@ std::string stationLogFile(const std::string& store) { return logFolder() + "Pol
 std::string logLine(const std::string& prefix, const std::string& store, const std::string& message) {
   const auto now = clock().now();
   const std::string stamp = prefix == kTop ? shortDate(now) + " " + longTime(now) : longTime(now);
-  return prefix + stamp + " [" + store + "] - " + message + " ";
+  // A message of several lines (a database error) stays one line of the log.
+  std::string text = message;
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return prefix + stamp + " [" + store + "] - " + text + " ";
 }
 
 void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message) {

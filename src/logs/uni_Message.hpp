@@ -29,7 +29,7 @@ std::string pollingLogFile();
 std::string stationLogFile(const std::string& store);
 
 // One log line without its line end: prefix, stamp (date and time for "#1  ", else the
-// time), " [", store, "] - ", message, " ".
+// time), " [", store, "] - ", message, " ". Line breaks in the message become blanks.
 std::string logLine(const std::string& prefix, const std::string& store, const std::string& message);
 
 void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message);

@@ -6,6 +6,9 @@
 #include "db/statement.hpp"
 #include "db/table.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_replace.hpp"
+#include "platform/kill_point.hpp"
+#include "platform/program_dir.hpp"
 #include "platform/date_text.hpp"
 
 namespace polling::process_in {
@@ -92,11 +95,21 @@ db::Transaction& MergeJob::package(Db db) {
   return *tra;
 }
 
-void MergeJob::commit() {
+void MergeJob::installFile(const std::string& source, const std::string& name) { files_.emplace_back(source, name); }
+
+void MergeJob::commit(const std::string& description) {
+  central(Db::Stk);  // the decision is the stock database's commit: it always takes part
   for (auto& tra : central_)
-    if (tra) tra->commit();
+    if (tra) tra->prepare(description);
+  killPoint("prepared");
+  for (const auto& [source, name] : files_) replaceFile(source, programDir() + "/" + name);
+  central_[static_cast<size_t>(Db::Stk)]->commit();
+  killPoint("decided");
+  for (auto& tra : central_)
+    if (tra && tra->active()) tra->commit();
+  // The package databases are this run's working copies: nothing in them is kept.
   for (auto& tra : package_)
-    if (tra) tra->commit();
+    if (tra) tra->rollback();
 }
 
 bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string& filter) {

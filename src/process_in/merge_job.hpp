@@ -1,12 +1,13 @@
 #pragma once
-// One job row's merge: what the merge routines know of the run, the station and the job
-// row, and the merge steps they share.
+// A station's merge: what the merge routines know of the run, the station and the
+// current job row, and the merge steps they share.
 //
-// Transactions: each central database that the job changes is changed in one
-// transaction, and each package database that it reads is read (and, by the drop-known
-// step, trimmed) in one transaction of its own. commit() ends them all when the routine
-// has finished; a MergeJob destroyed without commit() rolls every one of them back, so a
-// job that fails midway leaves the central tables as they were before it.
+// Transactions: the job rows of one package change each central database in one
+// transaction, and read (and, by the drop-known step, trim) each package database in
+// one transaction of its own. commit() ends them all as one unit when the last routine
+// has finished (see package_intake.hpp); a MergeJob destroyed without commit() rolls
+// every one of them back, so a package whose merge fails or is killed anywhere leaves
+// the central databases as they were before it.
 //
 // Errors: DbError with the database's message (a table that the package or the central
 // database lacks, a failing statement, a key violation); std::runtime_error from the
@@ -107,10 +108,17 @@ class MergeJob {
   // The job done line: "#12 ", lblDesc + "   (Done)".
   void done() { logDesc(logs::kStep, "", "Done"); }
 
-  // The job's transactions, begun at first use.
+  // The unit's transactions, begun at first use.
   db::Transaction& central(Db db);
   db::Transaction& package(Db db);
-  void commit();
+  // Replaces the program directory's preference file `name` by `source` when the unit
+  // commits, so that a package that is not taken in changes no file either.
+  void installFile(const std::string& source, const std::string& name);
+  // Ends the unit: prepares every central transaction with `description`, installs the
+  // preference files, commits the stock database's transaction (the decision: whatever
+  // happens later, the unit is taken in), then the others. Throws DbError or
+  // std::runtime_error; before the decision every change is rolled back.
+  void commit(const std::string& description);
 
   // True when the package table (narrowed by the SQL condition `filter`) has a row.
   // Throws DbError when the package has no such table.
@@ -165,6 +173,7 @@ class MergeJob {
   std::array<std::string, 6> texts_;
   std::array<std::optional<db::Transaction>, 4> central_;
   std::array<std::optional<db::Transaction>, 4> package_;
+  std::vector<std::pair<std::string, std::string>> files_;  // source, name in the program directory
 };
 
 // The stores whose records a station's transactions may repeat: the own store when the

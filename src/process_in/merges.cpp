@@ -4,8 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "platform/program_dir.hpp"
-#include "platform/zip_archive.hpp"
+#include "stations/catalogue.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -74,6 +73,16 @@ bool worksHere(WorksAt where, const MergeContext& context) {
   return false;
 }
 
+// The preference files that a package may carry: those of the catalogue's STP rows,
+// under the catalogue's own spelling. A package names a file of the program directory,
+// so any other name (the store identity, the database aliases, the FTP engine) is
+// refused.
+const stations::CatalogueEntry* preferenceFile(const std::string& name) {
+  for (const stations::CatalogueEntry& entry : stations::kCatalogue)
+    if (std::string_view(entry.type) == "STP" && settings::upper(entry.table) == settings::upper(name)) return &entry;
+  return nullptr;
+}
+
 }  // namespace
 
 void STP(MergeJob& m) {
@@ -81,13 +90,14 @@ void STP(MergeJob& m) {
   m.show(RunLabel::lblCategory, "Preferences");
   m.showTable(job.table, job.desc);
   m.repaint();
-  // Only the file's own name counts: a job row never reaches outside the two directories.
-  const std::string name = bareEntryName(job.table);
+  const stations::CatalogueEntry* file = preferenceFile(job.table);
+  if (!file) {
+    logs::WriteStationLog(logs::kStep, m.context().station, "Not a preference file: " + job.table + "   (Error)");
+    return;
+  }
   // A file the package does not carry leaves the program directory's file as it is.
-  std::error_code ignored;
-  if (!name.empty())
-    std::filesystem::copy_file(m.context().processDir + name, programDir() + "/" + name,
-                               std::filesystem::copy_options::overwrite_existing, ignored);
+  const std::string source = m.context().processDir + file->table;
+  if (std::filesystem::is_regular_file(source)) m.installFile(source, file->table);
   m.done();
 }
 

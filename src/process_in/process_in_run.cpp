@@ -8,7 +8,9 @@
 #include "logs/uni_Message.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "platform/kill_point.hpp"
 #include "process_in/merges.hpp"
+#include "process_in/package_intake.hpp"
 #include "process_in/package_reader.hpp"
 #include "settings/polling_tree.hpp"
 
@@ -78,13 +80,13 @@ ProcessIn::Result ProcessIn::run() {
   okPressed_ = true;
   dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'I'");
   reopen(dm_.tblStation);
-  const bool unpacked = StartProcessIn();
+  const bool sound = StartProcessIn();
   view_.setText(RunLabel::lblStation, "Done");
   view_.setText(RunLabel::lblFiles, "Done");
   view_.setText(RunLabel::lblStatus, "Completed");
   view_.repaint();
   settings_.write(settings::kLastProcessIn, shortDate(localMidnight(fileDate_)));
-  return unpacked ? Result::Completed : Result::UnpackingFailed;
+  return sound ? Result::Completed : Result::PackageRefused;
 }
 
 void upgradeStagingTables(db::Attachment& stock, db::Attachment& application) {
@@ -115,42 +117,58 @@ bool ProcessIn::StartProcessIn() {
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
   logs::WritePollingLog(logs::kTop, "", "Process In   (Start)");
-  bool allUnpacked = true;
+  bool allSound = true;
   int number = 1;
+  std::string station;
   try {
+    ensureIntakeTable(dm_.dbFromStk);
+    resolveUnfinishedIntakes(mergeDatabases(dm_).central);
     for (stations.first(); !stations.eof(); stations.next()) {
-      const std::string station = stations.text("P_STORE");
+      station = stations.text("P_STORE");
       const std::string status = stations.text("P_STATUS");
       const char storeRole = status.empty() ? ' ' : status[0];
       view_.setProgress(RunGauge::Gauge1, app::percentOf(number, total));
       view_.setText(RunLabel::lblStation, station);
       view_.repaint();
-      // The reader overwrites the package databases: their connections go first.
+      // The reader empties the working folder: the package connections go first.
       dm_.disconnectPackage();
       const process_out::PackageStation package{root, station, identity_.defaultStore};
-      const RestoreResult restored = ExecRestore(package, storeRole, fileDate_, view_);
+      const Restore restored = ExecRestore(package, storeRole, fileDate_, view_, [&](const std::string& sha256) {
+        return takenIn(dm_.dbFromStk, sha256);
+      });
       view_.setProgress(RunGauge::Gauge2, 0);
       view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
       view_.repaint();
       stampStation();
       logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
-      if (restored == RestoreResult::Restored)
-        mergeStation(station, storeRole, process_out::inDir(package) + "Process/");
-      else if (restored == RestoreResult::Failed)
-        allUnpacked = false;
+      if (restored.result == RestoreResult::Restored)
+        allSound = mergeStation(package, storeRole, restored) && allSound;
+      else if (restored.result == RestoreResult::Rejected || restored.result == RestoreResult::Failed)
+        allSound = false;
       ++number;
       logs::WriteStationLog(logs::kTop, station, "Process In   (End)");
       logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
     }
     dm_.disconnectPackage();
-  } catch (...) {
-    // The run failed already: the package connections go without a word.
+  } catch (const std::exception& e) {
+    // The run ends here; its reason goes to the logs as well as to whoever shows it.
     dm_.dropPackage();
+    logRunError(station, e.what());
     throw;
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
-  return allUnpacked;
+  return allSound;
+}
+
+void ProcessIn::logRunError(const std::string& station, const std::string& what) {
+  try {
+    const std::string text = what + "   (Error)";
+    if (!station.empty()) logs::WriteStationLog(logs::kStep, station, text);
+    logs::WritePollingLog(logs::kStep, station, text);
+  } catch (...) {
+    // A log that cannot be written must not hide the error that ended the run.
+  }
 }
 
 void ProcessIn::stampStation() {
@@ -159,12 +177,20 @@ void ProcessIn::stampStation() {
   dm_.tblStation.post();
 }
 
-void ProcessIn::mergeStation(const std::string& station, char storeRole, const std::string& processDir) {
-  dm_.connectPackage(processDir);
+bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored) {
+  const std::string processDir = process_out::inDir(package) + "Process/";
+  try {
+    dm_.connectPackage(processDir);
+  } catch (const db::DbError& e) {
+    // A part that unpacked into something that is no database of ours.
+    dm_.dropPackage();
+    rejectPackage(package, restored.archive, e.what());
+    return false;
+  }
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
   context.transactionReceiving = identity_.isMainStore();
-  context.station = station;
+  context.station = package.station;
   context.storeRole = storeRole;
   context.ownStore = identity_.defaultStore;
   if (identity_.isMainStore() && identity_.informationCenter && storeRole == '2')
@@ -175,16 +201,23 @@ void ProcessIn::mergeStation(const std::string& station, char storeRole, const s
   const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
+  MergeJob merge(mergeDatabases(dm_), settings_, context, view_, progress_);
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
     view_.setText(RunLabel::lblDateTime, nowText());
     view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
     view_.repaint();
     context.job = job;
-    MergeJob merge(mergeDatabases(dm_), settings_, context, view_, progress_);
     mergeJobRow(merge);
-    merge.commit();
+    killPoint("merging");
   }
+  killPoint("merged");
+  recordIntake(merge.central(Db::Stk),
+               {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
+  merge.commit(unitDescription(restored.sha256));
+  killPoint("committed");
+  acceptPackage(package, restored.archive);
+  return true;
 }
 
 std::vector<std::string> ProcessIn::additionalStores() {

@@ -5,19 +5,25 @@
 // wrote for this store into the central databases. The window (or the headless command)
 // shows the RunView and the ProgressView and forwards the File Date and the OK button.
 //
-// Each job row's merge is one transaction on every central database it changes: a job
-// that fails leaves the central tables as they were before it, and ends the run.
+// Each station's package is merged as one unit (see package_intake.hpp): all of it or
+// nothing, and once: the run first resolves what a killed run left unfinished, a package
+// already taken in is passed over, and the combined archive leaves Files/ for Updated/
+// only once its merge has committed.
 //
 // Errors: run() throws on the first error that ends the run (DbError with the database's
-// message, std::runtime_error from the logs and files): jobs and stations merged before
-// it stay merged, the end lines and LAST_PROCESS_IN are not written, the labels show
-// where it stopped. A package that is missing is no error (logged "(Not Found)").
+// message, std::runtime_error from the logs and files), after writing it to the polling
+// log and the station log: packages merged before it stay merged, the failing one is not
+// merged at all and stays in Files/, the end lines and LAST_PROCESS_IN are not written,
+// the labels show where it stopped. A package that is missing is no error (logged
+// "(Not Found)"); a package that is damaged or incomplete is moved to Rejected/ and the
+// run goes on (Result::PackageRefused).
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "app/run_view.hpp"
 #include "app/store_identity.hpp"
+#include "process_in/package_reader.hpp"
 #include "process_in/progress_dialog.hpp"
 #include "settings/settings.hpp"
 #include "stations/dm_Polling.hpp"
@@ -51,7 +57,8 @@ class ProcessIn {
 
   enum class Result {
     Completed,        // every station taken in (a missing package is no failure)
-    UnpackingFailed,  // every station done; a package could not be unpacked (logged)
+    PackageRefused,   // every station done; a package was rejected or could not be
+                      // unpacked (logged)
   };
   // The OK button: the run. LAST_PROCESS_IN then holds the File Date.
   Result run();
@@ -60,7 +67,9 @@ class ProcessIn {
  private:
   bool StartProcessIn();
   void stampStation();
-  void mergeStation(const std::string& station, char storeRole, const std::string& processDir);
+  // False when the package turned out not to hold its databases: it is then rejected.
+  bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
+  void logRunError(const std::string& station, const std::string& what);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 

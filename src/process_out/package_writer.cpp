@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "platform/date_text.hpp"
 #include "platform/zip_archive.hpp"
+#include "process_out/package_manifest.hpp"
 
 namespace polling::process_out {
 namespace {
@@ -66,6 +69,33 @@ void writeArchive(const std::string& archive, const std::vector<fs::path>& files
   zip.commit();
 }
 
+// The manifest of the parts that go into the combined archive, written into Process/.
+fs::path writeManifest(const PackageStation& station, std::chrono::year_month_day toDate,
+                       const std::vector<fs::path>& parts, const std::string& process) {
+  PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), newPackageId(), {}};
+  for (const fs::path& part : parts) manifest.parts.push_back(describePart(part));
+  const fs::path file = process + kManifestName;
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << formatManifest(manifest);
+  out.close();
+  if (!out) throw std::runtime_error("Cannot write " + file.string());
+  return file;
+}
+
+// The combined archive is written in Process/ and renamed into Files/ when complete:
+// Files/ holds what is ready to travel, never a half-written archive or the temporary
+// file of one that was interrupted.
+void writeCombined(const std::string& process, const std::string& name, const std::string& target,
+                   const std::vector<fs::path>& files) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(process))
+    if (entry.path().filename().string().starts_with(name)) fs::remove(entry.path());
+  const std::string built = process + name;
+  writeArchive(built, files);
+  std::error_code ec;
+  fs::rename(built, target, ec);
+  if (ec) throw std::runtime_error("Cannot move " + built + " to " + target + ": " + ec.message());
+}
+
 void showStep(app::RunView& view, const std::string& archive, const char* description, int step) {
   view.setText(RunLabel::lblFiles, archive);
   view.setText(RunLabel::lblDesc, description);
@@ -73,7 +103,8 @@ void showStep(app::RunView& view, const std::string& archive, const char* descri
   view.repaint();
 }
 
-void packStation(const PackageStation& station, const PackageNames& names, app::RunView& view) {
+void packStation(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day toDate,
+                 app::RunView& view) {
   const std::string process = outDir(station) + "Process/";
   const std::string resume = outDir(station) + "Resume/";
   copyWorkingDatabases(process);
@@ -89,7 +120,9 @@ void packStation(const PackageStation& station, const PackageNames& names, app::
   }
   const std::string combined = outDir(station) + "Files/" + names.combined;
   showStep(view, combined, "Resume Combine File", kSteps);
-  writeArchive(combined, filesEndingIn(resume, ".#zv"));
+  std::vector<fs::path> files = filesEndingIn(resume, ".#zv");
+  files.push_back(writeManifest(station, toDate, files, process));
+  writeCombined(process, names.combined, combined, files);
   logPackingStep(station.station, combined, "Done");
 }
 
@@ -100,7 +133,7 @@ bool ExecBackup(const PackageStation& station, bool mainStore, std::chrono::year
   showPackingStart(view, "Compress In Progress ...");
   logPackingStart(station.station, kActivity);
   try {
-    packStation(station, writtenPackageNames(mainStore, station, toDate), view);
+    packStation(station, writtenPackageNames(mainStore, station, toDate), toDate, view);
   } catch (const std::exception& e) {
     logPackingStep(station.station, e.what(), "Error");
     logPackingEnd(station.station, kActivity, "Error");

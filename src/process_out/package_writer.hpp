@@ -11,7 +11,9 @@ namespace polling::process_out {
 //  2. creates Resume/ when missing and writes the four part archives there: the system
 //     archive holds the "*.ini" files of Process/ and ZeroSys.gdb, the application,
 //     stock and history archives ZeroApp.gdb, ZeroStk.gdb and ZeroHis.gdb;
-//  3. writes every "*.#ZV" of Resume/ into the combined archive in Files/.
+//  3. writes every "*.#ZV" of Resume/ and their manifest ("Manifest.txt": sender,
+//     receiver, file date, a new package id, each part's size and SHA-256) into the
+//     combined archive, built in Process/ and renamed into Files/ when complete.
 // Entries are stored compressed and unencrypted, under their bare names; patterns match
 // without regard to case. Each archive is written afresh, replacing the one of the same
 // name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles

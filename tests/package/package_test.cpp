@@ -7,12 +7,15 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "support/recording_view.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/sha256.hpp"
+#include "process_out/package_manifest.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/dm_Polling.hpp"
@@ -27,6 +30,7 @@ using app::GaugeColour;
 using app::RunGauge;
 using app::RunLabel;
 using process_in::ExecRestore;
+using process_in::Restore;
 using process_in::RestoreResult;
 using process_out::ExecBackup;
 using process_out::PackageStation;
@@ -39,6 +43,8 @@ void writeFile(const fs::path& file, const std::string& bytes) {
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << bytes;
 }
+
+bool noneTakenIn(const std::string&) { return false; }
 
 std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -209,7 +215,9 @@ TEST(Package, RoundTripBetweenStores) {
     const fs::path combined = outDir / "Files" / combinedName;
     EXPECT_EQ(entriesOf(outDir / "Resume" / parts[0]), c.part1);
     for (size_t k = 1; k < 4; ++k) EXPECT_EQ(entriesOf(outDir / "Resume" / parts[k]), Lines{kDatabases[k]});
-    EXPECT_EQ(entriesOf(combined), parts);
+    Lines entries = parts;
+    entries.push_back("Manifest.txt");
+    EXPECT_EQ(entriesOf(combined), entries);
     // The standard unzip opens it, with the password the packages carry.
     const fs::path unzipped = writer.home.path() / "unzipped";
     const auto extracted = test::run("unzip -q -P plovertan " + q(combined) + " -d " + q(unzipped));
@@ -243,13 +251,18 @@ TEST(Package, RoundTripBetweenStores) {
     writeFile(inDir / "Process" / "ZeroApp.gdb", "left from the last package");
 
     test::RecordingView unpacking;
-    ASSERT_EQ(ExecRestore(in, c.senderRole, kDate, unpacking), RestoreResult::Restored);
+    const Restore restored = ExecRestore(in, c.senderRole, kDate, unpacking, noneTakenIn);
+    ASSERT_EQ(restored.result, RestoreResult::Restored);
 
     expectContents(inDir / "Process", packed);
     EXPECT_EQ(readStockRow(inDir / "Process" / "ZeroStk.gdb"), "kept");
-    EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
-    EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
-    EXPECT_EQ(namesIn(inDir / "Updated"), Lines{combinedName});
+    // The manifest was checked: it names the package's id. The archive waits in Files/
+    // until the merge has committed.
+    EXPECT_EQ(namesIn(inDir / "Received"), Lines{"Manifest.txt"});
+    EXPECT_EQ(restored.packageId.size(), 32u);
+    EXPECT_EQ(restored.sha256, sha256OfFile(inDir / "Files" / combinedName));
+    EXPECT_EQ(namesIn(inDir / "Files"), Lines{combinedName});
+    EXPECT_EQ(namesIn(inDir / "Updated"), Lines{});
 
     const fs::path taken = inDir / "Files" / combinedName;
     stationLines = {"#1  [" + in.station + "] - De-Compressing   (Start) ",
@@ -381,6 +394,10 @@ class PackageReader : public ::testing::Test {
   fs::path combined = inDir / "Files" / "R-2024-03-05-S002.#ZV";
   std::map<std::string, std::string> contents;
   test::RecordingView view;
+
+  RestoreResult restore(char senderRole = '0') {
+    return ExecRestore(station, senderRole, kDate, view, noneTakenIn).result;
+  }
 };
 
 TEST_F(PackageReader, ReadsArchivesMadeByZipWithThePassword) {
@@ -388,16 +405,16 @@ TEST_F(PackageReader, ReadsArchivesMadeByZipWithThePassword) {
   // They are encrypted: a wrong password does not open them.
   EXPECT_NE(test::run("unzip -t -P wrong " + q(combined)).exitCode, 0);
 
-  ASSERT_EQ(ExecRestore(station, '1', kDate, view), RestoreResult::Restored);
+  ASSERT_EQ(restore('1'), RestoreResult::Restored);
 
   expectContents(inDir / "Process", contents);
   EXPECT_EQ(namesIn(inDir / "Process"), (Lines{"ZeroApp.gdb", "ZeroHis.gdb", "ZeroStk.gdb", "ZeroSys.gdb"}));
   EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
-  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{"R-2024-03-05-S002.#ZV"});
+  EXPECT_EQ(namesIn(inDir / "Files"), Lines{"R-2024-03-05-S002.#ZV"});
 }
 
 TEST_F(PackageReader, MissingCombinedArchiveIsNotFound) {
-  ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Missing);
+  ASSERT_EQ(restore(), RestoreResult::Missing);
 
   EXPECT_EQ(logLines(store.stationLog("S002")),
             (Lines{"#1  [S002] - De-Compressing   (Start) ",
@@ -408,69 +425,151 @@ TEST_F(PackageReader, MissingCombinedArchiveIsNotFound) {
   EXPECT_EQ(namesIn(inDir), (Lines{"Files", "Process", "Received", "Updated"}));
 }
 
-// A missing part stops the unpacking: the parts before it are unpacked, the ones after
-// it stay, and the combined archive has been taken in.
-TEST_F(PackageReader, MissingPartArchiveIsNotFoundAfterTheEarlierParts) {
+// A package without one of its parts is refused as a whole: nothing of it is merged, it
+// goes to Rejected/ so that a later download can bring a sound copy, and the reason is
+// in both logs.
+TEST_F(PackageReader, MissingPartArchiveRejectsThePackage) {
   zipPackage("-P plovertan", 3);
 
-  ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Missing);
+  ASSERT_EQ(restore(), RestoreResult::Rejected);
 
-  EXPECT_EQ(namesIn(inDir / "Process"), (Lines{"ZeroApp.gdb", "ZeroSys.gdb"}));
-  EXPECT_EQ(namesIn(inDir / "Received"), Lines{"R04-S002.#ZV"});
-  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{"R-2024-03-05-S002.#ZV"});
   EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
+  EXPECT_EQ(namesIn(inDir / "Rejected"), Lines{"R-2024-03-05-S002.#ZV"});
+  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{});
   const std::string received = (inDir / "Received").string() + "/";
+  const std::string rejected = "#12 [S002] - " + combined.string() + ": Received Stk File Not Found   (Rejected) ";
   EXPECT_EQ(logLines(store.stationLog("S002")),
             (Lines{"#1  [S002] - De-Compressing   (Start) ", "#12 [S002] - " + combined.string() + "   (Done) ",
                    "#12 [S002] - " + received + "R01-S002.#ZV   (Done) ",
                    "#12 [S002] - " + received + "R02-S002.#ZV   (Done) ",
-                   "#12 [S002] - " + received + "R03-S002.#ZV   (Not Found) ",
-                   "#1  [S002] - De-Compressing   (End) "}));
+                   "#12 [S002] - " + received + "R03-S002.#ZV   (Not Found) ", rejected,
+                   "#1  [S002] - De-Compressing   (Error) "}));
+  EXPECT_EQ(logLines(store.pollingLog()),
+            (Lines{"#2  [S002] - De-Compressing   (Start) ", rejected, "#2  [S002] - De-Compressing   (Error) "}));
   EXPECT_EQ(view.textsOf(RunLabel::lblDesc).back(), "Received Stk File Not Found");
-  EXPECT_EQ(view.positionsOf(RunGauge::Gauge2), (std::vector<int>{0, 20, 40, 60}));
 }
 
-// An archive that cannot be read is an error, not a success: it is logged with its
-// reason and "(Error)", and the station is not merged.
-TEST_F(PackageReader, UnreadableArchiveIsAnError) {
+// An archive that cannot be read, or a part that does not give its database, rejects
+// the package with the reason.
+TEST_F(PackageReader, UnreadableArchiveRejectsThePackage) {
   struct Case {
     const char* kind;
     void (*make)(PackageReader& t);
-    std::string errorAbout;  // the archive the error names
-    Lines process;
-    Lines files;
-    Lines updated;
+    std::string reason;
   };
   const Case cases[] = {
-      {"wrong password", [](PackageReader& t) { t.zipPackage("-P quinbodle"); }, combined.string(), {},
-       {"R-2024-03-05-S002.#ZV"}, {}},
-      {"not an archive", [](PackageReader& t) { writeFile(t.combined, "not an archive"); }, combined.string(), {},
-       {"R-2024-03-05-S002.#ZV"}, {}},
-      {"damaged part archive",
-       [](PackageReader& t) { t.zipPackage("-P plovertan", 0, 2); },
-       (inDir / "Received" / "R02-S002.#ZV").string(), {"ZeroSys.gdb"}, {}, {"R-2024-03-05-S002.#ZV"}},
+      {"wrong password", [](PackageReader& t) { t.zipPackage("-P quinbodle"); }, "Cannot "},
+      {"not an archive", [](PackageReader& t) { writeFile(t.combined, "not an archive"); }, "Cannot "},
+      {"damaged part archive", [](PackageReader& t) { t.zipPackage("-P plovertan", 0, 2); }, "Cannot "},
+      {"part without its database",
+       [](PackageReader& t) {
+         fs::rename(t.made / "db" / "ZeroHis.gdb", t.made / "db" / "Other.gdb");
+         writeFile(t.made / "db" / "ZeroHis.gdb", "");
+         t.zipPackage("-P plovertan");
+         ASSERT_EQ(test::run("cd " + q(t.made) + " && zip -q -d parts/R04-S002.#ZV ZeroHis.gdb && zip -q -j "
+                             "parts/R04-S002.#ZV db/Other.gdb && zip -q " + q(t.combined) + " parts/R04-S002.#ZV")
+                       .exitCode,
+                   0);
+       },
+       "R04-S002.#ZV holds no ZeroHis.gdb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
     fs::remove_all(store.home.path() / "Log");
     fs::remove_all(inDir);
-    fs::create_directories(inDir / "Files");
+    fs::remove_all(made);
+    SetUp();
     c.make(*this);
 
-    ASSERT_EQ(ExecRestore(station, '0', kDate, view), RestoreResult::Failed);
+    ASSERT_EQ(restore(), RestoreResult::Rejected);
 
     const Lines lines = logLines(store.stationLog("S002"));
     ASSERT_GE(lines.size(), 3u);
     const std::string& error = lines[lines.size() - 2];
-    EXPECT_EQ(error.rfind("#12 [S002] - Cannot ", 0), 0u) << error;
-    EXPECT_NE(error.find(c.errorAbout + ": "), std::string::npos) << error;
-    EXPECT_TRUE(error.ends_with("   (Error) ")) << error;
+    EXPECT_EQ(error.rfind("#12 [S002] - " + combined.string() + ": " + c.reason, 0), 0u) << error;
+    EXPECT_TRUE(error.ends_with("   (Rejected) ")) << error;
     EXPECT_EQ(lines.back(), "#1  [S002] - De-Compressing   (Error) ");
-    EXPECT_EQ(logLines(store.pollingLog()),
-              (Lines{"#2  [S002] - De-Compressing   (Start) ", "#2  [S002] - De-Compressing   (Error) "}));
-    EXPECT_EQ(namesIn(inDir / "Process"), c.process);
-    EXPECT_EQ(namesIn(inDir / "Files"), c.files);
-    EXPECT_EQ(namesIn(inDir / "Updated"), c.updated);
+    EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
+    EXPECT_EQ(namesIn(inDir / "Rejected"), Lines{"R-2024-03-05-S002.#ZV"});
+  }
+}
+
+// Nothing of an earlier package is taken in again: the working folders are emptied
+// before a package is unpacked.
+TEST_F(PackageReader, EarlierFilesAreRemovedBeforeUnpacking) {
+  zipPackage("-P plovertan");
+  writeFile(inDir / "Process" / "Setup.ini", "yesterday's preferences");
+  writeFile(inDir / "Received" / "R01-S002.#ZV", "yesterday's part");
+
+  ASSERT_EQ(restore(), RestoreResult::Restored);
+
+  EXPECT_EQ(namesIn(inDir / "Process"), (Lines{"ZeroApp.gdb", "ZeroHis.gdb", "ZeroStk.gdb", "ZeroSys.gdb"}));
+  expectContents(inDir / "Process", contents);
+}
+
+// A package whose digest is on record is not unpacked again: it moves to Updated/.
+TEST_F(PackageReader, PackageTakenInBeforeIsPassedOver) {
+  zipPackage("-P plovertan");
+  const std::string digest = sha256OfFile(combined);
+  std::string asked;
+  const Restore r = ExecRestore(station, '0', kDate, view, [&](const std::string& sha) {
+    asked = sha;
+    return true;
+  });
+
+  EXPECT_EQ(r.result, RestoreResult::TakenIn);
+  EXPECT_EQ(asked, digest);
+  EXPECT_EQ(namesIn(inDir / "Updated"), Lines{"R-2024-03-05-S002.#ZV"});
+  EXPECT_EQ(namesIn(inDir / "Process"), Lines{});
+  EXPECT_EQ(logLines(store.stationLog("S002"))[1], "#12 [S002] - " + combined.string() + "   (Already Taken In) ");
+}
+
+// The manifest is checked before anything is merged: a part that differs from what the
+// sender packed, or a package for another store or day, is rejected.
+TEST_F(PackageReader, PackageThatFailsItsManifestIsRejected) {
+  struct Case {
+    const char* kind;
+    std::string (*edit)(std::string manifest);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"damaged part",
+       [](std::string m) {
+         const size_t at = m.find("Part=R02-S002.#ZV;") + 18;
+         m[at] = m[at] == '1' ? '2' : '1';
+         return m;
+       },
+       "Part R02-S002.#ZV is damaged"},
+      {"other receiver", [](std::string m) { return std::regex_replace(m, std::regex("Receiver=HQ01"), "Receiver=HQ02"); },
+       "Package addressed to HQ02"},
+      {"other sender", [](std::string m) { return std::regex_replace(m, std::regex("Sender=S002"), "Sender=S003"); },
+       "Package sent by S003, not S002"},
+      {"other day", [](std::string m) { return std::regex_replace(m, std::regex("FileDate=2024-03-05"), "FileDate=2024-03-04"); },
+       "Package of 2024-03-04, not 2024-03-05"},
+      {"part not listed", [](std::string m) { return std::regex_replace(m, std::regex("Part=R03[^\\r]*\\r\\n"), ""); },
+       "Manifest names no part R03-S002.#ZV"},
+      {"unknown format", [](std::string) { return std::string("something else\r\n"); }, "Manifest: unknown format"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    fs::remove_all(store.home.path() / "Log");
+    fs::remove_all(inDir);
+    fs::remove_all(made);
+    SetUp();
+    zipPackage("");
+    process_out::PackageManifest m{"S002", "HQ01", "2024-03-05", "0123456789abcdef0123456789abcdef", {}};
+    for (int k = 1; k <= 4; ++k)
+      m.parts.push_back(process_out::describePart(made / "parts" / ("R0" + std::to_string(k) + "-S002.#ZV")));
+    writeFile(made / "Manifest.txt", c.edit(process_out::formatManifest(m)));
+    ASSERT_EQ(test::run("cd " + q(made) + " && zip -q " + q(combined) + " Manifest.txt").exitCode, 0);
+
+    ASSERT_EQ(restore(), RestoreResult::Rejected);
+
+    const Lines lines = logLines(store.stationLog("S002"));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], "#12 [S002] - " + combined.string() + ": " + c.reason + "   (Rejected) ");
+    EXPECT_EQ(namesIn(inDir / "Process"), Lines{});
+    EXPECT_EQ(namesIn(inDir / "Rejected"), Lines{"R-2024-03-05-S002.#ZV"});
   }
 }
 

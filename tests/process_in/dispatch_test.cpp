@@ -29,14 +29,26 @@ TEST_F(DispatchTest, PreferenceFilesAreCopiedIntoTheProgramDirectoryUnderTheirOw
   // A file the package does not carry changes nothing and is not reported.
   merge("STP", 0, "Scale.ini", "A", "SCALEX", "Scale Setup");
   EXPECT_EQ(test::readFile(home.file("Scale.ini")), "kept");
-  // A name with a directory part reaches nothing outside the two directories.
+  // Only the preference files travel: a package naming any other file of the program
+  // directory (the store identity, the FTP engine) or one outside it changes nothing.
   std::ofstream(processDir + "../Odd.ini") << "outside";
-  merge("STP", 0, "../Odd.ini", "A", "ODDXXX", "Odd Setup");
+  std::ofstream(home.file("Register.ini"), std::ios::app);
+  const std::string identity = test::readFile(home.file("Register.ini"));
+  for (const char* name : {"../Odd.ini", "Register.ini", "libFtpE.so", "Polling.ini"}) {
+    std::ofstream(processDir + name) << "from the package";
+    merge("STP", 0, name, "A", "ODDXXX", "Odd Setup");
+  }
   EXPECT_FALSE(std::filesystem::exists(home.path().parent_path() / "Odd.ini"));
   EXPECT_FALSE(std::filesystem::exists(home.file("Odd.ini")));
+  EXPECT_FALSE(std::filesystem::exists(home.file("libFtpE.so")));
+  EXPECT_EQ(test::readFile(home.file("Register.ini")), identity);
+  EXPECT_NE(test::readFile(home.file("Polling.ini")), "from the package");
   EXPECT_EQ(stationLog(), (Lines{"#12 [0000] - General Setup   (Done) ", "#12 [0000] - Scale Setup   (Done) ",
-                                 "#12 [0000] - Odd Setup   (Done) "}));
-  EXPECT_EQ(view.textsOf(app::RunLabel::lblCategory), (Lines{"Preferences", "Preferences", "Preferences"}));
+                                 "#12 [0000] - Not a preference file: ../Odd.ini   (Error) ",
+                                 "#12 [0000] - Not a preference file: Register.ini   (Error) ",
+                                 "#12 [0000] - Not a preference file: libFtpE.so   (Error) ",
+                                 "#12 [0000] - Not a preference file: Polling.ini   (Error) "}));
+  EXPECT_EQ(view.textsOf(app::RunLabel::lblCategory).size(), 6u);
 }
 
 TEST(RefreshScreen, CounterAndBarRoundedHalvesToEven) {

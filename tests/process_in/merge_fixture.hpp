@@ -120,7 +120,7 @@ class MergeFixture : public test::InstallationTest {
     context.job = JobRow{file, type, table, fileNo, desc, mode};
     MergeJob job(databases, *settings, context, view, progress);
     const bool merged = mergeJobRow(job);
-    job.commit();
+    job.commit("test unit");
     return merged;
   }
 

@@ -221,14 +221,21 @@ TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWer
   package.send(root, "0000", '2', "0001");
 
   EXPECT_THROW(runProcessIn(kRemote), db::DbError);
+  // Nothing of the package is merged, not even the job rows before the failing one, and
+  // the package waits in Files/ for the next run.
   EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_TOTAL FROM STK_MLEDGER"), Lines{"P1|1.0000"});
   EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_SEQNO FROM STK_SLEDGER ORDER BY 2"), (Lines{"P1|1", "P1|2"}));
-  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});  // merged before
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT COUNT(*) FROM MAS_BRAND"), Lines{"0"});
   EXPECT_EQ(centralRows("ZorvSys", "SELECT COUNT(*) FROM MAS_REGION"), Lines{"0"});  // not reached
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT COUNT(*) FROM POL_PACKAGE_IN"), Lines{"0"});
+  EXPECT_TRUE(fs::exists(root + "/In/0000/Files/M-2024-03-05-0001.#ZV"));
   EXPECT_EQ(label(app::RunLabel::lblFiles), "STK_SLedger_SN");
   EXPECT_EQ(lastProcessIn(), "Nil");
-  EXPECT_EQ(pollingLog().back(), "#12 [0000] - Process In   (Start) ");
-  EXPECT_EQ(stationLog("0000").back(), "#12 [0000] - Brand Maintenance   (Done) ");
+  // The reason is in both logs, on one line.
+  const std::string error = pollingLog().back();
+  EXPECT_TRUE(error.starts_with("#12 [0000] - ") && error.ends_with("   (Error) ")) << error;
+  EXPECT_NE(error.find("STK_SLEDGER_SN"), std::string::npos) << error;
+  EXPECT_EQ(stationLog("0000").back(), error);
 }
 
 TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStoreStation) {
@@ -251,7 +258,7 @@ TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStor
   std::ofstream(root + "/In/0006/Files/R-2024-03-05-0006.#ZV") << "not an archive";
 
   EXPECT_EQ(runProcessIn({.mainStore = "Y", .informationCenter = true, .stockPost = "N", .defaultStore = "0000"}),
-            ProcessIn::Result::UnpackingFailed);
+            ProcessIn::Result::PackageRefused);
   EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});
   EXPECT_EQ(centralRows("ZorvStk", "SELECT SALES_STORE, SALES_NETT FROM POS_SALES ORDER BY 1"),
             (Lines{"0003|1.0000", "0004|4.0000"}));

@@ -1,0 +1,47 @@
+#pragma once
+// The record of the packages taken in, and the recovery of a take-in that a killed
+// process left unfinished.
+//
+// A station's package is merged into the four central databases as one unit: one
+// transaction per database for the whole package, ended by a two-phase commit. Every
+// transaction is prepared first, with the unit's description (which names the package's
+// digest); then the stock database's transaction commits, and with it the package's row
+// in POL_PACKAGE_IN: from that moment the unit is decided, and the other three follow.
+// A process killed in between leaves prepared transactions in limbo; the next run
+// resolves them by that rule before it merges anything.
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "db/attachment.hpp"
+#include "db/transaction.hpp"
+
+namespace polling::process_in {
+
+// What identifies a package taken in.
+struct ReceivedPackage {
+  std::string station;  // P_STORE of the sending station
+  std::string name;     // the combined archive's file name
+  std::chrono::year_month_day fileDate;
+  std::string sha256;     // of the combined archive, in hex
+  std::string packageId;  // from its manifest; empty for a package without one
+};
+
+// Creates POL_PACKAGE_IN in the central stock database when it is not there yet.
+// Throws DbError.
+void ensureIntakeTable(db::Attachment& stock);
+// True when a package with this digest has been taken in.
+bool takenIn(db::Attachment& stock, const std::string& sha256);
+// Adds the package's row, in the transaction of the unit that merges it.
+void recordIntake(db::Transaction& stock, const ReceivedPackage& package);
+// The description that the unit's transactions are prepared with.
+std::string unitDescription(const std::string& sha256);
+
+// Ends every take-in transaction left in limbo in the central databases (system,
+// application, stock, history in this order): those of the stock database are rolled
+// back (their unit was never decided), the others committed when their package is
+// recorded and rolled back otherwise. Also forgets the finished ones. Transactions in
+// limbo that are not this program's are left alone. Throws DbError.
+void resolveUnfinishedIntakes(const std::array<db::Attachment*, 4>& central);
+
+}  // namespace polling::process_in

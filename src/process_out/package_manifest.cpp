@@ -1,0 +1,113 @@
+#include "process_out/package_manifest.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/sha256.hpp"
+#include "platform/zip_archive.hpp"
+
+namespace polling::process_out {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFormatLine = "Zorvan POS Polling Package 1";
+constexpr std::uintmax_t kMaxManifestBytes = 64 * 1024;
+
+[[noreturn]] void bad(const std::string& what) { throw std::runtime_error("Manifest: " + what); }
+
+bool isHexDigest(const std::string& text) {
+  return text.size() == 64 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+ManifestPart parsePart(const std::string& value) {
+  const size_t first = value.find(';');
+  const size_t second = first == std::string::npos ? first : value.find(';', first + 1);
+  if (second == std::string::npos) bad("malformed part " + value);
+  ManifestPart part{value.substr(0, first), 0, value.substr(second + 1)};
+  const std::string size = value.substr(first + 1, second - first - 1);
+  const auto [end, ec] = std::from_chars(size.data(), size.data() + size.size(), part.size);
+  if (ec != std::errc() || end != size.data() + size.size() || size.empty()) bad("malformed size of " + part.name);
+  if (part.name.empty() || bareEntryName(part.name) != part.name) bad("part name " + part.name);
+  if (!isHexDigest(part.sha256)) bad("malformed digest of " + part.name);
+  return part;
+}
+
+}  // namespace
+
+ManifestPart describePart(const fs::path& file) {
+  return {file.filename().string(), fs::file_size(file), sha256OfFile(file)};
+}
+
+std::string newPackageId() {
+  std::random_device random;
+  std::string id;
+  static constexpr char kHex[] = "0123456789abcdef";
+  while (id.size() < 32) {
+    const unsigned bits = random();
+    for (int i = 0; i < 8 && id.size() < 32; ++i) id += kHex[(bits >> (4 * i)) & 0xF];
+  }
+  return id;
+}
+
+std::string formatManifest(const PackageManifest& m) {
+  std::ostringstream out;
+  out << kFormatLine << "\r\n"
+      << "Sender=" << m.sender << "\r\n"
+      << "Receiver=" << m.receiver << "\r\n"
+      << "FileDate=" << m.fileDate << "\r\n"
+      << "PackageId=" << m.packageId << "\r\n";
+  for (const ManifestPart& p : m.parts) out << "Part=" << p.name << ';' << p.size << ';' << p.sha256 << "\r\n";
+  return out.str();
+}
+
+PackageManifest parseManifest(const std::string& text) {
+  if (text.size() > kMaxManifestBytes) bad("too large");
+  std::istringstream in(text);
+  std::string line;
+  const auto next = [&] {
+    if (!std::getline(in, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+  };
+  if (!next() || line != kFormatLine) bad("unknown format");
+  PackageManifest m;
+  std::string* const fields[] = {&m.sender, &m.receiver, &m.fileDate, &m.packageId};
+  const char* const keys[] = {"Sender", "Receiver", "FileDate", "PackageId"};
+  bool seen[4] = {};
+  while (next()) {
+    if (line.empty()) continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) bad("malformed line " + line);
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "Part") {
+      m.parts.push_back(parsePart(value));
+      continue;
+    }
+    const auto known = std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
+    if (known == std::end(keys)) continue;  // items of a later format version
+    const size_t i = static_cast<size_t>(known - std::begin(keys));
+    *fields[i] = value;
+    seen[i] = true;
+  }
+  for (size_t i = 0; i < 4; ++i)
+    if (!seen[i]) bad(std::string("no ") + keys[i]);
+  if (m.parts.empty()) bad("no parts");
+  return m;
+}
+
+PackageManifest readManifest(const fs::path& file) {
+  if (fs::file_size(file) > kMaxManifestBytes) bad("too large");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot read " + file.string());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return parseManifest(text.str());
+}
+
+}  // namespace polling::process_out

@@ -1,0 +1,55 @@
+#pragma once
+// The manifest of a station package: one more entry of the combined archive,
+// "Manifest.txt", that says who sent the package to whom, for which file date, under
+// which id, and the size and SHA-256 digest of every part archive. The receiver checks
+// the parts against it before it merges anything, so a damaged, truncated or misrouted
+// package is refused instead of half taken in. Packages of older senders carry none.
+//
+// The text is one "Key=Value" line per item under a first line naming the format:
+//   Zorvan POS Polling Package 1
+//   Sender=S002
+//   Receiver=HQ01
+//   FileDate=2024-03-05
+//   PackageId=9f0c...
+//   Part=M01-S002.#ZV;123456;<sha-256 in hex>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace polling::process_out {
+
+inline constexpr const char* kManifestName = "Manifest.txt";
+
+struct ManifestPart {
+  std::string name;
+  std::uintmax_t size = 0;
+  std::string sha256;
+
+  bool operator==(const ManifestPart&) const = default;
+};
+
+struct PackageManifest {
+  std::string sender;     // DEFAULT_STORE of the sending store
+  std::string receiver;   // the station the package is for
+  std::string fileDate;   // "yyyy-mm-dd", as in the package's name
+  std::string packageId;  // random, unique per package written
+  std::vector<ManifestPart> parts;
+
+  bool operator==(const PackageManifest&) const = default;
+};
+
+// The size and digest of `file`, under its file name. Throws std::runtime_error.
+ManifestPart describePart(const std::filesystem::path& file);
+// A new random package id: 32 hexadecimal digits.
+std::string newPackageId();
+
+std::string formatManifest(const PackageManifest& manifest);
+// Reads a manifest as a receiver must: the text comes from another store. Throws
+// std::runtime_error saying what is wrong (unknown format, a missing or malformed item,
+// a part name with a directory, an oversized text).
+PackageManifest parseManifest(const std::string& text);
+// Reads the manifest file `file` (at most 64 KiB). Throws std::runtime_error.
+PackageManifest readManifest(const std::filesystem::path& file);
+
+}  // namespace polling::process_out
