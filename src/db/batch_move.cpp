@@ -1,13 +1,15 @@
 #include "db/batch_move.hpp"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <cstring>
 #include <vector>
 
 #include "db/attachment.hpp"
@@ -22,35 +24,52 @@ namespace {
 using Firebird::IMessageMetadata;
 using Firebird::ThrowStatusWrapper;
 
-// Positions (within the first `count` columns) of the destination's key fields.
-std::vector<unsigned> keyPositions(const TableInfo& dest, unsigned count) {
+// The destination column of each source column (by its name in the query), in source
+// order. Matching by name keeps values in their columns when the two tables list their
+// columns in different orders (databases of older or newer versions).
+std::vector<std::string> destinationColumns(ThrowStatusWrapper* st, IMessageMetadata* row, const TableInfo& dest) {
+  std::vector<std::string> columns;
+  for (unsigned i = 0, count = row->getCount(st); i < count; ++i) {
+    const std::string name = row->getAlias(st, i);
+    const auto it = std::find_if(dest.columns.begin(), dest.columns.end(), [&](const std::string& column) {
+      return strcasecmp(column.c_str(), name.c_str()) == 0;
+    });
+    if (it == dest.columns.end()) throw DbError("Table " + dest.name + " has no column " + name);
+    columns.push_back(*it);
+  }
+  return columns;
+}
+
+// Source positions of the destination's key fields, in source order.
+std::vector<unsigned> keyPositions(const TableInfo& dest, const std::vector<std::string>& columns) {
   if (dest.primaryKey.empty()) throw DbError("Batch move: table " + dest.name + " has no primary key");
   std::vector<unsigned> positions;
   for (const auto& key : dest.primaryKey) {
-    const auto it = std::find(dest.columns.begin(), dest.columns.end(), key);
-    const auto pos = static_cast<unsigned>(it - dest.columns.begin());
-    if (pos >= count)
+    const auto it = std::find(columns.begin(), columns.end(), key);
+    if (it == columns.end())
       throw DbError("Batch move: the source has no column for key field " + dest.name + "." + key);
-    positions.push_back(pos);
+    positions.push_back(static_cast<unsigned>(it - columns.begin()));
   }
   std::sort(positions.begin(), positions.end());
   return positions;
 }
 
-std::string targetSql(const TableInfo& dest, unsigned count, BatchMode mode,
+// `columns` are in source order, so that a fetched row is the statement's input as it is.
+// Destination columns that the source lacks are not named: an insert gives them their
+// defaults, an update leaves them as they are.
+std::string targetSql(const TableInfo& dest, const std::vector<std::string>& columns, BatchMode mode,
                       const std::vector<unsigned>& keys) {
-  const std::vector<std::string> columns(dest.columns.begin(), dest.columns.begin() + count);
   switch (mode) {
     case BatchMode::Append:
       return "INSERT INTO " + dest.name + " (" + joinNames(columns) + ") VALUES (" +
-             placeholders(count) + ")";
+             placeholders(columns.size()) + ")";
     case BatchMode::AppendUpdate:
       return "UPDATE OR INSERT INTO " + dest.name + " (" + joinNames(columns) + ") VALUES (" +
-             placeholders(count) + ") MATCHING (" + joinNames(dest.primaryKey) + ")";
+             placeholders(columns.size()) + ") MATCHING (" + joinNames(dest.primaryKey) + ")";
     case BatchMode::Delete: {
-      std::string where;
-      for (unsigned k : keys) where += (where.empty() ? "" : " AND ") + dest.columns[k] + " = ?";
-      return "DELETE FROM " + dest.name + " WHERE " + where;
+      std::vector<std::string> keyColumns;
+      for (unsigned k : keys) keyColumns.push_back(columns[k]);
+      return "DELETE FROM " + dest.name + " WHERE " + keyCondition(keyColumns);
     }
   }
   throw DbError("Batch move: unknown mode");
@@ -196,14 +215,12 @@ long long batchMove(Transaction& source, const std::string& sourceSql, Transacti
       if (rowMeta->getType(st, i) == SQL_BLOB)
         throw DbError("Batch move: BLOB column " + std::string(rowMeta->getField(st, i)) +
                       " cannot be copied between databases");
-    if (count > dest.columns.size())
-      throw DbError("Batch move: the source has " + std::to_string(count) + " columns, table " +
-                    dest.name + " has " + std::to_string(dest.columns.size()));
+    const std::vector<std::string> columns = destinationColumns(st, rowMeta.get(), dest);
     const std::vector<unsigned> keys =
-        mode == BatchMode::Append ? std::vector<unsigned>{} : keyPositions(dest, count);
+        mode == BatchMode::Append ? std::vector<unsigned>{} : keyPositions(dest, columns);
 
     fb::StatementPtr target(destination.attachment().handle()->prepare(
-        st, destination.handle(), 0, targetSql(dest, count, mode, keys).c_str(), 3,
+        st, destination.handle(), 0, targetSql(dest, columns, mode, keys).c_str(), 3,
         Firebird::IStatement::PREPARE_PREFETCH_METADATA));
 
     // Each fetched row buffer goes to the target statement as it is: Firebird converts

@@ -1,9 +1,14 @@
 #pragma once
 // Batch moves: rows of a source query copied into a destination table, columns matched
-// by position (source column i goes to the destination's i-th column). The source and
-// destination may be on different attachments; the caller owns both transactions and
-// commits them. Throws DbError; rows moved before the error stay in the destination's
-// uncommitted transaction.
+// by name (each source column, by its name in the query, goes to the destination column
+// of that name, without regard to case), so that tables listing their columns in
+// different orders keep every value in its column. A source column that the destination
+// lacks is an error; destination columns that the source lacks take their defaults on
+// insert and keep their values on update. The keyed modes find the destination's
+// primary key fields among the source columns by name.
+// The source and destination may be on different attachments; the caller owns both
+// transactions and commits them. Throws DbError; rows moved before the error stay in the
+// destination's uncommitted transaction.
 #include <functional>
 #include <string>
 

@@ -12,7 +12,8 @@ namespace polling {
 class IniFile {
  public:
   // Loads the file if it exists; a missing file reads as empty. `ownerOnly` writes the
-  // file readable by its owner alone (for files that hold passwords).
+  // file, and its temporary copy from the moment it is created, readable by its owner
+  // alone (for files that hold passwords).
   explicit IniFile(std::filesystem::path path, bool ownerOnly = false);
   ~IniFile();
   IniFile(const IniFile&) = delete;

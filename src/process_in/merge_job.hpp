@@ -128,9 +128,9 @@ class MergeJob {
   // Runs one statement on the central database.
   void centralSql(Db db, const std::string& sql);
   // Copies the package rows of `packageTable` (narrowed by `filter`) into `centralTable`,
-  // columns by position: Append inserts them (a duplicate key is an error), AppendUpdate
-  // replaces the central rows with the same primary key. Opens both tables; copies only
-  // when the package selection has a row.
+  // columns by name (see batchMove): Append inserts them (a duplicate key is an error),
+  // AppendUpdate replaces the central rows with the same primary key. Opens both tables;
+  // copies only when the package selection has a row.
   void copy(Db db, const std::string& packageTable, const std::string& filter, const std::string& centralTable,
             db::BatchMode mode);
   void copy(Db db, const std::string& table, db::BatchMode mode) { copy(db, table, {}, table, mode); }

@@ -5,6 +5,7 @@
 
 #include "db/sql.hpp"
 #include "db/statement.hpp"
+#include "db/table.hpp"
 #include "process_in/merges.hpp"
 #include "stations/catalogue.hpp"
 
@@ -51,6 +52,14 @@ void addSerialNumbers(MergeJob& m, bool receiving) {
     if (known.open({field("S_ID"), field("S_SEQNO"), field("S_PLULINKID"), field("S_SN")}).fetch()) continue;
     insert.execute({field("S_ID"), field("S_SEQNO"), field("S_PLULINKID"), field("S_HMPLULINKID"), field("S_SN")});
   }
+}
+
+// The staged documents that the central ledger lacks are added. The columns are named:
+// the staging table of an older database may list them in another order.
+void addStaged(MergeJob& m, const Ledger& ledger) {
+  const std::string columns = db::joinNames(db::describeTable(m.central(Db::Stk), ledger.staging).columns);
+  m.centralSql(Db::Stk, std::string("Insert Into ") + ledger.table + " (" + columns + ") Select " + columns +
+                            " From " + ledger.stagingInQuery + " Where S_ID Not In (SELECT S_ID From STK_MLedger)");
 }
 
 // The serial-number movements of a "MYMOVE" job. A failing copy is logged "(Fails)" and
@@ -105,9 +114,9 @@ void Stk11(MergeJob& m) {
   if (receiving && replacing)
     m.centralSql(Db::Stk, "Delete From Tmp_SLedger_SN Where S_ID In (SELECT Distinct(S_ID) From Stk_SLedger_SN)");
   addSerialNumbers(m, receiving);
-  // Details first: they are inserted while STK_MLedger does not yet hold the new documents.
-  m.centralSql(Db::Stk, "Insert Into STK_SLedger Select * From Tmp_SLedger Where S_ID Not In (SELECT S_ID From STK_MLedger)");
-  m.centralSql(Db::Stk, "Insert Into Stk_MLedger Select * From Tmp_MLedger Where S_ID Not In (SELECT S_ID From STK_MLedger)");
+  // Details first (kLedgers' order): they are inserted while STK_MLedger does not yet
+  // hold the new documents.
+  for (const Ledger& ledger : kLedgers) addStaged(m, ledger);
   m.done();
 }
 

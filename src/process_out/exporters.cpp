@@ -35,7 +35,8 @@ CopyStep copy(Db db, const std::string& table, const std::string& description,
 
 LogStep done(const std::string& description) { return {logs::kStep, description + kDone}; }
 
-// Mode "I": the file travels only when it changed on or after the From date.
+// Mode "I": the file travels only when it changed on or after the From date, which an
+// update row without a time cannot show.
 bool changedSinceFrom(const JobContext& c) {
   if (upper(c.job.mode) != "I") return true;
   if (!c.fileUpdate) return false;
@@ -46,7 +47,7 @@ bool changedSinceFrom(const JobContext& c) {
 }
 
 std::vector<Step> Sys1(const JobContext& c) {
-  if (!c.fileUpdate || !changedSinceFrom(c)) return {};
+  if (!c.hasUpdateRow || !changedSinceFrom(c)) return {};
   return {copy(Db::Sys, c.job.table, c.job.desc, selectAll(c.job.table)), done(c.job.desc)};
 }
 
@@ -69,7 +70,7 @@ std::vector<Step> SpSchema(const JobContext& c) {
 }
 
 std::vector<Step> App1(const JobContext& c) {
-  if (upper(c.job.file) != "SURVEY" && !c.fileUpdate) return {};
+  if (upper(c.job.file) != "SURVEY" && !c.hasUpdateRow) return {};
   if (!changedSinceFrom(c)) return {};
   std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table)),
                           LogStep{"#120 ", "[Process Out] " + c.job.desc + kDone}, PauseStep{}};
@@ -91,7 +92,7 @@ std::vector<Step> App1(const JobContext& c) {
 }
 
 std::vector<Step> App2(const JobContext& c) {
-  if (!c.fileUpdate || !changedSinceFrom(c)) return {};
+  if (!c.hasUpdateRow || !changedSinceFrom(c)) return {};
   std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table))};
   if (upper(c.job.table) == "MAS_MEASUREMENT")
     steps.push_back(copy(Db::App, "MAS_Measurement_Link", c.job.desc, selectAll("MAS_Measurement_Link")));

@@ -51,7 +51,10 @@ struct JobContext {
   std::string stationStatus;  // the station option string
   std::string storeList;      // ('S001','S005') for a station of store role 3, else empty
   JobRow job;
-  std::optional<std::string> fileUpdate;  // M_UPDATE of the file's update row, if it has one
+  // The file's row of MAS_DATE_UPDATE. A row whose M_UPDATE is NULL still lets the
+  // file travel in modes "A" and "C"; mode "I" has no time to compare and sends nothing.
+  bool hasUpdateRow = false;
+  std::optional<std::string> fileUpdate;  // its M_UPDATE; nothing when NULL or without a row
   std::string mainLevel;     // M_DEFAULTPRICE of the own store
   std::string stationLevel;  // M_DEFAULTPRICE of the station
   bool supplierLink = false;  // SUPPLIER_LINK

@@ -301,7 +301,8 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
     const std::string fileNo = jobs.text("P_FILENO");
     context.job = {jobs.text("P_FILE"), jobs.text("P_TYPE"), jobs.text("P_TABLE"),
                    static_cast<int>(settings::parseInteger(fileNo).value_or(-1)), jobs.text("P_DESC"), jobs.text("P_STATUS")};
-    context.fileUpdate = dm_.tblMUpdate.isEmpty() ? std::nullopt : dm_.tblMUpdate.field("M_UPDATE");
+    context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
+    context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
     for (const Step& step : exportJob(context)) std::visit(runStep, step);
   }
   for (const Step& step : Job99()) std::visit(runStep, step);

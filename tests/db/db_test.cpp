@@ -265,16 +265,77 @@ TEST_F(BatchMoveTest, AppendCopiesEveryTypeAndNullBetweenDatabases) {
   EXPECT_EQ(rows(dst, all).size(), 3u);
 }
 
-TEST_F(BatchMoveTest, AppendMatchesColumnsByPositionAndConvertsTypes) {
-  // Fewer source columns fill the first destination columns; others stay NULL.
-  EXPECT_EQ(move("SELECT K_STORE, K_NO + 10, UPPER(S_NAME) FROM T WHERE S_NAME IS NOT NULL",
+TEST_F(BatchMoveTest, AppendMatchesColumnsByNameAndConvertsTypes) {
+  // Source columns are named by the query, in any case; destination columns it does not
+  // name stay NULL.
+  EXPECT_EQ(move("SELECT UPPER(S_NAME) AS S_NAME, K_NO + 10 AS \"k_no\", K_STORE FROM T WHERE S_NAME IS NOT NULL",
                  BatchMode::Append),
             2);
   EXPECT_EQ(rows(dst, "SELECT K_NO, S_NAME, S_AMT FROM T ORDER BY K_NO"),
             (std::vector<std::vector<Value>>{{"11", "NAME 'QUOTED'", std::nullopt},
                                              {"11", "TWO", std::nullopt}}));
-  Transaction from(src), to(dst);
-  EXPECT_THROW(batchMove(from, "SELECT T.*, 1 FROM T", to, "T", BatchMode::Append), DbError);
+}
+
+// Another version of the table: the same columns in another order (keys included), and
+// the destination with a column, defaulted, that the source lacks.
+TEST_F(BatchMoveTest, ColumnsInAnotherOrderKeepTheirValuesInEveryMode) {
+  src.executeImmediate("CREATE TABLE R (S_QTY NUMERIC(15,4), S_AMT NUMERIC(15,2), K_NO INTEGER NOT NULL, "
+                       "K_STORE CHAR(4) NOT NULL, PRIMARY KEY (K_NO, K_STORE))");
+  src.executeImmediate("INSERT INTO R VALUES (7, 111, 1, '0001')");
+  src.executeImmediate("INSERT INTO R VALUES (8, 222, 2, '0002')");
+  dst.executeImmediate("ALTER TABLE T ADD S_NOTE VARCHAR(10) DEFAULT 'dflt'");
+  struct Case {
+    BatchMode mode;
+    const char* sql;
+    std::vector<std::string> rows;  // K_STORE|K_NO|S_AMT|S_QTY|S_NOTE
+  };
+  const Case cases[] = {
+      {BatchMode::Append, "SELECT * FROM R WHERE K_STORE = '0002'",
+       {"0001|1|1.00|1.0000|kept", "0002|2|222.00|8.0000|dflt", "0009|9|5.00|6.0000|kept"}},
+      {BatchMode::AppendUpdate, "SELECT * FROM R",
+       {"0001|1|111.00|7.0000|kept", "0002|2|222.00|8.0000|dflt", "0009|9|5.00|6.0000|kept"}},
+      {BatchMode::Delete, "SELECT * FROM R", {"0009|9|5.00|6.0000|kept"}},
+  };
+  for (const Case& c : cases) {
+    Transaction reset(dst);
+    reset.execute("DELETE FROM T");
+    reset.execute("INSERT INTO T (K_STORE, K_NO, S_AMT, S_QTY, S_NOTE) VALUES ('0001', 1, 1, 1, 'kept')");
+    reset.execute("INSERT INTO T (K_STORE, K_NO, S_AMT, S_QTY, S_NOTE) VALUES ('0009', 9, 5, 6, 'kept')");
+    reset.commit();
+    move(c.sql, c.mode);
+    std::vector<std::string> got;
+    for (const auto& row : rows(dst, "SELECT K_STORE, K_NO, S_AMT, S_QTY, S_NOTE FROM T ORDER BY K_STORE")) {
+      std::string line;
+      for (const Value& v : row) line += (line.empty() ? "" : "|") + v.value_or("NULL");
+      got.push_back(line);
+    }
+    EXPECT_EQ(got, c.rows) << c.sql << " mode " << static_cast<int>(c.mode);
+  }
+}
+
+TEST_F(BatchMoveTest, ColumnsTheOtherSideLacksAreNamedInTheError) {
+  struct Case {
+    BatchMode mode;
+    const char* sql;
+    const char* message;
+  };
+  const Case cases[] = {
+      {BatchMode::Append, "SELECT K_STORE, K_NO, S_NAME AS S_FOO FROM T", "Table T has no column S_FOO"},
+      {BatchMode::AppendUpdate, "SELECT T.*, 1 AS S_EXTRA FROM T", "Table T has no column S_EXTRA"},
+      {BatchMode::AppendUpdate, "SELECT K_STORE, S_NAME FROM T",
+       "Batch move: the source has no column for key field T.K_NO"},
+      {BatchMode::Delete, "SELECT K_NO, S_NAME FROM T", "Batch move: the source has no column for key field T.K_STORE"},
+  };
+  for (const Case& c : cases) {
+    Transaction from(src), to(dst);
+    try {
+      batchMove(from, c.sql, to, "T", c.mode);
+      ADD_FAILURE() << c.sql;
+    } catch (const DbError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+  EXPECT_TRUE(rows(dst, "SELECT * FROM T").empty());
 }
 
 TEST_F(BatchMoveTest, AppendUpdateReplacesByPrimaryKey) {
@@ -321,7 +382,7 @@ TEST_F(BatchMoveTest, SourceErrorMidwayEndsTheMoveWithTheMessage) {
       "INSERT INTO T (K_STORE, K_NO) VALUES ('0004', :I); I = I + 1; END END");
   Transaction from(src), to(dst);
   try {
-    batchMove(from, "SELECT K_STORE, K_NO + 0 * (1 / (K_NO - 600)) FROM T WHERE K_STORE = '0004' ORDER BY K_NO",
+    batchMove(from, "SELECT K_STORE, K_NO + 0 * (1 / (K_NO - 600)) AS K_NO FROM T WHERE K_STORE = '0004' ORDER BY K_NO",
               to, "T", BatchMode::Append);
     FAIL();
   } catch (const DbError& e) {
@@ -330,7 +391,7 @@ TEST_F(BatchMoveTest, SourceErrorMidwayEndsTheMoveWithTheMessage) {
 }
 
 TEST_F(BatchMoveTest, KeyedModesNeedAPrimaryKey) {
-  dst.executeImmediate("CREATE TABLE NOKEY (A CHAR(4), B INTEGER)");
+  dst.executeImmediate("CREATE TABLE NOKEY (K_STORE CHAR(4), K_NO INTEGER)");
   Transaction from(src), to(dst);
   for (BatchMode mode : {BatchMode::AppendUpdate, BatchMode::Delete}) {
     try {

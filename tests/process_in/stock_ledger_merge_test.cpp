@@ -53,6 +53,22 @@ TEST_F(StockLedgerMergeTest, AtAMainStoreOnlyNewDocumentsAreAddedWithTheirMissin
             (Lines{"A|SN1", "A|SN2", "B|SN3"}));
 }
 
+// A central database whose staging table lists the line columns in another order than
+// the ledger (S_QTY before S_PACK): the lines reach the ledger column by column.
+TEST_F(StockLedgerMergeTest, StagingTableWithColumnsInAnotherOrderKeepsEachValueInItsColumn) {
+  central(Db::Stk, {"DROP TABLE TMP_SLEDGER",
+                    "CREATE TABLE TMP_SLEDGER (S_ID VARCHAR(20) NOT NULL, S_SEQNO INTEGER DEFAULT 0 NOT NULL, "
+                    "S_DOCUMENT CHAR(1), S_DATE DATE, S_STORE CHAR(4), S_PLUCODE VARCHAR(20), S_PLULINKID VARCHAR(20), "
+                    "S_LINKCODE VARCHAR(20), S_DESC VARCHAR(60), S_UNIT VARCHAR(10), S_QTY NUMERIC(15,4), "
+                    "S_PACK NUMERIC(15,4), S_UNITCOST D_MONEY, S_PRICE D_MONEY, S_DISCOUNT D_MONEY, S_AMOUNT D_MONEY, "
+                    "S_REMARK D_REMARK, PRIMARY KEY (S_ID, S_SEQNO))"});
+  package(Db::Stk, {document("P1", "P", "10"),
+                    "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT, S_PACK, S_QTY) VALUES ('P1', 1, 'P', 12, 3)"});
+  merge("STK", 11, "STK_MLedger", "C", "PURCHA");
+  EXPECT_EQ(centralRows(Db::Stk, "SELECT S_ID, S_PACK, S_QTY FROM STK_SLEDGER"), Lines{"P1|12.0000|3.0000"});
+  EXPECT_EQ(documents(), Lines{"P1|P|10.0000"});
+}
+
 TEST_F(StockLedgerMergeTest, SerialNumbersOfOtherJournalsStayStaged) {
   package(Db::Stk, {document("T1", "O", "1"), serial("T1", "SN1")});
   merge("STK", 11, "STK_MLedger", "C", "TRFOUT");

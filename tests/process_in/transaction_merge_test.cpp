@@ -64,6 +64,22 @@ TEST_F(TransactionMergeTest, SalesAreAddedWhereNewAndKnownOnesKeptWithinStoresAn
   EXPECT_EQ(centralRows(Db::His, "SELECT COUNT(*) FROM POS_ATTENDANCE"), Lines{"1"});
 }
 
+// A package from another version of the database: POS_SALES lists its columns in another
+// order and lacks some. Each value lands in the central column of its name; the missing
+// ones take their defaults.
+TEST_F(TransactionMergeTest, PackageSalesWithColumnsInAnotherOrderKeepEachValueInItsColumn) {
+  package(Db::Stk, {"DROP TABLE POS_SALES",
+                    "CREATE TABLE POS_SALES (SALES_DISCOUNT D_MONEY, SALES_GROSS D_MONEY, "
+                    "SALES_OPERID VARCHAR(10) NOT NULL, SALES_TRANSNO VARCHAR(20) NOT NULL, "
+                    "SALES_CTRNO VARCHAR(10) NOT NULL, SALES_STORE CHAR(4) NOT NULL, "
+                    "PRIMARY KEY (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID))",
+                    "INSERT INTO POS_SALES VALUES (7, 111, 'A', '1', '01', '0001')"});
+  ASSERT_TRUE(merge("POS", 21, "POS_Sales", "C", "SLSTRN", "Sales Transaction"));
+  EXPECT_EQ(centralRows(Db::Stk, "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_GROSS, "
+                                 "SALES_DISCOUNT, SALES_NETT FROM POS_SALES"),
+            Lines{"0001|01|1|A|111.0000|7.0000|NULL"});
+}
+
 TEST_F(TransactionMergeTest, APackageSaleWhoseTwinLiesOutsideTheStoreConditionEndsTheJobWhole) {
   context.station = "0002";
   context.storeRole = '2';

@@ -44,21 +44,28 @@ TEST(Exporters, SqlDatesAreMonthFirstInQuotes) {
 TEST(Exporters, ModeIfChangedSendsFromTheFromDateOn) {
   struct Case {
     const char* mode;
+    bool row;  // the file has an update row
     std::optional<std::string> update;
     bool sent;
   };
   const Case cases[] = {
-      {"I", "2024-03-01 00:00:00.0000", true},  {"I", "2024-02-29 23:59:59.0000", false},
-      {"I", std::nullopt, false},               {"i", "2024-03-01 10:00:00.0000", true},
-      {"C", "2020-01-01 00:00:00.0000", true},  {"A", "2020-01-01 00:00:00.0000", true},
-      {"C", std::nullopt, false},  // no update row: not sent
+      {"I", true, "2024-03-01 00:00:00.0000", true},  {"I", true, "2024-02-29 23:59:59.0000", false},
+      {"i", true, "2024-03-01 10:00:00.0000", true},  {"C", true, "2020-01-01 00:00:00.0000", true},
+      {"A", true, "2020-01-01 00:00:00.0000", true},
+      // An update row whose M_UPDATE is NULL: the whole table, except in mode "I".
+      {"A", true, std::nullopt, true},  {"C", true, std::nullopt, true},  {"I", true, std::nullopt, false},
+      // No update row: not sent.
+      {"A", false, std::nullopt, false}, {"C", false, std::nullopt, false}, {"I", false, std::nullopt, false},
   };
-  for (const Case& k : cases) {
-    JobContext c = mainStoreJob("SYS", 1, "REGION", "MAS_Region", k.mode);
-    c.fileUpdate = k.update;
-    EXPECT_EQ(sqls(exportJob(c)), k.sent ? std::vector<std::string>{"SELECT * From MAS_Region"}
-                                         : std::vector<std::string>{})
-        << k.mode << " " << k.update.value_or("none");
+  for (auto [type, no] : {std::pair{"SYS", 1}, {"APP", 1}, {"APP", 2}}) {
+    for (const Case& k : cases) {
+      JobContext c = mainStoreJob(type, no, "REGION", "MAS_Region", k.mode);
+      c.hasUpdateRow = k.row;
+      c.fileUpdate = k.update;
+      EXPECT_EQ(sqls(exportJob(c)), k.sent ? std::vector<std::string>{"SELECT * From MAS_Region"}
+                                           : std::vector<std::string>{})
+          << type << no << " " << k.mode << " " << (k.row ? k.update.value_or("NULL") : "no row");
+    }
   }
   JobContext survey = mainStoreJob("APP", 1, "SURVEY", "MAS_SURVEY", "C");
   EXPECT_EQ(sqls(exportJob(survey)), std::vector<std::string>{"SELECT * From MAS_SURVEY"});
@@ -68,6 +75,7 @@ TEST(Exporters, ModeIfChangedSendsFromTheFromDateOn) {
 
 TEST(Exporters, UserTableBringsLinksAndBothSpSchemaPasses) {
   JobContext c = mainStoreJob("APP", 1, "USERXX", "MAS_User", "A");
+  c.hasUpdateRow = true;
   c.fileUpdate = "2024-03-01 00:00:00.0000";
   const auto steps = exportJob(c);
   EXPECT_EQ(logLines(steps), (std::vector<std::string>{
@@ -211,6 +219,7 @@ TEST(Exporters, SalesFollowTheirSwitchesAndTheInformationCentreSendsNone) {
 TEST(Exporters, RemoteStoreSendsNoMasterFilesOrPreferences) {
   for (auto [type, no] : {std::pair{"SYS", 1}, {"APP", 1}, {"APP", 3}, {"STP", 0}, {"STK", 13}, {"STK", 14}}) {
     JobContext c = mainStoreJob(type, no, "FILEXX", "MAS_Region", "A");
+    c.hasUpdateRow = true;
     c.fileUpdate = "2024-03-01 00:00:00.0000";
     EXPECT_FALSE(exportJob(c).empty()) << type << no;
     c.identity.mainStore = false;

@@ -2,6 +2,7 @@
 // job rows into its package databases, packed into archives that `unzip` reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -182,6 +183,16 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
             (std::vector<std::string>{"0001 2024-03-05 00:00:00.0000", "0005 -"}));
   EXPECT_NE(test::readFile(home.path() / "Polling.ini").find("LAST_PROCESS_OUT=05/03/2024"), std::string::npos);
   EXPECT_EQ(view.textsOf(app::RunLabel::lblStatus).back(), "Completed");
+}
+
+// An update row whose M_UPDATE is NULL is still an update row: a file of mode "A" travels.
+TEST_F(ProcessOutRunTest, UpdateRowWithoutATimeStillSendsAFileOfModeAll) {
+  exec("ZorvStk", {"UPDATE MAS_DATE_UPDATE SET M_UPDATE = NULL WHERE M_FILE = 'BRANDX'"});
+  ASSERT_EQ(runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"}),
+            ProcessOut::Result::Completed);
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_CODE FROM MAS_BRAND"), std::vector<std::string>{"B1"});
+  const auto station = logLines(home.path() / "Log/Polling/Polling-0001.Log");
+  EXPECT_NE(std::find(station.begin(), station.end(), "#12 [0001] - Brand Maintenance   (Done) \r"), station.end());
 }
 
 TEST_F(ProcessOutRunTest, RemoteStoreSendsOnlyItsJournalsUnderItsOwnName) {

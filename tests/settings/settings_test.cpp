@@ -1,11 +1,13 @@
 // Polling.ini through the settings object, and the polling directory tree.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/date_text.hpp"
+#include "platform/ini_file.hpp"
 #include "settings/polling_tree.hpp"
 #include "settings/settings.hpp"
 #include "support/temp_dir.hpp"
@@ -68,6 +70,37 @@ TEST(Settings, EveryWriteIsOnDiskAtOnceOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(::stat(dir.file("Polling.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+// The temporary copy of a save is a new file with its final permissions from the start.
+// A file already under the temporary name (here a second name of a readable file
+// elsewhere) is replaced, never written through: the password does not reach it.
+TEST(Settings, TemporaryCopyIsANewFileWithTheFinalPermissions) {
+  struct Umask {
+    mode_t saved = ::umask(022);
+    ~Umask() { ::umask(saved); }
+  } umask022;
+  struct Case {
+    bool ownerOnly;
+    mode_t mode;
+  };
+  for (const Case c : {Case{true, 0600}, Case{false, 0644}}) {
+    TempDir dir;
+    writeText(dir.file("public.txt"), "public\n");
+    ASSERT_EQ(::chmod(dir.file("public.txt").c_str(), 0644), 0);
+    ASSERT_EQ(::link(dir.file("public.txt").c_str(), dir.file("Polling.ini.tmp").c_str()), 0);
+    IniFile(dir.file("Polling.ini"), c.ownerOnly).writeString("FTP", "PASSWORD", "secret");
+
+    EXPECT_EQ(test::readFile(dir.file("public.txt")), "public\n") << c.ownerOnly;
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("public.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << c.ownerOnly;
+    ASSERT_EQ(::stat(dir.file("Polling.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.ownerOnly;
+    EXPECT_EQ(st.st_nlink, 1u) << c.ownerOnly;
+    EXPECT_FALSE(fs::exists(dir.file("Polling.ini.tmp"))) << c.ownerOnly;
+    EXPECT_EQ(IniFile(dir.file("Polling.ini")).readString("FTP", "PASSWORD", ""), "secret");
+  }
 }
 
 TEST(Settings, ValueFormsAsTheReadersInterpretThem) {
