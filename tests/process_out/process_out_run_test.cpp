@@ -128,7 +128,7 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
   const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
   ASSERT_TRUE(fs::exists(combined));
   const auto listed = test::run("unzip -Z1 '" + combined + "'");
-  EXPECT_EQ(listed.output, "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\n");
+  EXPECT_EQ(listed.output, "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\nManifest.txt\n");
   const auto part1 = test::run("unzip -Z1 '" + root + "/Out/0001/Resume/M01-0001.#ZV'");
   EXPECT_EQ(part1.output, "Setup.ini\nZeroSys.gdb\n");
 
@@ -243,7 +243,7 @@ TEST_F(ProcessOutRunTest, CommandLineBuildsThePackage) {
   EXPECT_NE(r.output.find("Status Of Progress : Completed"), std::string::npos) << r.output;
   const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
   EXPECT_EQ(test::run("unzip -Z1 '" + combined + "'").output,
-            "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\n");
+            "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\nManifest.txt\n");
   const auto isql = test::run("echo 'SELECT S_ID FROM STK_SLEDGER ORDER BY S_ID, S_SEQNO;' | isql-fb -q -user DIZERA "
                               "-password plovertan '" + package("ZeroStk.gdb") + "'");
   EXPECT_EQ(isql.exitCode, 0) << isql.output;
