@@ -9,6 +9,7 @@
 #include "support/recording_view.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "process_in/process_in_run.hpp"
@@ -56,6 +57,9 @@ class Package {
           ", " + std::to_string(j.fileNo) + ", " + db::quote(j.desc) + ", " + db::quote(j.mode) + ")");
   }
   void preference(const std::string& name, const std::string& text) { std::ofstream(dir_.file(name)) << text; }
+  void replace(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_.file(name), std::ios::binary | std::ios::trunc) << bytes;
+  }
   // Packs into <root>/In/<station>/Files/ and returns the combined archive's path.
   std::string send(const std::string& root, const std::string& station, char storeRole, const std::string& ownStore) {
     const auto names = process_out::receivedPackageNames(storeRole, {root, station, ownStore}, kFileDate);
@@ -236,6 +240,64 @@ TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWer
   EXPECT_TRUE(error.starts_with("#12 [0000] - ") && error.ends_with("   (Error) ")) << error;
   EXPECT_NE(error.find("STK_SLEDGER_SN"), std::string::npos) << error;
   EXPECT_EQ(stationLog("0000").back(), error);
+}
+
+const app::StoreIdentity kMain{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+
+// Balances are added, not compared: a package taken in twice, whether it is still there
+// or was downloaded again byte for byte, must add them once.
+TEST_F(ProcessInRunTest, APackageIsTakenInOnceEvenWhenItArrivesAgain) {
+  station("0001", "T", "00000000000000000000");
+  exec("ZorvStk", {"INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_SALESAMT) VALUES ('C1', 50)"});
+  Package package(root);
+  package.execute(2, {"INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_SALESAMT) VALUES ('C1', 100)"});
+  package.jobs("0000", {{"CUSLOG", "CUS", "SAL_CUSTOMER_LOG", 41, "Customer Sales Log", "C"}});
+  const std::string archive = package.send(root, "0001", '0', "0000");
+  const std::string copy = home.file("download.#ZV");
+  fs::copy_file(archive, copy);
+
+  ASSERT_EQ(runProcessIn(kMain), ProcessIn::Result::Completed);
+  EXPECT_FALSE(fs::exists(archive));
+  ASSERT_EQ(runProcessIn(kMain), ProcessIn::Result::Completed);  // nothing new in Files/
+  fs::copy_file(copy, archive);                                  // the same package downloaded again
+  ASSERT_EQ(runProcessIn(kMain), ProcessIn::Result::Completed);
+
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT CB_SALESAMT FROM SAL_CUSTOMER_BAL"), Lines{"150.0000"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT P_STORE, P_PACKAGE, P_FILE_DATE, P_PACKAGE_ID FROM POL_PACKAGE_IN"),
+            Lines{"0001|R-2024-03-05-0001.#ZV|2024-03-05|NULL"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT P_SHA256 FROM POL_PACKAGE_IN"), Lines{sha256OfFile(copy)});
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(fs::exists(root + "/In/0001/Updated/R-2024-03-05-0001.#ZV"));
+  const Lines log = stationLog("0001");
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "#12 [0001] - " + archive + "   (Already Taken In) "),
+            1);
+}
+
+// A part that unpacks into something that is no database: the package is rejected as a
+// whole and nothing of it is merged.
+TEST_F(ProcessInRunTest, APartThatIsNoDatabaseRejectsThePackage) {
+  station("0000", "T", "20000000000000000000");
+  Package package(root);
+  package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
+  package.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"}});
+  package.replace("ZeroHis.gdb", "no database at all");
+  const std::string archive = package.send(root, "0000", '2', "0001");
+
+  EXPECT_EQ(runProcessIn(kRemote), ProcessIn::Result::PackageRefused);
+
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT COUNT(*) FROM MAS_BRAND"), Lines{"0"});
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_TRUE(fs::exists(root + "/In/0000/Rejected/M-2024-03-05-0001.#ZV"));
+  const Lines polling = pollingLog();
+  const auto found = std::find_if(polling.begin(), polling.end(), [](const std::string& l) { return l.ends_with("(Rejected) "); });
+  ASSERT_NE(found, polling.end());
+  const std::string rejected = *found;
+  EXPECT_TRUE(rejected.starts_with("#12 [0000] - " + archive + ": ") && rejected.ends_with("   (Rejected) "))
+      << rejected;
+  const Lines log = stationLog("0000");
+  EXPECT_NE(std::find(log.begin(), log.end(), rejected), log.end());
+  EXPECT_EQ(lastProcessIn(), "05/03/2024");
 }
 
 TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStoreStation) {
