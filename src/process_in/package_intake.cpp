@@ -35,15 +35,6 @@ std::vector<Unfinished> unfinishedUnits(db::Attachment& central) {
   return units;
 }
 
-void forgetFinishedUnits(db::Attachment& central) {
-  db::Transaction tra(central);
-  tra.execute(
-      "DELETE FROM RDB$TRANSACTIONS WHERE RDB$TRANSACTION_STATE IN (2, 3) AND "
-      "CAST(RDB$TRANSACTION_DESCRIPTION AS VARCHAR(200) CHARACTER SET OCTETS) STARTING WITH " +
-      db::quote(kUnitPrefix));
-  tra.commit();
-}
-
 }  // namespace
 
 void ensureIntakeTable(db::Attachment& stock) {
@@ -93,7 +84,6 @@ void resolveUnfinishedIntakes(const std::array<db::Attachment*, 4>& central) {
         pending.rollback();
     }
   }
-  for (db::Attachment* db : central) forgetFinishedUnits(*db);
 }
 
 }  // namespace polling::process_in

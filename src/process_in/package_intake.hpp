@@ -40,8 +40,10 @@ std::string unitDescription(const std::string& sha256);
 // Ends every take-in transaction left in limbo in the central databases (system,
 // application, stock, history in this order): those of the stock database are rolled
 // back (their unit was never decided), the others committed when their package is
-// recorded and rolled back otherwise. Also forgets the finished ones. Transactions in
-// limbo that are not this program's are left alone. Throws DbError.
+// recorded and rolled back otherwise. Transactions in limbo that are not this program's
+// are left alone. The engine keeps a row of every prepared transaction in
+// RDB$TRANSACTIONS, marked committed or rolled back when it ends, and refuses to have
+// them deleted: they stay, four small rows per package. Throws DbError.
 void resolveUnfinishedIntakes(const std::array<db::Attachment*, 4>& central);
 
 }  // namespace polling::process_in
