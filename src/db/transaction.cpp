@@ -58,6 +58,10 @@ void Transaction::rollback() {
   (void)handle_.release();  // a successful rollback released the interface
 }
 
+void Transaction::abandon() noexcept {
+  if (handle_) handle_.release()->release();
+}
+
 long long Transaction::execute(const std::string& sql, const std::vector<Value>& params) {
   Statement stmt(*this, sql);
   return stmt.execute(params);

@@ -32,6 +32,9 @@ class Transaction {
   void prepare(const std::string& description);
   void commit();
   void rollback();
+  // Lets go of a prepared transaction without ending it: it stays in limbo, to be
+  // ended by whoever takes it over later (reconnect). Never throws.
+  void abandon() noexcept;
   bool active() const { return handle_ != nullptr; }
 
   // Executes one statement with text parameters (std::nullopt is NULL).

@@ -105,8 +105,16 @@ void MergeJob::commit(const std::string& description) {
   for (const auto& [source, name] : files_) replaceFile(source, programDir() + "/" + name);
   central_[static_cast<size_t>(Db::Stk)]->commit();
   killPoint("decided");
-  for (auto& tra : central_)
-    if (tra && tra->active()) tra->commit();
+  try {
+    for (auto& tra : central_)
+      if (tra && tra->active()) tra->commit();
+  } catch (...) {
+    // The unit is decided: what did not commit now stays prepared, never rolled back,
+    // and the next run commits it.
+    for (auto& tra : central_)
+      if (tra) tra->abandon();
+    throw;
+  }
   // The package databases are this run's working copies: nothing in them is kept.
   for (auto& tra : package_)
     if (tra) tra->rollback();

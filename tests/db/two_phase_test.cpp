@@ -38,6 +38,7 @@ class TwoPhaseTest : public ::testing::TestWithParam<bool> {
     Transaction tra(att);
     tra.execute("INSERT INTO T VALUES ('A')");
     tra.prepare("unit-42");
+    tra.abandon();
     att.close();
   }
   std::string count() {
