@@ -395,6 +395,13 @@ class PackageReader : public ::testing::Test {
   std::map<std::string, std::string> contents;
   test::RecordingView view;
 
+  // A fresh receiving side and package, for the next case of a table.
+  void startOver() {
+    fs::remove_all(store.home.path() / "Log");
+    fs::remove_all(inDir);
+    fs::remove_all(made);
+    SetUp();
+  }
   RestoreResult restore(char senderRole = '0') {
     return ExecRestore(station, senderRole, kDate, view, noneTakenIn).result;
   }
@@ -475,10 +482,7 @@ TEST_F(PackageReader, UnreadableArchiveRejectsThePackage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    fs::remove_all(store.home.path() / "Log");
-    fs::remove_all(inDir);
-    fs::remove_all(made);
-    SetUp();
+    startOver();
     c.make(*this);
 
     ASSERT_EQ(restore(), RestoreResult::Rejected);
@@ -552,10 +556,7 @@ TEST_F(PackageReader, PackageThatFailsItsManifestIsRejected) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    fs::remove_all(store.home.path() / "Log");
-    fs::remove_all(inDir);
-    fs::remove_all(made);
-    SetUp();
+    startOver();
     zipPackage("");
     process_out::PackageManifest m{"S002", "HQ01", "2024-03-05", "0123456789abcdef0123456789abcdef", {}};
     for (int k = 1; k <= 4; ++k)
