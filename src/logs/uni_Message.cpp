@@ -55,6 +55,16 @@ void WriteStationLog(const std::string& prefix, const std::string& store, const 
   appendLine(stationLogFile(store), logLine(prefix, store, message));
 }
 
+void logRunError(const std::string& station, const std::string& what) noexcept {
+  try {
+    const std::string text = what + "   (Error)";
+    if (!station.empty()) WriteStationLog(kStep, station, text);
+    WritePollingLog(kStep, station, text);
+  } catch (...) {
+    // The error travels on to whoever shows it.
+  }
+}
+
 std::string PadText(const std::string& text, size_t width, char fill) {
   const auto first = text.find_first_not_of(' ');
   std::string out = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);

@@ -34,6 +34,10 @@ std::string logLine(const std::string& prefix, const std::string& store, const s
 
 void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message);
 void WriteStationLog(const std::string& prefix, const std::string& store, const std::string& message);
+// The error that ends a run: "#12 " + what + "   (Error)" in the station's log (when a
+// station was being processed) and in the polling log. Never throws: a log that cannot
+// be written must not hide the error itself.
+void logRunError(const std::string& station, const std::string& what) noexcept;
 
 // Trims blanks at both ends, then pads with `fill` or cuts to `width`.
 std::string PadText(const std::string& text, size_t width, char fill);

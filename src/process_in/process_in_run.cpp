@@ -154,21 +154,11 @@ bool ProcessIn::StartProcessIn() {
   } catch (const std::exception& e) {
     // The run ends here; its reason goes to the logs as well as to whoever shows it.
     dm_.dropPackage();
-    logRunError(station, e.what());
+    logs::logRunError(station, e.what());
     throw;
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
   return allSound;
-}
-
-void ProcessIn::logRunError(const std::string& station, const std::string& what) {
-  try {
-    const std::string text = what + "   (Error)";
-    if (!station.empty()) logs::WriteStationLog(logs::kStep, station, text);
-    logs::WritePollingLog(logs::kStep, station, text);
-  } catch (...) {
-    // A log that cannot be written must not hide the error that ended the run.
-  }
 }
 
 void ProcessIn::stampStation() {

@@ -69,7 +69,6 @@ class ProcessIn {
   void stampStation();
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
-  void logRunError(const std::string& station, const std::string& what);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 

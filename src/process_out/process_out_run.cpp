@@ -252,8 +252,9 @@ bool ProcessOut::StartProcessOut() {
     try {
       dm_.connectPackage(processDir(root, station), "1");
       exportStation(station, stations.text("P_STATUS"));
-    } catch (...) {
+    } catch (const std::exception& e) {
       dm_.dropPackage();
+      logs::logRunError(station, e.what());
       throw;
     }
     ++number;

@@ -227,6 +227,14 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
     EXPECT_NE(std::string(e.what()).find("ZeroHis1.gdb"), std::string::npos) << e.what();
   }
   EXPECT_FALSE(fs::exists(root + "/Out/0001/Files/M-2024-03-05-0001.#ZV"));
+  // The error that ended the run is in both logs, not only shown.
+  for (const char* log : {"Log/Polling/Polling.Log", "Log/Polling/Polling-0001.Log"}) {
+    const std::string text = test::readFile(home.path() / log);
+    const size_t last = text.rfind("#12 ");
+    ASSERT_NE(last, std::string::npos) << log;
+    EXPECT_NE(text.find("ZeroHis1.gdb", last), std::string::npos) << text.substr(last);
+    EXPECT_TRUE(text.ends_with("   (Error) \r\n")) << text.substr(last);
+  }
 }
 
 }  // namespace
