@@ -10,7 +10,7 @@
 #include "platform/date_text.hpp"
 #include "platform/kill_point.hpp"
 #include "process_in/merges.hpp"
-#include "process_in/package_intake.hpp"
+#include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
 #include "settings/polling_tree.hpp"
 
@@ -121,8 +121,6 @@ bool ProcessIn::StartProcessIn() {
   int number = 1;
   std::string station;
   try {
-    ensureIntakeTable(dm_.dbFromStk);
-    resolveUnfinishedIntakes(mergeDatabases(dm_).central);
     for (stations.first(); !stations.eof(); stations.next()) {
       station = stations.text("P_STORE");
       const std::string status = stations.text("P_STATUS");
@@ -134,7 +132,7 @@ bool ProcessIn::StartProcessIn() {
       dm_.disconnectPackage();
       const process_out::PackageStation package{root, station, identity_.defaultStore};
       const Restore restored = ExecRestore(package, storeRole, fileDate_, view_, [&](const std::string& sha256) {
-        return takenIn(dm_.dbFromStk, sha256);
+        return stations::takenIn(dm_.dbFromStk, sha256);
       });
       view_.setProgress(RunGauge::Gauge2, 0);
       view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
@@ -202,9 +200,9 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
-  recordIntake(merge.central(Db::Stk),
+  stations::recordIntake(merge.central(Db::Stk),
                {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
-  merge.commit(unitDescription(restored.sha256));
+  merge.commit(stations::unitDescription(restored.sha256));
   killPoint("committed");
   acceptPackage(package, restored.archive);
   return true;

@@ -5,9 +5,9 @@
 // wrote for this store into the central databases. The window (or the headless command)
 // shows the RunView and the ProgressView and forwards the File Date and the OK button.
 //
-// Each station's package is merged as one unit (see package_intake.hpp): all of it or
-// nothing, and once: the run first resolves what a killed run left unfinished, a package
-// already taken in is passed over, and the combined archive leaves Files/ for Updated/
+// Each station's package is merged as one unit (see stations/package_intake.hpp): all
+// of it or nothing, and once: what a killed run left unfinished is resolved when the
+// data module connects, a package already taken in is passed over, and the combined archive leaves Files/ for Updated/
 // only once its merge has committed.
 //
 // Errors: run() throws on the first error that ends the run (DbError with the database's

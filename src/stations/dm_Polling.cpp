@@ -5,6 +5,7 @@
 #include "db/aliases.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "stations/package_intake.hpp"
 
 namespace polling::stations {
 namespace {
@@ -30,6 +31,10 @@ TdmPolling::TdmPolling()
       tblRegion(dbSys, "MAS_REGION"),
       tblStoreType(dbSys, "MAS_STORETYPE"),
       tblStationSearch(dbStk, "POL_STATION") {
+  // A take-in killed between the two phases of its commit holds rows in limbo that no
+  // one can read: it is ended before anything else reads the central databases.
+  ensureIntakeTable(dbFromStk);
+  resolveUnfinishedIntakes({&dbFromSys, &dbFromApp, &dbFromStk, &dbFromHis});
   tblJob.setMaster(tblStation, {{"P_STORE", "P_STORE"}});
   tblJob.setOrder({"P_STORE", "P_TYPE"});
   tblStationAdd.setMaster(tblStation, {{"P_STORE", "P_STORE"}});

@@ -1,8 +1,9 @@
 #pragma once
 // The station data module: every database connection of the program and the station
-// tables shared by the whole program. Creating it connects the central databases and
-// opens the tables; a database or table that is missing fails the creation with the
-// database's message (DbError).
+// tables shared by the whole program. Creating it connects the central databases, ends
+// what a killed Process In left in limbo there (package_intake.hpp) and opens the
+// tables; a database or table that is missing fails the creation with the database's
+// message (DbError).
 #include <string>
 
 #include "db/attachment.hpp"

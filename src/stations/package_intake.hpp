@@ -16,7 +16,7 @@
 #include "db/attachment.hpp"
 #include "db/transaction.hpp"
 
-namespace polling::process_in {
+namespace polling::stations {
 
 // What identifies a package taken in.
 struct ReceivedPackage {
@@ -46,4 +46,4 @@ std::string unitDescription(const std::string& sha256);
 // them deleted: they stay, four small rows per package. Throws DbError.
 void resolveUnfinishedIntakes(const std::array<db::Attachment*, 4>& central);
 
-}  // namespace polling::process_in
+}  // namespace polling::stations

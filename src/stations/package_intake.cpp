@@ -1,4 +1,4 @@
-#include "process_in/package_intake.hpp"
+#include "stations/package_intake.hpp"
 
 #include <vector>
 
@@ -7,7 +7,7 @@
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 
-namespace polling::process_in {
+namespace polling::stations {
 namespace {
 
 const std::string kUnitPrefix = "Zorvan POS Polling package ";
@@ -86,4 +86,4 @@ void resolveUnfinishedIntakes(const std::array<db::Attachment*, 4>& central) {
   }
 }
 
-}  // namespace polling::process_in
+}  // namespace polling::stations
