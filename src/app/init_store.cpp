@@ -9,7 +9,7 @@
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 
 namespace polling::app {
 

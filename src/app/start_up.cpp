@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/program_dir.hpp"
 
 namespace polling::app {

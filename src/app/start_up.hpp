@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "app/prompter.hpp"
-#include "app/store_identity.hpp"
+#include "platform/prompter.hpp"
+#include "platform/store_identity.hpp"
 #include "platform/instance_lock.hpp"
 #include "settings/settings.hpp"
-#include "stations/dm_MMGroupAccess.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/group_access_data.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::app {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "settings/settings.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::app {
 

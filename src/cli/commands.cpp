@@ -9,7 +9,7 @@
 #include "app/station_commands.hpp"
 #include "app/station_list.hpp"
 #include "logs/log_tree.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/program_dir.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_properties.hpp"

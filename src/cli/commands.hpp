@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/init_store.hpp"
-#include "app/prompter.hpp"
+#include "platform/prompter.hpp"
 #include "stations/catalogue.hpp"
 
 namespace polling::cli {

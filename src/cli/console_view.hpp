@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 
 namespace polling::cli {
 

@@ -4,7 +4,7 @@
 // the answer; the date dialog takes today.
 #include <iosfwd>
 
-#include "app/prompter.hpp"
+#include "platform/prompter.hpp"
 
 namespace polling::cli {
 

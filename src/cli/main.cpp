@@ -14,7 +14,7 @@
 #include "platform/program_dir.hpp"
 
 #ifdef POLLING_HAVE_GUI
-#include "app/frm_Main.hpp"
+#include "gui/main_window.hpp"
 #endif
 
 int main(int argc, char** argv) {
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     if (*logCmd)
       return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt);
 #ifdef POLLING_HAVE_GUI
-    return polling::app::runDesktop(argc, argv);
+    return polling::gui::runDesktop(argc, argv);
 #else
     std::cerr << "This build has no desktop program; give a command (see --help)\n";
     return 2;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 #include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"

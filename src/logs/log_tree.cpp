@@ -4,8 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "app/prompter.hpp"
-#include "logs/uni_Message.hpp"
+#include "platform/prompter.hpp"
+#include "logs/log_writer.hpp"
 
 namespace polling::logs {
 namespace {

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 #include "db/batch_move.hpp"
 #include "db/transaction.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "process_in/progress_dialog.hpp"
 #include "process_out/exporters.hpp"
 #include "settings/settings.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::process_in {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/kill_point.hpp"
 #include "platform/date_text.hpp"

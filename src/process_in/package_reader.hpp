@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 #include "process_out/package_format.hpp"
 
 namespace polling::process_in {

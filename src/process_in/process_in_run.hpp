@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "app/run_view.hpp"
-#include "app/store_identity.hpp"
+#include "platform/run_view.hpp"
+#include "platform/store_identity.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_in/progress_dialog.hpp"
 #include "settings/settings.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::process_in {
 

@@ -1,6 +1,6 @@
 #include "process_in/progress_dialog.hpp"
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 
 namespace polling::process_in {
 

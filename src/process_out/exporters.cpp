@@ -2,7 +2,7 @@
 
 
 #include "db/sql.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/date_text.hpp"
 #include "settings/settings.hpp"
 #include "stations/catalogue.hpp"

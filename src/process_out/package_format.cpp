@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/date_text.hpp"
 
 namespace polling::process_out {

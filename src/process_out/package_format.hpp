@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 
 namespace polling::process_out {
 

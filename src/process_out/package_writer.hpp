@@ -1,6 +1,6 @@
 #pragma once
 // The package writer of Process Out, run once per station after its last export step.
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 #include "process_out/package_format.hpp"
 
 namespace polling::process_out {

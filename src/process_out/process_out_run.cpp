@@ -9,7 +9,7 @@
 #include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"

@@ -12,12 +12,12 @@
 #include <chrono>
 #include <string>
 
-#include "app/prompter.hpp"
-#include "app/run_view.hpp"
-#include "app/store_identity.hpp"
+#include "platform/prompter.hpp"
+#include "platform/run_view.hpp"
+#include "platform/store_identity.hpp"
 #include "process_out/exporters.hpp"
 #include "settings/settings.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::process_out {
 

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <regex>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 
 namespace polling::scheduler {

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompter.hpp"
+#include "platform/prompter.hpp"
 #include "platform/date_text.hpp"
 #include "scheduler/schedule_jobs.hpp"
 #include "settings/settings.hpp"

@@ -4,11 +4,11 @@
 // Upload and FTP Download as started by the schedule.
 #include <functional>
 
-#include "app/prompter.hpp"
-#include "app/run_view.hpp"
-#include "app/store_identity.hpp"
+#include "platform/prompter.hpp"
+#include "platform/run_view.hpp"
+#include "platform/store_identity.hpp"
 #include "scheduler/schedule_runner.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "transfer/exec_ftp.hpp"
 
 namespace polling::scheduler {

@@ -1,6 +1,6 @@
 #include "stations/catalogue.hpp"
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "settings/settings.hpp"
 
 namespace polling::stations {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 
 namespace polling::stations {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/prompter.hpp"
-#include "app/store_identity.hpp"
+#include "platform/prompter.hpp"
+#include "platform/store_identity.hpp"
 #include "settings/settings.hpp"
 #include "stations/catalogue.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::stations {
 

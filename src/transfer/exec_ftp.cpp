@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"

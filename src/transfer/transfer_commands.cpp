@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 
 namespace polling::transfer {
 namespace {

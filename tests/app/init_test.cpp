@@ -10,7 +10,7 @@
 #include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/start_up.hpp"
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 #include "platform/instance_lock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"

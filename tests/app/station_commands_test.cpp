@@ -7,7 +7,7 @@
 
 #include "app/station_commands.hpp"
 #include "app/station_list.hpp"
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 #include "db/statement.hpp"
 #include "platform/clock.hpp"
 #include "support/fixed_clock.hpp"

@@ -7,10 +7,10 @@
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {

@@ -1,5 +1,5 @@
 // The log writers, the log trees, the size warning, the clearing, and the default-store
-// check of uni_Message.
+// check.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "logs/log_tree.hpp"
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/program_dir.hpp"
 #include "settings/settings.hpp"
-#include "stations/dm_MMGroupAccess.hpp"
+#include "stations/group_access_data.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"

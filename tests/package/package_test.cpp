@@ -18,7 +18,7 @@
 #include "process_out/package_manifest.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/package_writer.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {

@@ -10,7 +10,7 @@
 #include "db/sql.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_out/package_format.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::process_in {

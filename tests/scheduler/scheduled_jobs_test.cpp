@@ -2,7 +2,7 @@
 // before the runs, and a Process Out that packs.
 #include <gtest/gtest.h>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"

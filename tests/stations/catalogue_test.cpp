@@ -6,7 +6,7 @@
 #include "db/statement.hpp"
 #include "settings/settings.hpp"
 #include "stations/catalogue.hpp"
-#include "stations/dm_MMGroupAccess.hpp"
+#include "stations/group_access_data.hpp"
 #include "stations/station_jobs.hpp"
 #include "support/installation.hpp"
 

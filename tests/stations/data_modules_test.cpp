@@ -8,8 +8,8 @@
 #include "db/error.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/dm_MMGroupAccess.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/group_access_data.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::stations {

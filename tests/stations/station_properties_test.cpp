@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 #include "db/statement.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_properties.hpp"

@@ -13,7 +13,7 @@
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/prompter.hpp"
+#include "platform/prompter.hpp"
 
 namespace polling::test {
 

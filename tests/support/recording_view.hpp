@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_view.hpp"
+#include "platform/run_view.hpp"
 
 namespace polling::test {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::test {
 

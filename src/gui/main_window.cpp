@@ -1,9 +1,9 @@
-#include "app/frm_Main.hpp"
+#include "gui/main_window.hpp"
 
 #include <QApplication>
 #include <QMainWindow>
 
-namespace polling::app {
+namespace polling::gui {
 
 int runDesktop(int argc, char** argv) {
   QApplication application(argc, argv);

@@ -1,9 +1,9 @@
-#include "stations/dm_MMGroupAccess.hpp"
+#include "stations/group_access_data.hpp"
 
 #include "db/aliases.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
 namespace polling::stations {
 namespace {

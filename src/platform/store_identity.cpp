@@ -1,4 +1,4 @@
-#include "app/store_identity.hpp"
+#include "platform/store_identity.hpp"
 
 #include "platform/ini_file.hpp"
 #include "settings/settings.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop program's entry.
 
-namespace polling::app {
+namespace polling::gui {
 
 int runDesktop(int argc, char** argv);
 

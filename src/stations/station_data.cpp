@@ -1,7 +1,7 @@
-#include "stations/dm_Polling.hpp"
+#include "stations/station_data.hpp"
 
-#include "app/prompter.hpp"
-#include "app/store_identity.hpp"
+#include "platform/prompter.hpp"
+#include "platform/store_identity.hpp"
 #include "db/aliases.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"

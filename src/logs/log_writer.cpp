@@ -1,4 +1,4 @@
-#include "logs/uni_Message.hpp"
+#include "logs/log_writer.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,14 +6,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/prompter.hpp"
+#include "platform/prompter.hpp"
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/dm_MMGroupAccess.hpp"
+#include "stations/group_access_data.hpp"
 
 namespace polling::logs {
 namespace {
