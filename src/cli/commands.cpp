@@ -159,15 +159,10 @@ int runStationRemove(app::Prompter& prompter, const std::string& code) {
   return 0;
 }
 
-int runLog(app::Prompter& prompter, const std::optional<std::string>& station) {
-  const settings::Settings settings(settings::Settings::fileIn(programDir()));
-  if (!station) {
-    logs::checkLogSize(logs::pollingLogFile(), settings, settings::kPollingLogFileSize, prompter);
-    printTree(logs::loadLogTree(logs::pollingLogFile()));
-    return 0;
-  }
-  printTree(logs::loadLogTree(logs::stationLogFile(*station)));
-  logs::checkLogSize(logs::stationLogFile(*station), settings, settings::kStationLogFileSize, prompter);
+int runLog(app::Prompter& prompter, const std::optional<std::string>& station, bool clear) {
+  const std::string file = station ? logs::stationLogFile(*station) : logs::pollingLogFile();
+  if (clear) return logs::clearLog(file, prompter) ? 0 : 1;
+  printTree(logs::loadLogTree(file));
   return 0;
 }
 

@@ -33,9 +33,11 @@ std::optional<std::pair<const stations::CatalogueEntry*, stations::Mode>> parseM
 int runStationSet(app::Prompter& prompter, const StationSetOptions& options);
 // `station remove`: the Remove command on the station.
 int runStationRemove(app::Prompter& prompter, const std::string& code);
-// `log`: the polling log's tree (with its size warning first), or a station log's tree
-// (with its size warning after).
-int runLog(app::Prompter& prompter, const std::optional<std::string>& station);
+// `log`: the polling log's tree, or a station log's tree. Only reads: the window's size
+// warning, whose Yes deletes the log, is no question for a command that shows it.
+// With `clear`: the Clear button, "Are You Sure To Clear ?" and the file deleted on Yes
+// (exit 1 on No).
+int runLog(app::Prompter& prompter, const std::optional<std::string>& station, bool clear);
 
 // `ftp-upload`, `ftp-download`: the FTP commands; 1 when CONNECTION_TYPE is not "FTP"
 // or a transfer failed (logged "(Error)").

@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
   std::string logStation;
   auto* logCmd = cli.add_subcommand("log", "Show the polling log, or a station log");
   auto* logStationOpt = logCmd->add_option("--station", logStation, "Station store code");
+  bool logClear = false;
+  logCmd->add_flag("--clear", logClear, "Clear the log (asks \"Are You Sure To Clear ?\"; --yes answers Yes)");
 
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
       return polling::cli::runProcessIn(prompter,
                                         *processInDateOpt ? std::optional(processInDate) : std::nullopt);
     if (*logCmd)
-      return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt);
+      return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt, logClear);
 #ifdef POLLING_HAVE_GUI
     return polling::gui::runDesktop(argc, argv);
 #else

@@ -171,22 +171,30 @@ TEST_F(StationCliTest, RemoteStoreListsOneStation) {
   EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{std::string(20, '9')});
 }
 
-TEST_F(StationCliTest, LogTreeWithItsSizeWarning) {
+// `log` only reads, whatever the size limit and --yes say; only --clear deletes.
+TEST_F(StationCliTest, LogShowsTheTreeAndOnlyClearDeletes) {
   setProgramDir(home_->path());
   logs::WritePollingLog("#1  ", "", "Process Out   (Start)");
   logs::WritePollingLog("#12 ", "0001", "Process Out   (Start)");
   logs::WritePollingLog("#13 ", "0001", "hidden");
   logs::WriteStationLog("#1  ", "0001", "Process Out   (Start)");
-  const auto log = polling("log");
+  const auto log = polling("--yes log");
   EXPECT_EQ(log.exitCode, 0);
-  EXPECT_NE(log.output.find("File Over Size ! Please reduce the file size. Log File Size : "), std::string::npos);
-  EXPECT_NE(log.output.find("Maximum File Size : 0 bytes No\n"), std::string::npos);
+  EXPECT_EQ(log.output.find("File Over Size"), std::string::npos);
   EXPECT_NE(log.output.find("\n  "), std::string::npos);  // the step under its run
   EXPECT_EQ(log.output.find("hidden"), std::string::npos);
   const auto station = polling("--yes log --station 0001");
   EXPECT_EQ(station.exitCode, 0);
   EXPECT_NE(station.output.find("[0001] - Process Out   (Start)"), std::string::npos);
-  EXPECT_FALSE(fs::exists(logs::stationLogFile("0001")));  // Yes to the size warning
+  EXPECT_TRUE(fs::exists(logs::stationLogFile("0001")));
+  EXPECT_TRUE(fs::exists(logs::pollingLogFile()));
+
+  const auto kept = polling("log --station 0001 --clear");
+  EXPECT_EQ(kept.exitCode, 1);
+  EXPECT_EQ(kept.output, "Are You Sure To Clear ? No\n");
+  EXPECT_TRUE(fs::exists(logs::stationLogFile("0001")));
+  EXPECT_EQ(polling("--yes log --station 0001 --clear").exitCode, 0);
+  EXPECT_FALSE(fs::exists(logs::stationLogFile("0001")));
   EXPECT_TRUE(fs::exists(logs::pollingLogFile()));
 }
 
