@@ -116,7 +116,9 @@ int runStations(app::Prompter& prompter) {
   return 0;
 }
 
-std::optional<std::pair<const stations::CatalogueEntry*, Mode>> parseModeArgument(const std::string& text) {
+std::optional<std::pair<const stations::CatalogueEntry*, Mode>> parseModeArgument(const std::string& argument) {
+  // The codes and letters are upper case; a person may type them in any case.
+  const std::string text = settings::upper(argument);
   const auto eq = text.find('=');
   if (eq == std::string::npos || eq + 2 != text.size()) return std::nullopt;
   const stations::CatalogueEntry* entry = stations::findEntry(text.substr(0, eq));
@@ -124,6 +126,20 @@ std::optional<std::pair<const stations::CatalogueEntry*, Mode>> parseModeArgumen
   for (const ModeLetter& m : kModeLetters)
     if (text.back() == m.letter) return std::make_pair(entry, m.mode);
   return std::nullopt;
+}
+
+std::string fileCodeHelp() {
+  std::string text = "File codes (--mode FILECODE=N|C|A|I: N none, C differences, A all, I all if changed):\n";
+  for (const stations::CatalogueEntry& e : stations::kCatalogue) {
+    std::string modes;
+    for (const ModeLetter& m : kModeLetters)
+      if (stations::offers(e, m.mode)) modes += m.letter;
+    text += fmt::format("  {:<8}{:<5}{:<30}{}\n", e.file, modes, e.row, stations::categoryInfo(e.category).caption);
+  }
+  return text +
+         "Store status (--role): 0 remote store, 1 remote store - inventory posting, 2 main store,\n"
+         "  3 main store - information centre, 9 none.\n"
+         "Price level (--price): 0 own price level, 1 main store's, 2 own and main store's, 3 all, 9 none.\n";
 }
 
 int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {

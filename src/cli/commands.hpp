@@ -29,6 +29,9 @@ struct StationSetOptions {
 // "FILECODE=N|C|A|I" as a catalogue entry and a mode; nothing when it is not one.
 std::optional<std::pair<const stations::CatalogueEntry*, stations::Mode>> parseModeArgument(
     const std::string& text);
+// The help text of `station set`: every file code with the modes it offers, its row and
+// its page, and what the role and price numbers mean.
+std::string fileCodeHelp();
 // `station set`: the station properties dialog's Apply without the window.
 int runStationSet(app::Prompter& prompter, const StationSetOptions& options);
 // `station remove`: the Remove command on the station.

@@ -25,10 +25,18 @@ int main(int argc, char** argv) {
   cli.add_option("--home", home, "Program directory (default: the executable's directory)");
   cli.add_flag("--yes", yes, "Answer Yes to every confirmation");
 
+  // Store codes are four characters in every table that holds them: a longer one is
+  // refused here, before any SQL sees it.
+  const auto storeCode = CLI::Validator(
+      [](std::string& text) {
+        return !text.empty() && text.size() <= 4 ? std::string() : "a store code has 1 to 4 characters: " + text;
+      },
+      "CODE");
+
   polling::app::InitOptions init;
   std::string role = "main";
   auto* initCmd = cli.add_subcommand("init", "Create the databases and settings of an installation");
-  initCmd->add_option("--store", init.store, "Own store code")->required();
+  initCmd->add_option("--store", init.store, "Own store code")->required()->check(storeCode);
   initCmd->add_option("--desc", init.desc, "Own store description");
   initCmd->add_option("--role", role, "main, remote or infocenter")
       ->check(CLI::IsMember({"main", "remote", "infocenter"}));
@@ -43,7 +51,8 @@ int main(int argc, char** argv) {
   auto* stationCmd = cli.add_subcommand("station", "Set or remove a station");
   stationCmd->require_subcommand(1);
   auto* setCmd = stationCmd->add_subcommand("set", "Apply a station's properties");
-  setCmd->add_option("CODE", set.code, "Station store code")->required();
+  setCmd->footer(polling::cli::fileCodeHelp());
+  setCmd->add_option("CODE", set.code, "Station store code")->required()->check(storeCode);
   auto* activeOpt = setCmd->add_option("--active", active, "T both ways, O out, I in, F none")
                         ->check(CLI::IsMember({"T", "O", "I", "F"}));
   auto* roleOpt = setCmd->add_option("--role", stationRole, "Store status 0 to 3, 9 none")
@@ -57,14 +66,14 @@ int main(int argc, char** argv) {
                                                          : "not a FILECODE=N|C|A|I: " + text;
           },
           "FILECODE=N|C|A|I"));
-  setCmd->add_option("--add-store", set.addStores, "Additional store code");
+  setCmd->add_option("--add-store", set.addStores, "Additional store code")->check(storeCode);
   std::string removeCode;
   auto* removeCmd = stationCmd->add_subcommand("remove", "Remove a station and its job rows");
-  removeCmd->add_option("CODE", removeCode, "Station store code")->required();
+  removeCmd->add_option("CODE", removeCode, "Station store code")->required()->check(storeCode);
 
   std::string logStation;
   auto* logCmd = cli.add_subcommand("log", "Show the polling log, or a station log");
-  auto* logStationOpt = logCmd->add_option("--station", logStation, "Station store code");
+  auto* logStationOpt = logCmd->add_option("--station", logStation, "Station store code")->check(storeCode);
   bool logClear = false;
   logCmd->add_flag("--clear", logClear, "Clear the log (asks \"Are You Sure To Clear ?\"; --yes answers Yes)");
 

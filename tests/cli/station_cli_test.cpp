@@ -80,7 +80,8 @@ TEST_F(StationCliTest, SetListAndRemoveAStation) {
   EXPECT_NE(list.output.find("Out In Warning"), std::string::npos) << list.output;
 
   // A file not named keeps its mode.
-  ASSERT_EQ(polling("station set 0001 --mode STOCKX=N --mode BRANDX=I").exitCode, 0);
+  // File codes and modes may be typed in any case.
+  ASSERT_EQ(polling("station set 0001 --mode stockx=n --mode BrandX=I").exitCode, 0);
   EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB ORDER BY RDB$DB_KEY"),
             (std::vector<std::string>{"REGION|A", "BRANDX|I"}));
 
@@ -125,6 +126,10 @@ TEST_F(StationCliTest, RefusalsAndUsageErrors) {
       {"station set 0002 --mode NOPE=A", 2, nullptr},
       {"station set 0002 --role 5", 2, nullptr},
       {"station", 2, nullptr},
+      // A code longer than the tables hold is refused before any SQL sees it.
+      {"station set 00021", 2, nullptr},
+      {"station set 0002 --add-store 00011", 2, nullptr},
+      {"log --station 00021", 2, nullptr},
   };
   for (const Case& c : cases) {
     const auto result = polling(c.args);
@@ -132,6 +137,7 @@ TEST_F(StationCliTest, RefusalsAndUsageErrors) {
     if (c.message) {
       EXPECT_EQ(result.output, c.message) << c.args;
     }
+    EXPECT_EQ(result.output.find("truncation"), std::string::npos) << result.output;
   }
   EXPECT_TRUE(stock("SELECT P_STORE FROM POL_STATION").empty());
 }
