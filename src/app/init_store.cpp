@@ -9,6 +9,7 @@
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/store_identity.hpp"
 #include "stations/station_data.hpp"
 
 namespace polling::app {
@@ -72,15 +73,48 @@ void addOwnStore(const InitOptions& options, std::vector<std::string>& report) {
   report.push_back("MAS_STORE: " + options.store);
 }
 
+// The paths of the logs are built by appending "/In/..." to the stored root: it is
+// stored without a trailing separator, so that they never show "//".
+std::string withoutTrailingSeparators(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+const char* roleName(const StoreIdentity& id) {
+  switch (id.installation()) {
+    case StoreRole::Main: return "main store";
+    case StoreRole::Remote: return "remote store";
+    case StoreRole::InfoCenter: return "information centre";
+  }
+  return "";
+}
+
+// An installation keeps the identity it was made with: init completes it, never turns
+// it into another store.
+void checkIdentityUnchanged(const InitOptions& options, const std::string& home) {
+  if (!installationExists(home)) return;
+  const StoreIdentity current = readStoreIdentity(home);
+  const bool sameRole = current.installation() == options.role &&
+                        (options.role != StoreRole::Remote || current.isStockPost() == options.stockPost);
+  if (current.defaultStore == options.store && sameRole) return;
+  throw std::runtime_error("This installation is store " + current.defaultStore + " (" + roleName(current) +
+                           (current.isStockPost() ? ", stock posting" : "") + "); init does not change it");
+}
+
 }  // namespace
+
+bool installationExists(const std::string& programDir) {
+  return fs::exists(fs::path(programDir) / "Register.ini");
+}
 
 std::vector<std::string> initInstallation(const InitOptions& options) {
   if (options.store.empty() || options.store.size() > 4)
     throw std::runtime_error("Store code must have one to four characters");
   std::vector<std::string> report;
   const std::string home = programDir();
+  checkIdentityUnchanged(options, home);
   const std::string pollingPath =
-      options.pollingPath.empty() ? home + "/DB/Polling/" : options.pollingPath;
+      withoutTrailingSeparators(options.pollingPath.empty() ? home + "/DB/Polling" : options.pollingPath);
 
   for (const DatabaseFile& db : kDatabases) {
     const std::string file = db::resolveAlias(db.alias);

@@ -14,10 +14,15 @@ struct InitOptions {
   std::string desc;
   StoreRole role = StoreRole::Main;
   bool stockPost = false;
-  std::string pollingPath;  // empty: <program dir>/DB/Polling/
+  std::string pollingPath;  // empty: <program dir>/DB/Polling
 };
 
-// Returns a line for each thing created. Throws DbError or std::runtime_error.
+// True when `programDir` holds an installation (its Register.ini).
+bool installationExists(const std::string& programDir);
+
+// Returns a line for each thing created. Throws DbError or std::runtime_error, also when
+// the installation exists with another store code or role: "This installation is store
+// 0000 (main store); init does not change it".
 std::vector<std::string> initInstallation(const InitOptions& options);
 
 }  // namespace polling::app

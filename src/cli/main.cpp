@@ -111,8 +111,13 @@ int main(int argc, char** argv) {
   polling::cli::HeadlessPrompter prompter(yes, std::cerr);
 
   try {
-    // A fresh installation starts with its program directory.
+    // A fresh installation starts with its program directory; every other command needs
+    // one that init has made.
     if (*initCmd) std::filesystem::create_directories(polling::programDir());
+    if (!*initCmd && !cli.get_subcommands().empty() && !polling::app::installationExists(polling::programDir())) {
+      std::cerr << "No installation in " << polling::programDir() << ": run init\n";
+      return 1;
+    }
     const auto lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
     if (!lock) return 1;
     if (*initCmd) {

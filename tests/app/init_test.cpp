@@ -86,7 +86,7 @@ TEST_F(InitTest, MainStoreGetsDatabasesTemplatesAndSettings) {
   EXPECT_EQ(readFile(home.path() / "Register.ini"),
             "[STORE]\nMAIN_STORE=Y\nINFORMATION_CENTER=0\nSTOCK_POST=N\nDEFAULT_STORE=0000\n");
   EXPECT_EQ(readFile(home.path() / "Polling.ini"),
-            "[GENERAL]\nPOLLING_PATH=" + home.path().string() + "/DB/Polling/\n");
+            "[GENERAL]\nPOLLING_PATH=" + home.path().string() + "/DB/Polling\n");
   EXPECT_EQ(fs::status(home.path() / "Polling.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
 
@@ -173,8 +173,35 @@ TEST_F(InitTest, UsageErrorsExitWithTwo) {
   EXPECT_EQ(runPolling(home.path(), "init").exitCode, 2);
   EXPECT_EQ(runPolling(home.path(), "init --store 0000 --role boss").exitCode, 2);
   const auto tooLong = runPolling(home.path(), "init --store 00000");
-  EXPECT_EQ(tooLong.exitCode, 1);
+  EXPECT_EQ(tooLong.exitCode, 2);
   EXPECT_FALSE(fs::exists(home.path() / "DB"));
+}
+
+// A command needs an installation; init completes one but never changes its identity.
+TEST_F(InitTest, IdentityIsKeptAndCommandsNeedAnInstallation) {
+  const auto none = runPolling(home.path() / "nowhere", "stations");
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.output, "No installation in " + (home.path() / "nowhere").string() + ": run init\n");
+  EXPECT_FALSE(fs::exists(home.path() / "nowhere"));
+
+  ASSERT_EQ(runPolling(home.path(), "init --store 0001 --role remote --polling-path '" +
+                                        (home.path() / "root").string() + "//'")
+                .exitCode,
+            0);
+  EXPECT_EQ(readFile(home.path() / "Polling.ini"), "[GENERAL]\nPOLLING_PATH=" + (home.path() / "root").string() + "\n");
+  const std::string registered = readFile(home.path() / "Register.ini");
+  for (const char* args : {"init --store 0002 --role remote", "init --store 0001", "init --store 0001 --role remote --stock-post"}) {
+    const auto changed = runPolling(home.path(), args);
+    EXPECT_EQ(changed.exitCode, 1) << args;
+    EXPECT_EQ(changed.output, "This installation is store 0001 (remote store); init does not change it\n") << args;
+  }
+  EXPECT_EQ(readFile(home.path() / "Register.ini"), registered);
+  {
+    db::Attachment sys = db::Attachment::open(db("ZorvSys.gdb").string(), stations::kDizera);
+    db::Transaction tra(sys);
+    EXPECT_EQ(tra.scalar("SELECT COUNT(*) FROM MAS_STORE"), "1");
+  }
+  EXPECT_EQ(runPolling(home.path(), "init --store 0001 --role remote").exitCode, 0);
 }
 
 }  // namespace
