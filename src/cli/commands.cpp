@@ -8,6 +8,7 @@
 #include "app/start_up.hpp"
 #include "app/station_commands.hpp"
 #include "app/station_list.hpp"
+#include "app/store_register.hpp"
 #include "logs/log_tree.hpp"
 #include "logs/log_writer.hpp"
 #include "platform/program_dir.hpp"
@@ -114,6 +115,36 @@ int runStations(app::Prompter& prompter) {
          "Process Out"});
   for (const app::StationRow& r : rows) print(r);
   return 0;
+}
+
+int runStores(app::Prompter& prompter) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  fmt::print("{:<6}{}\n", "Store", "Description");
+  for (const app::StoreEntry& s : app::listStores(core.dm)) fmt::print("{:<6}{}\n", s.code, s.desc);
+  return 0;
+}
+
+// A refusal of the store register is shown as the other refusals are.
+template <class F>
+int storeChange(app::Prompter& prompter, F&& change) {
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) return 1;
+  try {
+    change(core);
+  } catch (const std::runtime_error& e) {
+    prompter.error(e.what());
+    return 1;
+  }
+  return 0;
+}
+
+int runStoreAdd(app::Prompter& prompter, const std::string& code, const std::string& desc) {
+  return storeChange(prompter, [&](app::MainCore& core) { app::addStore(core.dm, code, desc); });
+}
+
+int runStoreRemove(app::Prompter& prompter, const std::string& code) {
+  return storeChange(prompter, [&](app::MainCore& core) { app::removeStore(core.dm, core.identity, code); });
 }
 
 std::optional<std::pair<const stations::CatalogueEntry*, Mode>> parseModeArgument(const std::string& argument) {

@@ -17,6 +17,10 @@ int runInit(const app::InitOptions& options);
 
 // `stations`: the station list.
 int runStations(app::Prompter& prompter);
+// `stores`, `stores add`, `stores remove`: the stores that stations may be.
+int runStores(app::Prompter& prompter);
+int runStoreAdd(app::Prompter& prompter, const std::string& code, const std::string& desc);
+int runStoreRemove(app::Prompter& prompter, const std::string& code);
 
 struct StationSetOptions {
   std::string code;

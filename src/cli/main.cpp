@@ -45,6 +45,14 @@ int main(int argc, char** argv) {
 
   auto* stationsCmd = cli.add_subcommand("stations", "List the stations");
 
+  auto* storesCmd = cli.add_subcommand("stores", "List the stores; add or remove one");
+  std::string storeCodeArg, storeDesc;
+  auto* storeAddCmd = storesCmd->add_subcommand("add", "Add a store that stations may be");
+  storeAddCmd->add_option("CODE", storeCodeArg, "Store code")->required()->check(storeCode);
+  storeAddCmd->add_option("--desc", storeDesc, "Store description")->required();
+  auto* storeRemoveCmd = storesCmd->add_subcommand("remove", "Remove a store that no station uses");
+  storeRemoveCmd->add_option("CODE", storeCodeArg, "Store code")->required()->check(storeCode);
+
   polling::cli::StationSetOptions set;
   std::string active;
   int stationRole = 9, price = 9;
@@ -129,6 +137,9 @@ int main(int argc, char** argv) {
       return polling::cli::runInit(init);
     }
     if (*stationsCmd) return polling::cli::runStations(prompter);
+    if (*storeAddCmd) return polling::cli::runStoreAdd(prompter, storeCodeArg, storeDesc);
+    if (*storeRemoveCmd) return polling::cli::runStoreRemove(prompter, storeCodeArg);
+    if (*storesCmd) return polling::cli::runStores(prompter);
     if (*setCmd) {
       if (*activeOpt) set.active = active;
       if (*roleOpt) set.role = stationRole;

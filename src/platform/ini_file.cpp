@@ -56,9 +56,10 @@ void writeNewFile(const std::filesystem::path& file, const std::string& text, mo
 }  // namespace
 
 // CSimpleIniA matches section and key names without regard to case (CSimpleIniCaseA
-// would match them exactly).
+// would match them exactly). A key written twice in a section keeps both lines, as the
+// Windows profile functions do: the first is the one read and written.
 struct IniFile::Impl {
-  CSimpleIniA ini{false, false, false};
+  CSimpleIniA ini{false, true, false};
 };
 
 IniFile::IniFile(std::filesystem::path path, bool ownerOnly)
@@ -79,7 +80,20 @@ std::string IniFile::readString(const std::string& section, const std::string& k
 
 void IniFile::writeString(const std::string& section, const std::string& key,
                           const std::string& value) {
-  impl_->ini.SetValue(section.c_str(), key.c_str(), value.c_str());
+  CSimpleIniA& ini = impl_->ini;
+  CSimpleIniA::TNamesDepend values;
+  ini.GetAllValues(section.c_str(), key.c_str(), values);
+  if (values.size() > 1) {
+    // Only the first line changes; the later ones stay as they were, after it.
+    values.sort(CSimpleIniA::Entry::LoadOrder());
+    std::vector<std::string> kept;
+    for (const auto& v : values) kept.emplace_back(v.pItem);
+    kept.front() = value;
+    ini.Delete(section.c_str(), key.c_str());
+    for (const std::string& v : kept) ini.SetValue(section.c_str(), key.c_str(), v.c_str(), nullptr, false);
+  } else {
+    ini.SetValue(section.c_str(), key.c_str(), value.c_str(), nullptr, true);
+  }
   save();
 }
 

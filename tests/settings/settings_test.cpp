@@ -72,6 +72,22 @@ TEST(Settings, EveryWriteIsOnDiskAtOnceOwnerOnly) {
   EXPECT_EQ(st.st_mode & 0777, 0600);
 }
 
+// A key written twice in a section, by hand or by another program: the first line is
+// the one read and written, and the second survives every write.
+TEST(Settings, FirstOfDuplicateKeysWinsAndTheOthersSurviveAWrite) {
+  TempDir dir;
+  std::ofstream(dir.file("Polling.ini")) << "[GENERAL]\r\nPOLLING_PATH=/first\r\nCHANGED_DAYS=3\r\n"
+                                            "polling_path=/second\r\n";
+  Settings settings(dir.file("Polling.ini"));
+  EXPECT_EQ(settings.read(kPollingPath), "/first");
+  settings.write(kPollingPath, "/written");
+  settings.write(kChangedDays, "4");
+  EXPECT_EQ(Settings(dir.file("Polling.ini")).read(kPollingPath), "/written");
+  const std::string text = test::readFile(dir.file("Polling.ini"));
+  EXPECT_LT(text.find("=/written"), text.find("=/second")) << text;
+  EXPECT_NE(text.find("CHANGED_DAYS=4"), std::string::npos) << text;
+}
+
 // The temporary copy of a save is a new file with its final permissions from the start.
 // A file already under the temporary name (here a second name of a readable file
 // elsewhere) is replaced, never written through: the password does not reach it.
