@@ -140,6 +140,31 @@ TEST_F(ProcessOutDialogTest, FromAfterToIsRefusedAndTheDialogStaysAsItWas) {
   EXPECT_TRUE(fs::exists(home.path() / "DB/Polling/Out/0001/Files/M-2024-03-10-0001.#ZV"));
 }
 
+// An error that ends the run is shown in a message box; the buttons stay as the run left
+// them and the dialog is closed with its close box.
+TEST_F(ProcessOutDialogTest, ErrorEndingTheRunIsShownAndLeavesTheButtonsDisabled) {
+  stationWithJobs();
+  // A master file whose table the central database does not have.
+  exec("ZorvStk", {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('GHOSTX', '2024-03-02 10:00:00')",
+                   "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) "
+                   "VALUES ('0001', 'GHOSTX', 'SYS', 'MAS_Ghost', 1, 'Ghost Maintenance', 'A')"});
+  auto s = settings();
+  stations::TdmPolling dm;
+  TdlgProcessOut dialog(dm, s, kMain, prompter);
+  ASSERT_TRUE(test::showActive(dialog));
+  QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+
+  ASSERT_EQ(prompter.errors.size(), 1u);
+  EXPECT_NE(prompter.errors[0].find("MAS_GHOST"), std::string::npos) << prompter.errors[0];
+  EXPECT_TRUE(dialog.runStarted());
+  EXPECT_FALSE(dialog.BitBtn2->isEnabled());
+  EXPECT_FALSE(dialog.BitBtn1->isEnabled());
+  EXPECT_NE(dialog.view()->label(RunLabel::lblStatus)->text(), "Completed");
+  EXPECT_EQ(setting("HISTORY", "LAST_PROCESS_OUT"), "<absent>");
+  EXPECT_TRUE(dialog.close());
+  EXPECT_FALSE(dialog.isVisible());
+}
+
 // Every row of every table of a package's four databases, table by table, sorted.
 Lines packageContents(const fs::path& process) {
   Lines out;
