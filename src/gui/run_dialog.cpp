@@ -1,0 +1,45 @@
+#include "gui/run_dialog.hpp"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include "gui/run_view_widget.hpp"
+
+namespace polling::gui {
+
+RunDialog::RunDialog(app::Prompter& prompter, const QString& dateTimeCaption, QWidget* parent)
+    : QDialog(parent), prompter_(prompter), view_(new RunViewWidget(dateTimeCaption, this)) {
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+void RunDialog::setCaption(const std::string& core, std::string_view name, const QString& translatedName) {
+  setWindowTitle(core.starts_with(name) ? translatedName + QString::fromStdString(core.substr(name.size()))
+                                        : QString::fromStdString(core));
+}
+
+void RunDialog::reject() {
+  if (!running_) QDialog::reject();
+}
+
+void RunDialog::BitBtn2Click() {
+  try {
+    pressOk();
+  } catch (const std::exception& e) {
+    prompter_.error(e.what());
+  }
+}
+
+bool RunDialog::runScheduled(std::chrono::milliseconds wait) {
+  setModal(false);
+  show();
+  QEventLoop pause;
+  QTimer::singleShot(wait, &pause, &QEventLoop::quit);
+  pause.exec(QEventLoop::ExcludeUserInputEvents);
+  const struct CloseAtEnd {
+    QDialog& dialog;
+    ~CloseAtEnd() { dialog.close(); }
+  } closeAtEnd{*this};
+  return pressOk();
+}
+
+}  // namespace polling::gui
