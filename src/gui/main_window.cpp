@@ -242,11 +242,11 @@ void TfrmMain::createCommands() {
       {Command::Properties, "btnProperties", QT_TR_NOOP("Properties"), QStyle::SP_FileDialogInfoView},
       {Command::ProcessOut, "btnProcessOut", QT_TR_NOOP("Process Out"), QStyle::SP_ArrowUp},
       {Command::ProcessIn, "btnProcessIn", QT_TR_NOOP("Process In"), QStyle::SP_ArrowDown},
-      {Command::Polling, "btnPolling", QT_TR_NOOP("Polling"), QStyle::SP_DriveNetIcon},
+      {Command::Polling, "btnPolling", QT_TR_NOOP("Polling"), QStyle::SP_BrowserReload},
       {Command::FtpUpload, "btnFtpUpload", QT_TR_NOOP("FTP Upload"), QStyle::SP_FileDialogToParent},
       {Command::FtpDownload, "btnFtpDownload", QT_TR_NOOP("FTP Download"), QStyle::SP_DialogSaveButton},
       {Command::Exit, "btnExit", QT_TR_NOOP("Exit"), QStyle::SP_DialogCloseButton},
-      {Command::HideProgram, "btnHideProgram", QT_TR_NOOP("Hide Program"), QStyle::SP_TitleBarMinButton},
+      {Command::HideProgram, "btnHideProgram", QT_TR_NOOP("Hide Program"), QStyle::SP_DesktopIcon},
   };
   toolBar_ = new QToolBar(tr("Tool Bar"), this);
   toolBar_->setObjectName(QStringLiteral("tbMain"));
