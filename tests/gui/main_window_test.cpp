@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/temp_dir.hpp"
 
 namespace polling::gui {
 namespace {
@@ -493,6 +495,18 @@ TEST_F(MainWindowTest, CustomerPointsAreNotClearedAtTheMainStore) {
   ASSERT_EQ(prompter.errors.size() + prompter.informations.size(), 1u);
   const std::string said = prompter.errors.empty() ? prompter.informations.front() : prompter.errors.front();
   EXPECT_EQ(said, "Main Store Customer Point table record can not be clear.");
+}
+
+// Without any display the desktop program says so and points at the commands, and the
+// installation is left alone: a test's own attachments stay closed meanwhile.
+TEST_F(MainWindowTest, WithoutADisplayTheDesktopProgramExitsWithAUsageCode) {
+  const test::RunResult result =
+      test::run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + std::string(POLLING_EXE) + " --home '" +
+                home.path().string() + "'");
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.output.find("--help"), std::string::npos) << result.output;
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 1) << result.output;
+  EXPECT_FALSE(fs::exists(home.file("ZORVAN_POS_POLLING_MODULE.lock")));
 }
 
 }  // namespace
