@@ -81,4 +81,17 @@ std::vector<std::string> packageFiles(const std::string& dir) {
   return names;
 }
 
+TimePoint packageFileDate(const std::string& fileName) {
+  const std::string name = std::filesystem::path(fileName).filename().string();
+  // Characters beyond the end of a short name are simply missing, so the text then
+  // fails as a date rather than reading out of bounds.
+  const auto part = [&name](size_t from, size_t count) {
+    return from - 1 < name.size() ? name.substr(from - 1, count) : std::string();
+  };
+  const std::string text = part(11, 2) + "/" + part(8, 2) + "/" + part(3, 4);
+  const auto day = parseShortDate(text);
+  if (!day) throw settings::ConversionError("'" + text + "' is not a valid date");
+  return *day;
+}
+
 }  // namespace polling::app

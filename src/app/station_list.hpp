@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/date_text.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 
@@ -44,6 +45,13 @@ struct SummaryDirs {
   std::string sent;      // "SENT": <root>/Out/<store>/Sent/
 };
 SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store);
+// The File Date a package name carries, as Process In presets it from the file picked in
+// the Process In "FILES" list: day from characters 11-12, month from 8-9 and year from
+// 3-6 of the bare name (M-2009-08-15-0001.#ZV gives 15/08/2009), as local midnight.
+// Throws settings::ConversionError "'<text>' is not a valid date" when the name is too
+// short or those characters are no date.
+TimePoint packageFileDate(const std::string& fileName);
+
 // The package files (*.#zv, any case) of a directory, by name; none when it is missing.
 std::vector<std::string> packageFiles(const std::string& dir);
 

@@ -119,6 +119,11 @@ int main(int argc, char** argv) {
   polling::cli::HeadlessPrompter prompter(yes, std::cerr);
 
   try {
+#ifdef POLLING_HAVE_GUI
+    // The desktop program takes the installation's lock itself, so that a second copy
+    // is told in a message box.
+    if (cli.get_subcommands().empty()) return polling::gui::runDesktop(argc, argv);
+#endif
     // A fresh installation starts with its program directory; every other command needs
     // one that init has made.
     if (*initCmd) std::filesystem::create_directories(polling::programDir());
@@ -161,12 +166,10 @@ int main(int argc, char** argv) {
                                         *processInDateOpt ? std::optional(processInDate) : std::nullopt);
     if (*logCmd)
       return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt, logClear);
-#ifdef POLLING_HAVE_GUI
-    return polling::gui::runDesktop(argc, argv);
-#else
+#ifndef POLLING_HAVE_GUI
     std::cerr << "This build has no desktop program; give a command (see --help)\n";
-    return 2;
 #endif
+    return 2;
   } catch (const std::exception& e) {
     std::cerr << e.what() << "\n";
     return 1;

@@ -17,12 +17,7 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
   if (core.terminateRequested()) return 1;
   if (!scheduler::stationCountAllowed("Process In", core.identity, core.dm.tblStation.recordCount(), prompter))
     return 1;
-  if (!scheduler::scheduledProcessInRuns(core.dm, core.identity)) {
-    prompter.error(
-        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\n"
-        "Note : Only accept 1 Main Store do Process In.");
-    return 1;
-  }
+  if (!scheduler::processInAllowed(core.dm, core.identity, prompter)) return 1;
   const auto day = fileDate ? parseShortDate(*fileDate) : clock().now();
   if (!day) throw std::runtime_error("'" + *fileDate + "' is not a valid date");
   ConsoleView view(std::cout, "Process In");

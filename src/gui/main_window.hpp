@@ -1,8 +1,187 @@
 #pragma once
-// The desktop program's entry.
+// The main window TfrmMain: the station list, the logs, the summaries of the package
+// folders, the tool bar and menus of every command, the status bar with its clock, and
+// the tray. It shows what the core holds and hands every command to the core; the
+// process-wide state of the run (store identity, settings, data module, the schedule
+// flag) lives in app::MainCore, which outlives the window.
+#include <QListWidget>
+#include <QMainWindow>
+#include <chrono>
+#include <functional>
+#include <map>
+
+#include "app/start_up.hpp"
+#include "app/station_commands.hpp"
+#include "transfer/exec_ftp.hpp"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QListView;
+class QStackedWidget;
+class QSystemTrayIcon;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
 
 namespace polling::gui {
 
+class TfrmStartLoad;
+
+// One package list of the Summaries page ("FILES", "UPDATED", "SENT"): the "*.#zv" files
+// of a folder. A package is dragged from it only to its partner list, once the mouse has
+// moved 10 pixels with the button down; a drop moves the file into this list's folder,
+// replacing a file of that name.
+class PackageList final : public QListWidget {
+ public:
+  PackageList(const QString& name, QWidget* parent);
+  void setPartner(const PackageList* partner) { partner_ = partner; }
+  void setDirectory(const std::string& dir) { dir_ = dir; }
+  const std::string& directory() const { return dir_; }
+  void rescan();
+  // Called after a drop has moved a file.
+  std::function<void()> onMoved;
+  // What a drag of the items carries: this list's name and the files' full paths.
+  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
+  QStringList mimeTypes() const override;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  bool fromPartner(const QMimeData* data) const;
+
+  const PackageList* partner_ = nullptr;
+  std::string dir_;
+  QPoint pressedAt_;
+};
+
+class TfrmMain final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `prompter` shows the window's messages and questions; the core's own are shown by
+  // the prompter it was made with.
+  TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  // The refreshes other windows ask for when they close.
+  void ListStation();
+  void ListProInOut();
+  void ShowSummaryFiles();
+  void ShowTvLog();
+  void ShowTvStationLog();
+
+  // The date the Process In command preset for its dialog.
+  std::chrono::year_month_day processInPreset() const { return processInPreset_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  enum class Command {
+    Add, Copy, Paste, Remove, Properties, ProcessOut, ProcessIn,
+    Polling, FtpUpload, FtpDownload, Exit, HideProgram
+  };
+  struct CommandWidgets {
+    QToolButton* button = nullptr;
+    QAction* item = nullptr;  // its menu item, where it has one
+  };
+  enum class Edge { Top, Right, Bottom, Left };
+  enum class ViewStyle { Large, Small, List, Details };
+
+  void createCommands();
+  void createMenus();
+  void createPages();
+  void createStatusBar();
+  void createTray();
+  void layOutToolButtons(Qt::Orientation orientation);
+  void setCommandEnabled(Command command, bool enabled);
+  void runCommand(Command command);
+
+  // Runs a command handler; an error it throws is shown and ends it.
+  void guarded(const std::function<void()>& handler);
+  void applyLayoutSettings();
+  void alignToolBar(Edge edge);
+  void viewStation(ViewStyle style);
+  void NoToolBar();
+  void NoViewStyle();
+  void onShown();
+  void SizeTvLog();
+  void tick();
+  void hideProgram();
+  void restoreFromTray();
+
+  bool stationSelected() const;
+  void stationSelectionChanged();
+  void stationAdd();
+  void stationProperties();
+  void stationRemove();
+  void stationCopy();
+  void stationPaste();
+  void processOut();
+  void processIn();
+  void transferDone();
+  void clearPollingLog();
+  void clearStationLog();
+  void clearCustomerPoints();
+  void refreshStationList();
+  void refreshPollingLog();
+  void refreshSummaries();
+
+  // The run dialogs and the station properties dialog, shown modally.
+  void openProcessOutDialog();
+  void openProcessInDialog(std::chrono::year_month_day fileDate);
+  void showSummaries();
+  void openStationPropertiesDialog(stations::StationProperties& properties);
+
+  app::MainCore& core_;
+  app::Prompter& prompter_;
+  app::StationCommands commands_;
+  transfer::FtpContext ftp_;
+  std::string connectionType_;
+  bool hideFlag_ = false;
+  bool trayAvailable_ = false;
+  std::chrono::year_month_day processInPreset_{};
+
+  std::map<Command, CommandWidgets> commandWidgets_;
+  QToolBar* toolBar_ = nullptr;
+  QWidget* toolButtons_ = nullptr;
+  QToolBar* captionBar_ = nullptr;
+  std::map<Edge, QAction*> toolBarItems_;
+  std::map<ViewStyle, QAction*> viewStyleItems_;
+
+  QTabWidget* pages_ = nullptr;
+  QStackedWidget* stationViews_ = nullptr;
+  QTreeWidget* lvStation_ = nullptr;
+  QListView* lvStationIcons_ = nullptr;
+  QTreeWidget* tvLog_ = nullptr;
+  QTreeWidget* tvStationLog_ = nullptr;
+  QComboBox* cbStation_ = nullptr;
+  QTreeWidget* lvSummary_ = nullptr;
+  QTreeWidget* lvSchedule_ = nullptr;
+  QTabWidget* pcFiles_ = nullptr;
+  PackageList* lbInFiles_ = nullptr;
+  PackageList* lbUpdated_ = nullptr;
+  PackageList* lbOutFiles_ = nullptr;
+  PackageList* lbSent_ = nullptr;
+  QLabel* pnlClock_ = nullptr;
+  QLabel* pnlRole_ = nullptr;
+  QLabel* pnlPath_ = nullptr;
+  QTimer* tmrClock_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  TfrmStartLoad* tidyProgress_ = nullptr;
+};
+
+// The desktop program: the window, its start and its end.
 int runDesktop(int argc, char** argv);
 
-}  // namespace polling::app
+}  // namespace polling::gui

@@ -45,6 +45,14 @@ bool scheduledProcessInRuns(stations::TdmPolling& dm, const app::StoreIdentity& 
   return count <= 1 || settings::upper(identity.mainStore) != "N";
 }
 
+bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
+  if (scheduledProcessInRuns(dm, identity)) return true;
+  prompter.error(
+      "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\n"
+      "Note : Only accept 1 Main Store do Process In.");
+  return false;
+}
+
 ScheduleRunner::JobTable scheduledJobs(JobServices& services) {
   JobServices* s = &services;
   return {

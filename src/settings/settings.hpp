@@ -63,6 +63,11 @@ inline constexpr Key kConfirmExchange{"CONFIRMATION", "CONFIRM_EXCHANGE", "N"};
 inline constexpr Key kConfirmDeleteSuppStkCust{"CONFIRMATION", "CONFIRM_DELETE_SUPP_STK_CUST", "N"};
 inline constexpr Key kTextDeleteSuppStkCust{"CONFIRMATION", "TEXT_DELETE_SUPP_STK_CUST", "#"};
 
+// Section LAYOUT: where the main window's tool bar docks ("TOP", "RIGHT", "BOTTOM",
+// "LEFT") and how its station list shows ("LARGE", "SMALL", "LIST", "DETAILS").
+inline constexpr Key kToolBar{"LAYOUT", "TOOL_BAR", "TOP"};
+inline constexpr Key kViewStyle{"LAYOUT", "VIEW_STYLE", "DETAILS"};
+
 // Section CONNECTION.
 inline constexpr Key kConnectionType{"CONNECTION", "CONNECTION_TYPE", ""};
 inline constexpr Key kConnectionFile{"CONNECTION", "CONNECTION_FILE", ""};

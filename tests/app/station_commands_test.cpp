@@ -215,5 +215,37 @@ TEST_F(StationCommandsTest, SummaryRowsAndPackageLists) {
   EXPECT_TRUE(packageFiles(dirs.updated).empty());
 }
 
+// The Process In preset reads the date from fixed positions of the bare name, whatever
+// the folder or the sender's kind; a name that gives no date is the conversion error.
+TEST(PackageFileDate, ReadsTheDateFromTheNamesPositions) {
+  struct Case {
+    const char* name;
+    std::optional<TimePoint> date;
+  };
+  const Case cases[] = {
+      {"M-2009-08-15-0001.#ZV", localTime(2009, 8, 15)},
+      {"/root/In/0001/Files/R-2024-02-29-0003.#zv", localTime(2024, 2, 29)},
+      {"M-2009-13-15-0001.#ZV", std::nullopt},
+      {"M-2009-08-1", localTime(2009, 8, 1)},
+      {"M-2009-08", std::nullopt},
+      {"Readme.#ZV", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.date) {
+      EXPECT_EQ(packageFileDate(c.name), *c.date);
+    } else {
+      EXPECT_THROW(packageFileDate(c.name), settings::ConversionError);
+    }
+  }
+  try {
+    packageFileDate("M-2009-08");
+    ADD_FAILURE() << "no conversion error";
+  } catch (const settings::ConversionError& e) {
+    EXPECT_STREQ(e.what(), "'/08/2009' is not a valid date");
+  }
+}
+
 }  // namespace
 }  // namespace polling::app
