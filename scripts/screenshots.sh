@@ -69,3 +69,7 @@ shoot main-window-log
 click 247 179
 click 70 219
 shoot main-window-summaries
+# The dialogs, as their tests open them on real installations.
+POLLING_SCREENSHOTS_DIR="$OUT" build/tests/polling_gui_tests \
+  --gtest_filter='ProcessOutDialogTest.BuildsTheSamePackageAsTheCommand:Dates/ProcessInFileDateTest.*:ProgressDialog.*:SelectDateDialog.*' >/dev/null
+echo "saved the dialogs in $OUT"
