@@ -40,12 +40,18 @@ void printList(const scheduler::ScheduleRunner& runner) {
   std::cout.flush();
 }
 
+std::string outcomeText(const scheduler::JobOutcome& o) {
+  static constexpr const char* kWords[] = {"completed", "nothing done", "failed"};
+  const std::string word = kWords[static_cast<int>(o.kind)];
+  return o.note.empty() ? word : word + ": " + o.note;
+}
+
 // Prints what a tick ran; false when a job did not complete.
 bool printRan(const scheduler::ScheduleRunner& runner, const std::vector<scheduler::ScheduleRunner::Ran>& ran) {
   bool completed = true;
   for (const auto& r : ran) {
-    fmt::print("{} {}: {}\n", runner.currentMinuteText(), r.caption, r.completed ? "completed" : "failed");
-    completed = completed && r.completed;
+    fmt::print("{} {}: {}\n", runner.currentMinuteText(), r.caption, outcomeText(r.outcome));
+    completed = completed && r.completed();
   }
   std::cout.flush();
   return completed;
@@ -66,7 +72,8 @@ int runSchedule(app::Prompter& prompter, bool once) {
   // Under the schedule the Process In dialog opens on today's packages.
   const auto processIn = [&] {
     process_in::ProcessIn run(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()));
-    return run.run() == process_in::ProcessIn::Result::Completed;
+    const bool completed = run.run() == process_in::ProcessIn::Result::Completed;
+    return scheduler::processInOutcome(completed, run.packagesTakenIn());
   };
   transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
   scheduler::JobServices services{ftp, outView, processIn};

@@ -205,6 +205,7 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   merge.commit(stations::unitDescription(restored.sha256));
   killPoint("committed");
   acceptPackage(package, restored.archive);
+  ++packagesTakenIn_;
   return true;
 }
 

@@ -63,6 +63,8 @@ class ProcessIn {
   // The OK button: the run. LAST_PROCESS_IN then holds the File Date.
   Result run();
   bool okPressed() const { return okPressed_; }
+  // The packages that the run merged (those passed over as taken in before not counted).
+  int packagesTakenIn() const { return packagesTakenIn_; }
 
  private:
   bool StartProcessIn();
@@ -81,6 +83,7 @@ class ProcessIn {
   bool deleteMarked_ = false;
   std::string marker_;
   bool okPressed_ = false;
+  int packagesTakenIn_ = 0;
 };
 
 }  // namespace polling::process_in

@@ -95,10 +95,18 @@ void ScheduleRunner::build(const DateChooser& choose) {
     const auto date = choose(std::string("Select Date - ") + info->caption, now);
     if (!date) continue;
     const LocalMinute day = dayOf(localMinute(*date));
-    const LocalMinute daily = day + timeOfDay(settings_.read(*info->time), day);
-    rows_.push_back({info->job, false, firstAfter(daily, days{1}, lastTick_)});
-    const long long repeat = settings_.number(*info->repeat);
-    if (repeat > 0) rows_.push_back({info->job, true, firstAfter(daily + minutes{repeat}, minutes{repeat}, lastTick_)});
+    // A key that cannot be read leaves its own job out, named, and no other.
+    const settings::Key* reading = info->time;
+    try {
+      const LocalMinute daily = day + timeOfDay(settings_.read(*info->time), day);
+      reading = info->repeat;
+      const long long repeat = settings_.number(*info->repeat);
+      rows_.push_back({info->job, false, firstAfter(daily, days{1}, lastTick_)});
+      if (repeat > 0)
+        rows_.push_back({info->job, true, firstAfter(daily + minutes{repeat}, minutes{repeat}, lastTick_)});
+    } catch (const settings::ConversionError& e) {
+      report(info->caption, "[" + std::string(reading->section) + "] " + reading->name + ": " + e.what());
+    }
   }
 }
 
@@ -124,12 +132,12 @@ std::vector<ScheduleRunner::Ran> ScheduleRunner::tick() {
   return ran;
 }
 
-bool ScheduleRunner::runJob(const ScheduleRow& row) {
+JobOutcome ScheduleRunner::runJob(const ScheduleRow& row) {
   try {
     return jobs_[static_cast<size_t>(row.job)]();
   } catch (const std::exception& e) {
     report(row.caption(), e.what());
-    return false;
+    return {JobOutcome::Kind::Failed, e.what()};
   }
 }
 

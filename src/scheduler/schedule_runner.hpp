@@ -9,10 +9,11 @@
 // date in the past, a time already gone today) moves on to its next run without running.
 // Daily times are read with one or two hour digits ("8:30" runs at 08:30).
 //
-// Errors: a repeat or time that cannot be read raises settings::ConversionError while the
-// list is built (the rows built so far stay). During a tick nothing escapes: an error in
-// a job or in reading its settings is shown through the prompter and logged, the row
-// still moves on, and the tick goes on with the next row.
+// Errors: a repeat or time that cannot be read while the list is built is shown through
+// the prompter and logged with its section and key, and leaves that job out: the other
+// jobs are listed and run. During a tick nothing escapes: an error in a job or in reading
+// its settings is shown and logged, the row still moves on, and the tick goes on with the
+// next row.
 #include <array>
 #include <chrono>
 #include <functional>
@@ -44,11 +45,19 @@ struct ScheduleRow {
   std::string nextRun() const { return minuteText(next); }
 };
 
+// What a scheduled job did: it ran, it had nothing to do (or was not meant to run at
+// this store), or it did not complete (and said why itself). The note says what it did
+// or why it did nothing, for whoever watches the schedule.
+struct JobOutcome {
+  enum class Kind { Done, Nothing, Failed };
+  Kind kind = Kind::Done;
+  std::string note;
+};
+
 class ScheduleRunner {
  public:
-  // Runs one job: true when it completed, false when it did not (and said so itself).
-  // Indexed by Job.
-  using JobTable = std::array<std::function<bool()>, 4>;
+  // Runs one job. Indexed by Job.
+  using JobTable = std::array<std::function<JobOutcome()>, 4>;
   // The date dialog: given its caption ("Select Date - Process In") and today, the run
   // date chosen, or nothing for Cancel.
   using DateChooser = std::function<std::optional<TimePoint>(const std::string& caption, TimePoint today)>;
@@ -73,7 +82,8 @@ class ScheduleRunner {
 
   struct Ran {
     std::string caption;
-    bool completed;
+    JobOutcome outcome;
+    bool completed() const { return outcome.kind != JobOutcome::Kind::Failed; }
   };
   // One tick of the schedule timer: runs the due rows in list order and moves each on
   // (a daily row to tomorrow at its time, its "(Cont.)" row and a "(Cont.)" row to the
@@ -84,7 +94,7 @@ class ScheduleRunner {
  private:
   void build(const DateChooser& choose);
   std::optional<long long> repeatOf(Job job);
-  bool runJob(const ScheduleRow& row);
+  JobOutcome runJob(const ScheduleRow& row);
   void moveOn(size_t i, LocalMinute now);
   void report(const std::string& caption, const std::string& text);
 

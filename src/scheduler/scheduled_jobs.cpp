@@ -8,22 +8,37 @@
 namespace polling::scheduler {
 namespace {
 
-bool processOut(JobServices& s) {
+using Kind = JobOutcome::Kind;
+
+JobOutcome processOut(JobServices& s) {
   transfer::FtpContext& c = s.ftp;
-  if (!stationCountAllowed("Process Out", c.identity, c.dm.tblStation.recordCount(), c.prompter)) return false;
+  if (!stationCountAllowed("Process Out", c.identity, c.dm.tblStation.recordCount(), c.prompter))
+    return {Kind::Failed, "refused"};
   process_out::ProcessOut run(c.dm, c.settings, c.identity, s.view, c.prompter);
-  return run.run() == process_out::ProcessOut::Result::Completed;
+  if (run.run() == process_out::ProcessOut::Result::Completed) return {};
+  return {Kind::Failed, "a package could not be packed: see the station log"};
 }
 
-bool processIn(JobServices& s) {
+JobOutcome processIn(JobServices& s) {
   transfer::FtpContext& c = s.ftp;
-  if (!stationCountAllowed("Process In", c.identity, c.dm.tblStation.recordCount(), c.prompter)) return false;
-  if (!scheduledProcessInRuns(c.dm, c.identity)) return true;
+  if (!stationCountAllowed("Process In", c.identity, c.dm.tblStation.recordCount(), c.prompter))
+    return {Kind::Failed, "refused"};
+  if (!scheduledProcessInRuns(c.dm, c.identity))
+    return {Kind::Nothing, "a remote store takes in from one station only, and more are active for receiving"};
   if (!s.processInRun) throw std::runtime_error("Process In is not available");
   return s.processInRun();
 }
 
-bool transferred(transfer::CommandResult result) { return result != transfer::CommandResult::Failed; }
+JobOutcome transferred(transfer::FtpContext& c, transfer::CommandResult result) {
+  switch (result) {
+    case transfer::CommandResult::Completed: return {};
+    case transfer::CommandResult::Skipped:
+      return {Kind::Nothing, "the connection type is \"" + c.settings.read(settings::kConnectionType) + "\", not FTP"};
+    case transfer::CommandResult::Refused: return {Kind::Failed, "refused"};
+    case transfer::CommandResult::Failed: break;
+  }
+  return {Kind::Failed, "see FtpE.Log and the polling log"};
+}
 
 }  // namespace
 
@@ -53,13 +68,19 @@ bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identi
   return false;
 }
 
+JobOutcome processInOutcome(bool completed, int packagesTakenIn) {
+  if (!completed) return {Kind::Failed, "a package was refused or could not be unpacked: see the station log"};
+  if (packagesTakenIn == 0) return {Kind::Nothing, "no package to take in"};
+  return {Kind::Done, std::to_string(packagesTakenIn) + (packagesTakenIn == 1 ? " package" : " packages") + " taken in"};
+}
+
 ScheduleRunner::JobTable scheduledJobs(JobServices& services) {
   JobServices* s = &services;
   return {
       [s] { return processIn(*s); },
       [s] { return processOut(*s); },
-      [s] { return transferred(transfer::FtpUpload(s->ftp, true, true)); },
-      [s] { return transferred(transfer::FtpDownload(s->ftp, true, true)); },
+      [s] { return transferred(s->ftp, transfer::FtpUpload(s->ftp, true, true)); },
+      [s] { return transferred(s->ftp, transfer::FtpDownload(s->ftp, true, true)); },
   };
 }
 

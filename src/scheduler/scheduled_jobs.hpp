@@ -28,14 +28,19 @@ bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identi
 struct JobServices {
   transfer::FtpContext& ftp;  // the data module, settings, identity and prompter
   app::RunView& view;         // what the Process Out and Process In dialogs show
-  // The Process In dialog's OK button: true when the run completed.
-  std::function<bool()> processInRun;
+  // The Process In dialog's OK button: what the run did.
+  std::function<JobOutcome()> processInRun;
 };
 
-// The job table of the runner. Process Out and Process In are false after a refusal or
-// a run that did not complete; the FTP jobs are false when a transfer failed (a
-// CONNECTION_TYPE other than "FTP" does nothing and completes). Without processInRun the
-// Process In job fails with "Process In is not available".
+// What a Process In run did: Failed when a package was refused or could not be
+// unpacked, Nothing when no package was there to take in.
+JobOutcome processInOutcome(bool completed, int packagesTakenIn);
+
+// The job table of the runner. Process Out and Process In fail after a refusal or a run
+// that did not complete; the FTP jobs fail when a transfer failed. A job with nothing to
+// do says why: a CONNECTION_TYPE other than "FTP", a remote store that takes in from more
+// than one station, no package to take in. Without processInRun the Process In job fails
+// with "Process In is not available".
 ScheduleRunner::JobTable scheduledJobs(JobServices& services);
 
 }  // namespace polling::scheduler

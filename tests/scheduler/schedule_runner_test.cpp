@@ -54,7 +54,7 @@ class ScheduleRunnerTest : public ::testing::Test {
       jobs[static_cast<size_t>(info.job)] = [this, &info] {
         ran.push_back(std::string(info.caption) + "@" + minuteText(localMinute(clock.now())));
         if (failing.count(info.job)) throw std::runtime_error(failing[info.job]);
-        return true;
+        return JobOutcome{};
       };
     return jobs;
   }
@@ -206,16 +206,16 @@ TEST_F(ScheduleRunnerTest, AJobThatFailsIsShownAndLoggedAndTheScheduleGoesOn) {
   auto jobs = recordingJobs();
   jobs[static_cast<size_t>(Job::FtpUpload)] = [&] {
     ran.push_back("FTP Upload");
-    return false;
+    return JobOutcome{JobOutcome::Kind::Failed, {}};
   };
   ScheduleRunner runner(settings, prompter, jobs);
   runner.startToday();
   const auto first = runner.tick();
   ASSERT_EQ(first.size(), 2u);
   EXPECT_EQ(first[0].caption, "Process Out");
-  EXPECT_FALSE(first[0].completed);
+  EXPECT_FALSE(first[0].completed());
   EXPECT_EQ(first[1].caption, "FTP Upload");
-  EXPECT_FALSE(first[1].completed);
+  EXPECT_FALSE(first[1].completed());
   EXPECT_EQ(prompter.errors, std::vector<std::string>{"Database unavailable"});
   EXPECT_NE(readFile(home.file("Log/Polling/Polling.Log"))
                 .find("[] - Schedule Process Out : Database unavailable   (Error) \r\n"),
@@ -228,12 +228,18 @@ TEST_F(ScheduleRunnerTest, AJobThatFailsIsShownAndLoggedAndTheScheduleGoesOn) {
   EXPECT_EQ(ticked.back(), "Process Out (Cont.)@15/08/2009 09:30");
 }
 
-TEST_F(ScheduleRunnerTest, TheAutomaticStartUsesTodayAndABadRepeatStopsTheBuildingThere) {
+// A key that cannot be read leaves only its own job out, and the message names it.
+TEST_F(ScheduleRunnerTest, TheAutomaticStartUsesTodayAndABadKeyLeavesOnlyItsJobOut) {
   set(settings::kProcessInTF, "T");
   set(settings::kProcessInTime, "23:00");
   set(settings::kProcessOutTF, "T");
   set(settings::kSequenceOut, "2");
   set(settings::kContinueOut, "abc");
+  set(settings::kFtpUploadTF, "T");
+  set(settings::kSequenceFtpUpload, "3");
+  set(settings::kFtpUploadTime, "9:1x");
+  set(settings::kFtpDownloadTF, "T");
+  set(settings::kSequenceFtpDownload, "4");
   clock.t = at("15/08/2009 08:00");
   {
     ScheduleRunner runner(settings, prompter, recordingJobs());
@@ -242,14 +248,11 @@ TEST_F(ScheduleRunnerTest, TheAutomaticStartUsesTodayAndABadRepeatStopsTheBuildi
   }
   set(settings::kScheduleAuto, "T");
   ScheduleRunner runner(settings, prompter, recordingJobs());
-  try {
-    runner.startAutomatic();
-    FAIL() << "expected the conversion error";
-  } catch (const settings::ConversionError& e) {
-    EXPECT_STREQ(e.what(), "'abc' is not a valid integer value");
-  }
-  EXPECT_TRUE(runner.running());
-  EXPECT_EQ(rows(runner), (Rows{{"Process In", "15/08/2009 23:00"}, {"Process Out", "16/08/2009 00:00"}}));
+  EXPECT_TRUE(runner.startAutomatic());
+  ASSERT_EQ(prompter.errors.size(), 2u);
+  EXPECT_EQ(prompter.errors[0], "[SCHEDULE] CONTINUE_OUT: 'abc' is not a valid integer value");
+  EXPECT_EQ(prompter.errors[1].rfind("[SCHEDULE] FTP_UPLOAD: ", 0), 0u) << prompter.errors[1];
+  EXPECT_EQ(rows(runner), (Rows{{"Process In", "15/08/2009 23:00"}, {"FTP Download", "16/08/2009 00:00"}}));
 }
 
 TEST_F(ScheduleRunnerTest, TheSetupDialogShowsItsDefaultsAndWritesInItsOrder) {

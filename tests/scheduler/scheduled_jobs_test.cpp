@@ -15,16 +15,19 @@ namespace fs = std::filesystem;
 class ScheduledJobsTest : public test::InstallationTest {
  protected:
   // Runs one job as the store `identity`, counting the calls of the Process In run.
-  bool runJob(Job job, const app::StoreIdentity& identity) {
+  // "done", "nothing: <why>" or "failed: <why>".
+  std::string runJob(Job job, const app::StoreIdentity& identity) {
     stations::TdmPolling dm;
     settings::Settings settings(home.file("Polling.ini"));
     transfer::FtpContext ftp{dm, settings, identity, prompter};
     app::NullRunView view;
     JobServices services{ftp, view, [this] {
                            ++processInRuns;
-                           return true;
+                           return processInOutcome(true, 1);
                          }};
-    return scheduledJobs(services)[static_cast<size_t>(job)]();
+    const JobOutcome o = scheduledJobs(services)[static_cast<size_t>(job)]();
+    static constexpr const char* kKinds[] = {"done", "nothing", "failed"};
+    return kKinds[static_cast<int>(o.kind)] + (o.note.empty() ? "" : ": " + o.note);
   }
   void stations(std::initializer_list<const char*> actives) {
     exec("ZorvStk", {"DELETE FROM POL_STATION"});
@@ -46,20 +49,22 @@ TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
     app::StoreIdentity identity;
     std::initializer_list<const char*> actives;
     Job job;
-    bool result;
+    std::string result;
     int processInRuns;
     const char* shown;
   };
   const Case cases[] = {
-      {"remote, two stations", remote, {"T", "F"}, Job::ProcessOut, false, 0,
+      {"remote, two stations", remote, {"T", "F"}, Job::ProcessOut, "failed: refused", 0,
        "Process Out Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 1"},
-      {"remote, two stations", remote, {"T", "F"}, Job::ProcessIn, false, 0,
+      {"remote, two stations", remote, {"T", "F"}, Job::ProcessIn, "failed: refused", 0,
        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 1"},
-      {"posting remote, three stations", postingRemote, {"T", "I", "O"}, Job::ProcessIn, false, 0,
+      {"posting remote, three stations", postingRemote, {"T", "I", "O"}, Job::ProcessIn, "failed: refused", 0,
        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 2"},
-      {"posting remote, two receiving", postingRemote, {"T", "I"}, Job::ProcessIn, true, 0, nullptr},
-      {"posting remote, one receiving", postingRemote, {"T", "O"}, Job::ProcessIn, true, 1, nullptr},
-      {"main store, two receiving", {"Y", false, "N", "0000"}, {"T", "I"}, Job::ProcessIn, true, 1, nullptr},
+            {"posting remote, two receiving", postingRemote, {"T", "I"}, Job::ProcessIn,
+       "nothing: a remote store takes in from one station only, and more are active for receiving", 0, nullptr},
+      {"posting remote, one receiving", postingRemote, {"T", "O"}, Job::ProcessIn, "done: 1 package taken in", 1, nullptr},
+      {"main store, two receiving", {"Y", false, "N", "0000"}, {"T", "I"}, Job::ProcessIn, "done: 1 package taken in", 1,
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -72,18 +77,26 @@ TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
   }
 }
 
+TEST(ProcessInOutcome, SaysWhatTheRunTookIn) {
+  const auto text = [](const JobOutcome& o) { return std::to_string(static_cast<int>(o.kind)) + " " + o.note; };
+  EXPECT_EQ(text(processInOutcome(true, 0)), "1 no package to take in");
+  EXPECT_EQ(text(processInOutcome(true, 2)), "0 2 packages taken in");
+  EXPECT_EQ(text(processInOutcome(false, 1)), "2 a package was refused or could not be unpacked: see the station log");
+}
+
 TEST_F(ScheduledJobsTest, ProcessOutPacksAndTheFtpJobsDoNothingWithoutFtp) {
   addStores({"0001"});
   stations({"T"});
   const app::StoreIdentity main{"Y", false, "N", "0000"};
-  EXPECT_TRUE(runJob(Job::ProcessOut, main));
+  EXPECT_EQ(runJob(Job::ProcessOut, main), "done");
   bool packed = false;
   for (const auto& entry : fs::directory_iterator(home.file("DB/Polling/Out/0001/Files")))
     packed = packed || entry.path().filename().string().starts_with("M-");
   EXPECT_TRUE(packed);
   writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "PCANY");
-  EXPECT_TRUE(runJob(Job::FtpUpload, main));
-  EXPECT_TRUE(runJob(Job::FtpDownload, main));
+  // A job that did nothing says why.
+  EXPECT_EQ(runJob(Job::FtpUpload, main), "nothing: the connection type is \"PCANY\", not FTP");
+  EXPECT_EQ(runJob(Job::FtpDownload, main), "nothing: the connection type is \"PCANY\", not FTP");
   EXPECT_FALSE(fs::exists(home.file("FtpE.ini")));
   EXPECT_TRUE(prompter.errors.empty());
 }
