@@ -20,7 +20,7 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
   if (!scheduler::processInAllowed(core.dm, core.identity, prompter)) return 1;
   const auto day = fileDate ? parseShortDate(*fileDate) : clock().now();
   if (!day) throw std::runtime_error("'" + *fileDate + "' is not a valid date");
-  ConsoleView view(std::cout, "Process In");
+  ConsoleView view = ConsoleView::onStandardOutput("Process In");
   process_in::NullProgressView progress;
   process_in::ProcessIn run(core.dm, core.settings, core.identity, view, progress, localDay(*day));
   std::cout << run.caption() << "\n";

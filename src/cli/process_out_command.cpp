@@ -31,7 +31,7 @@ int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& fro
   }
   if (!scheduler::stationCountAllowed("Process Out", core.identity, core.dm.tblStation.recordCount(), prompter))
     return 1;
-  ConsoleView view(std::cout, "Process Out");
+  ConsoleView view = ConsoleView::onStandardOutput("Process Out");
   process_out::ProcessOut run(core.dm, core.settings, core.identity, view, prompter);
   std::cout << run.caption() << "\n";
   // Dates given on the command line stand as given, even a From date that the dialog

@@ -66,8 +66,8 @@ int runSchedule(app::Prompter& prompter, bool once) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
   core.scheduleRunning = true;
-  ConsoleView outView(std::cout, "Process Out");
-  ConsoleView inView(std::cout, "Process In");
+  ConsoleView outView = ConsoleView::onStandardOutput("Process Out");
+  ConsoleView inView = ConsoleView::onStandardOutput("Process In");
   process_in::NullProgressView progress;
   // Under the schedule the Process In dialog opens on today's packages.
   const auto processIn = [&] {

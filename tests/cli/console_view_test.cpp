@@ -1,0 +1,73 @@
+// What the headless runs show: lines on a pipe, one status line kept in place on a
+// terminal.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cli/console_view.hpp"
+
+namespace polling::cli {
+namespace {
+
+using app::RunGauge;
+using app::RunLabel;
+
+// A station's first steps, as the run reports them.
+void run(ConsoleView& view) {
+  view.setProgress(RunGauge::Gauge1, 50);
+  view.setText(RunLabel::lblStation, "0001");
+  view.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
+  view.setText(RunLabel::lblFiles, "MAS_Region");
+  view.setProgress(RunGauge::Gauge2, 20);
+  view.repaint();
+  view.setText(RunLabel::lblFiles, "/srv/DB/Polling/Out/0001/Resume/M01-0001.#ZV");
+  view.setProgress(RunGauge::Gauge2, 40);
+  view.repaint();
+  view.traceLine("0001 [App3] ");
+}
+
+TEST(ConsoleView, OnAPipeEveryChangeIsALine) {
+  std::ostringstream out;
+  {
+    ConsoleView view(out, "Process Out");
+    run(view);
+  }
+  EXPECT_EQ(out.str(),
+            "Stations done : 50 %\nStation : 0001\nStatus Of Progress : Preparation Data In Progress...\n"
+            "  DatabaseTable : MAS_Region\n  DatabaseTable : /srv/DB/Polling/Out/0001/Resume/M01-0001.#ZV\n"
+            "  0001 [App3] \n");
+}
+
+TEST(ConsoleView, OnATerminalOneStatusLineIsRedrawnInPlace) {
+  std::ostringstream out;
+  {
+    ConsoleView view(out, "Process Out", true, 80);
+    run(view);
+  }
+  EXPECT_EQ(out.str(),
+            "\r\033[KProcess Out  50% | 0001  20% | Preparation Data In Progress... | MAS_Region"
+            "\r\033[KProcess Out  50% | 0001  40% | Preparation Data In Progress... | M01-0001.#ZV"
+            // A trace line goes above the status line, which is drawn again below it.
+            "\r\033[K  0001 [App3] \nProcess Out  50% | 0001  40% | Preparation Data In Progress... | M01-0001.#ZV"
+            "\n");
+}
+
+TEST(ConsoleView, TheStatusLineNeverWrapsOnANarrowTerminal) {
+  std::ostringstream out;
+  {
+    ConsoleView view(out, "Process In", true, 30);
+    run(view);
+  }
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line, '\r');) {
+    const std::string shown = line.starts_with("\033[K") ? line.substr(3) : line;
+    for (size_t start = 0, end; start < shown.size(); start = end + 1) {
+      end = shown.find('\n', start);
+      if (end == std::string::npos) end = shown.size();
+      EXPECT_LT(end - start, 30u) << shown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace polling::cli
