@@ -4,7 +4,7 @@
 set -e
 PACKAGES="cmake ninja-build g++ pkg-config
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
-  libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev
+  libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
   qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib"
 missing=""
 for p in $PACKAGES; do

@@ -31,18 +31,25 @@ std::string activeText(const std::string& flag) {
   return "No";
 }
 
+TimePoint changedDaysLimit(const settings::Settings& settings) {
+  return clock().now() - std::chrono::hours(24) * settings.number(settings::kChangedDays);
+}
+
+bool withinChangedDays(const std::optional<TimePoint>& lastRun, TimePoint limit) {
+  return lastRun && *lastRun >= limit;
+}
+
 std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings) {
   auto& st = dm.tblStation;
   st.first();
-  const long long days = settings.number(settings::kChangedDays);
-  const auto since = clock().now() - std::chrono::hours(24) * days;
+  const TimePoint since = changedDaysLimit(settings);
   std::vector<StationRow> rows;
   for (; !st.eof(); st.next()) {
     const auto processOut = parseDbTimestamp(st.text("P_PROCESS_OUT"));
     rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc,
                     dateTimeText(st.text("P_CONNECT")), dateTimeText(st.text("P_PROCESS_OUT")),
                     dateTimeText(st.text("P_PROCESS_IN")), activeText(st.text("P_ACTIVE")),
-                    processOut && *processOut >= since ? "O.K." : "Warning"});
+                    withinChangedDays(processOut, since) ? "O.K." : "Warning"});
   }
   st.first();
   return rows;

@@ -1,6 +1,7 @@
 #pragma once
 // The rows of the main window's station list (ListStation) and of its Summaries page
 // (ListProInOut, ShowSummaryFiles), as texts ready to show.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct StationRow {
 
 // The text of P_ACTIVE in the list.
 std::string activeText(const std::string& flag);
+
+// The freshness rule of the list's "O.K." and "Warning", shared by every view that judges
+// a station by its last runs: a run is current when it took place at or after now minus
+// CHANGED_DAYS days. changedDaysLimit throws settings::ConversionError when CHANGED_DAYS
+// is not a whole number.
+TimePoint changedDaysLimit(const settings::Settings& settings);
+bool withinChangedDays(const std::optional<TimePoint>& lastRun, TimePoint limit);
 
 // ListStation: one row per station in table order; "O.K." when the last Process Out is
 // at or after now minus CHANGED_DAYS days. Leaves tblStation on its first row. Throws

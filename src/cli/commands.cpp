@@ -106,7 +106,11 @@ int runInit(const app::InitOptions& options) {
 int runStations(app::Prompter& prompter) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
-  const auto rows = app::ListStation(core.dm, core.settings);
+  printStationRows(app::ListStation(core.dm, core.settings));
+  return 0;
+}
+
+void printStationRows(const std::vector<app::StationRow>& rows) {
   const auto print = [](const app::StationRow& r) {
     fmt::print("{:<6}{:<41}{:<20}{:<20}{:<20}{:<7}{}\n", r.store, r.description, r.lastConnect,
                r.lastProcessOut, r.lastProcessIn, r.active, r.state);
@@ -114,7 +118,6 @@ int runStations(app::Prompter& prompter) {
   print({"Store", "Description", "Last Connect", "Last Process Out", "Last Process In", "Active",
          "Process Out"});
   for (const app::StationRow& r : rows) print(r);
-  return 0;
 }
 
 int runStores(app::Prompter& prompter) {

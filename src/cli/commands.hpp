@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/init_store.hpp"
+#include "app/station_list.hpp"
 #include "platform/prompter.hpp"
 #include "stations/catalogue.hpp"
 
@@ -15,8 +16,18 @@ namespace polling::cli {
 
 int runInit(const app::InitOptions& options);
 
-// `stations`: the station list.
+// `stations`: the station list. The caller holds the installation's lock; when another
+// copy of the program holds it, runStationsFromFiles shows the list from the logs and
+// folders instead, opening no database, and says so.
 int runStations(app::Prompter& prompter);
+int runStationsFromFiles();
+void printStationRows(const std::vector<app::StationRow>& rows);
+// `status [--json | --check]`: the health of the exchange (app/exchange_status.hpp), from
+// the databases when `databasesFree` (the caller holds the installation's lock), else
+// from the logs and folders. Check prints one line and returns 0 all O.K., 1 a station
+// late, 2 a station in error, 3 when it could not look.
+enum class StatusOutput { Table, Json, Check };
+int runStatus(app::Prompter& prompter, bool databasesFree, StatusOutput output);
 // `stores`, `stores add`, `stores remove`: the stores that stations may be.
 int runStores(app::Prompter& prompter);
 int runStoreAdd(app::Prompter& prompter, const std::string& code, const std::string& desc);

@@ -45,6 +45,13 @@ int main(int argc, char** argv) {
 
   auto* stationsCmd = cli.add_subcommand("stations", "List the stations");
 
+  auto* statusCmd = cli.add_subcommand("status", "The health of the exchange: per station its last runs, "
+                                                 "waiting and rejected packages, last error and verdict");
+  bool statusJson = false, statusCheck = false;
+  auto* statusJsonOpt = statusCmd->add_flag("--json", statusJson, "Print it as JSON");
+  statusCmd->add_flag("--check", statusCheck, "One line; exit 0 all O.K., 1 a station late, 2 a station in error")
+      ->excludes(statusJsonOpt);
+
   auto* storesCmd = cli.add_subcommand("stores", "List the stores; add or remove one");
   std::string storeCodeArg, storeDesc;
   auto* storeAddCmd = storesCmd->add_subcommand("add", "Add a store that stations may be");
@@ -131,8 +138,17 @@ int main(int argc, char** argv) {
       std::cerr << "No installation in " << polling::programDir() << ": run init\n";
       return 1;
     }
-    const auto lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
-    if (!lock) return 1;
+    // Looking must not stop the schedule: `log` reads files only and takes no lock;
+    // `stations` and `status` take the lock when it is free (and then may open the
+    // databases), else they read the logs and folders. Every other command needs it.
+    const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear);
+    std::optional<polling::InstanceLock> lock;
+    if (!looksOnly) {
+      lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
+      if (!lock) return 1;
+    } else if (!*logCmd) {
+      lock = polling::InstanceLock::acquire(polling::programDir(), polling::app::kInstanceName);
+    }
     if (*initCmd) {
       static const std::map<std::string, polling::app::StoreRole> roles{
           {"main", polling::app::StoreRole::Main},
@@ -141,7 +157,12 @@ int main(int argc, char** argv) {
       init.role = roles.at(role);
       return polling::cli::runInit(init);
     }
-    if (*stationsCmd) return polling::cli::runStations(prompter);
+    if (*stationsCmd) return lock ? polling::cli::runStations(prompter) : polling::cli::runStationsFromFiles();
+    if (*statusCmd)
+      return polling::cli::runStatus(prompter, lock.has_value(),
+                                     statusJson    ? polling::cli::StatusOutput::Json
+                                     : statusCheck ? polling::cli::StatusOutput::Check
+                                                   : polling::cli::StatusOutput::Table);
     if (*storeAddCmd) return polling::cli::runStoreAdd(prompter, storeCodeArg, storeDesc);
     if (*storeRemoveCmd) return polling::cli::runStoreRemove(prompter, storeCodeArg);
     if (*storesCmd) return polling::cli::runStores(prompter);

@@ -86,8 +86,9 @@ TEST_F(StartUpTest, SecondCopyIsRefusedWithItsMessage) {
   ASSERT_TRUE(lock);
   EXPECT_FALSE(CheckPrevInstance(kInstanceName, prompter));
   EXPECT_EQ(prompter.errors, std::vector<std::string>{"Program Already Running !"});
-  // Another process: the real program gives up before it touches anything.
-  const auto result = test::runPolling(home.path(), "stations");
+  // Another process: a command that may change something gives up before it touches
+  // anything (the commands that only look read the files instead: status_cli_test).
+  const auto result = test::runPolling(home.path(), "stores");
   EXPECT_NE(result.exitCode, 0);
   EXPECT_EQ(result.output, "Program Already Running !\n");
 }

@@ -1,0 +1,83 @@
+#pragma once
+// The health of the exchange at a glance: per station its role and active flag, its last
+// connect, Process Out and Process In, the packages waiting both ways and those rejected,
+// the last error of its log, and a verdict.
+//
+// Two sources: the station table when this process may open the central databases, and
+// otherwise (another copy of the program holds them, the schedule above all) what the
+// station logs, Polling.ini and the package folders tell. The second reads files only, so
+// that a running schedule is never disturbed by someone looking at it.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/station_list.hpp"
+#include "platform/date_text.hpp"
+#include "settings/settings.hpp"
+
+namespace polling::stations {
+class TdmPolling;
+}
+
+namespace polling::app {
+
+enum class Verdict { Ok, Late, Error };
+// "O.K.", "Late", "Error".
+const char* verdictText(Verdict verdict);
+
+// What a station log says about the station's runs.
+struct StationLogFindings {
+  std::optional<TimePoint> lastProcessOut;  // the last "Process Out   (End)" line
+  std::optional<TimePoint> lastProcessIn;   // the last "Process In   (End)" line
+  std::string lastError;                    // the last "(Error)" or "(Rejected)" line, without its prefix
+  // An error line that no completed run without errors has followed since.
+  bool errorOutstanding = false;
+};
+// Reads a station log; a missing file tells nothing. Throws std::runtime_error when the
+// file exists but cannot be read.
+StationLogFindings readStationLog(const std::string& file);
+
+struct StationStatus {
+  std::string store;
+  std::optional<int> role;  // the option string's first digit, 0 to 3; none when unknown
+  std::string active;       // P_ACTIVE ("T", "O", "I", "F"); empty when unknown
+  std::optional<TimePoint> lastConnect;
+  std::optional<TimePoint> lastProcessOut;
+  std::optional<TimePoint> lastProcessIn;
+  int waitingOut = 0;  // packages in Out/<store>/Files
+  int waitingIn = 0;   // packages in In/<store>/Files
+  int rejected = 0;    // files in In/<store>/Rejected
+  std::string lastError;
+  bool errorOutstanding = false;
+  Verdict verdict = Verdict::Ok;
+};
+
+// The verdict of one station, `limit` being changedDaysLimit:
+// - Error: a rejected package waits, or the log has an error that no clean run followed;
+// - Late: a direction the station is active for (both when its flag is unknown) had its
+//   last run before the limit, or none at all (the station list's "Warning" rule);
+// - O.K. otherwise. A station active for neither direction is never late.
+Verdict judge(const StationStatus& station, TimePoint limit);
+
+struct ExchangeStatus {
+  bool fromDatabases = true;  // false: from the logs, Polling.ini and the folders
+  TimePoint at{};
+  long long changedDays = 0;
+  std::vector<StationStatus> stations;
+  // The worst verdict of all stations; O.K. with none.
+  Verdict overall() const;
+};
+
+// From the station table (in table order), the folders and the logs. Leaves tblStation
+// on its first row.
+ExchangeStatus exchangeStatus(stations::TdmPolling& dm, const settings::Settings& settings);
+// From the files only: the stations are those with a folder under Out/ or In/ of the
+// polling root or a station log; role, active flag and last connect are unknown, the
+// last runs come from the station logs.
+ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings);
+
+// The station list's rows from the files only: no description, "?" for the active flag,
+// and the "O.K."/"Warning" rule applied to the last Process Out of the station log.
+std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings);
+
+}  // namespace polling::app

@@ -1,0 +1,151 @@
+// `status`: the health of the exchange as a table, as JSON for monitoring systems, or as
+// a monitoring plugin's one line and exit code.
+#include <fmt/core.h>
+
+#include <chrono>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "app/exchange_status.hpp"
+#include "app/start_up.hpp"
+#include "cli/commands.hpp"
+#include "platform/program_dir.hpp"
+#include "settings/settings.hpp"
+#include "stations/catalogue.hpp"
+
+namespace polling::cli {
+namespace {
+
+using app::ExchangeStatus;
+using app::StationStatus;
+using app::Verdict;
+
+constexpr const char* kFromFiles = "The schedule or another copy of the program holds the databases: ";
+
+std::string stamp(const std::optional<TimePoint>& t) { return t ? shortDate(*t) + " " + longTime(*t) : "-"; }
+
+// "3d 4h", "5h 12m", "7m": how long ago, to the unit that matters.
+std::string age(const std::optional<TimePoint>& t, TimePoint now) {
+  if (!t) return "";
+  const long long minutes = std::chrono::duration_cast<std::chrono::minutes>(now - *t).count();
+  if (minutes < 0) return "(ahead)";
+  if (minutes >= 24 * 60) return fmt::format("({}d {}h)", minutes / (24 * 60), minutes / 60 % 24);
+  if (minutes >= 60) return fmt::format("({}h {}m)", minutes / 60, minutes % 60);
+  return fmt::format("({}m)", minutes);
+}
+
+std::string roleText(const std::optional<int>& role) {
+  return role ? stations::kRoleCaptions[static_cast<size_t>(*role)] : "?";
+}
+
+nlohmann::json when(const std::optional<TimePoint>& t, TimePoint now) {
+  if (!t) return nullptr;
+  return {{"at", dbTimestamp(*t)},
+          {"ageSeconds", std::chrono::duration_cast<std::chrono::seconds>(now - *t).count()}};
+}
+
+nlohmann::json toJson(const ExchangeStatus& status) {
+  nlohmann::json stations = nlohmann::json::array();
+  for (const StationStatus& s : status.stations) {
+    stations.push_back({{"store", s.store},
+                        {"role", s.role ? nlohmann::json(*s.role) : nlohmann::json(nullptr)},
+                        {"roleText", s.role ? roleText(s.role) : ""},
+                        {"active", s.active.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.active)},
+                        {"lastConnect", when(s.lastConnect, status.at)},
+                        {"lastProcessOut", when(s.lastProcessOut, status.at)},
+                        {"lastProcessIn", when(s.lastProcessIn, status.at)},
+                        {"waitingOut", s.waitingOut},
+                        {"waitingIn", s.waitingIn},
+                        {"rejected", s.rejected},
+                        {"lastError", s.lastError.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.lastError)},
+                        {"verdict", app::verdictText(s.verdict)}});
+  }
+  return {{"at", dbTimestamp(status.at)},
+          {"source", status.fromDatabases ? "databases" : "logs and folders"},
+          {"changedDays", status.changedDays},
+          {"verdict", app::verdictText(status.overall())},
+          {"stations", stations}};
+}
+
+void printTable(const ExchangeStatus& status) {
+  if (!status.fromDatabases) std::cout << kFromFiles << "status shown from the logs and folders\n";
+  const auto row = [](const std::string& store, const std::string& role, const std::string& active,
+                      const std::string& connect, const std::string& out, const std::string& in,
+                      const std::string& waiting, const std::string& rejected, const std::string& verdict) {
+    fmt::print("{:<6}{:<34}{:<7}{:<30}{:<30}{:<30}{:<9}{:<5}{}\n", store, role, active, connect, out, in, waiting,
+               rejected, verdict);
+  };
+  row("Store", "Role", "Active", "Last Connect", "Last Process Out", "Last Process In", "Out/In", "Rej",
+      "Verdict");
+  for (const StationStatus& s : status.stations) {
+    const auto dated = [&](const std::optional<TimePoint>& t) {
+      return t ? stamp(t) + " " + age(t, status.at) : std::string("-");
+    };
+    row(s.store, roleText(s.role), s.active.empty() ? "?" : app::activeText(s.active), dated(s.lastConnect),
+        dated(s.lastProcessOut), dated(s.lastProcessIn), fmt::format("{}/{}", s.waitingOut, s.waitingIn),
+        std::to_string(s.rejected), app::verdictText(s.verdict));
+    if (!s.lastError.empty()) fmt::print("      last error: {}\n", s.lastError);
+  }
+  fmt::print("CHANGED_DAYS {}: {}\n", status.changedDays, app::verdictText(status.overall()));
+}
+
+// The monitoring plugins' convention: one line, then 0 OK, 1 WARNING, 2 CRITICAL.
+int printCheck(const ExchangeStatus& status) {
+  std::string late, error;
+  for (const StationStatus& s : status.stations) {
+    std::string& list = s.verdict == Verdict::Error ? error : late;
+    if (s.verdict != Verdict::Ok) list += (list.empty() ? "" : " ") + s.store;
+  }
+  const Verdict worst = status.overall();
+  const char* word = worst == Verdict::Error ? "CRITICAL" : worst == Verdict::Late ? "WARNING" : "OK";
+  std::string text = fmt::format("POLLING {} - {} station(s)", word, status.stations.size());
+  if (!error.empty()) text += "; error: " + error;
+  if (!late.empty()) text += "; late: " + late;
+  if (worst == Verdict::Ok) text += " O.K.";
+  if (!status.fromDatabases) text += " (from the logs and folders: the databases are in use)";
+  std::cout << text << "\n";
+  return worst == Verdict::Error ? 2 : worst == Verdict::Late ? 1 : 0;
+}
+
+// Throws std::runtime_error when the default store is missing, as the other commands
+// refuse to run then.
+ExchangeStatus collectStatus(app::Prompter& prompter, bool databasesFree) {
+  if (!databasesFree) {
+    app::setDateTimeFormats();
+    return app::exchangeStatusFromFiles(settings::Settings(settings::Settings::fileIn(programDir())));
+  }
+  app::MainCore core(prompter);
+  if (core.terminateRequested()) throw std::runtime_error("Default Store Code Not Found !");
+  return app::exchangeStatus(core.dm, core.settings);
+}
+
+}  // namespace
+
+int runStatus(app::Prompter& prompter, bool databasesFree, StatusOutput output) {
+  if (output == StatusOutput::Check) {
+    // A check that cannot look is UNKNOWN to a monitoring system, not a warning.
+    try {
+      return printCheck(collectStatus(prompter, databasesFree));
+    } catch (const std::exception& e) {
+      std::cout << "POLLING UNKNOWN - " << e.what() << "\n";
+      return 3;
+    }
+  }
+  const ExchangeStatus status = collectStatus(prompter, databasesFree);
+  if (output == StatusOutput::Json)
+    std::cout << toJson(status).dump(2) << "\n";
+  else
+    printTable(status);
+  return 0;
+}
+
+
+int runStationsFromFiles() {
+  app::setDateTimeFormats();
+  const auto rows = app::stationRowsFromFiles(settings::Settings(settings::Settings::fileIn(programDir())));
+  std::cout << kFromFiles << "stations shown from the logs and folders\n";
+  printStationRows(rows);
+  return 0;
+}
+
+}  // namespace polling::cli
