@@ -82,9 +82,12 @@ class VsftpdServer {
   // What the server said on its own output and in its log, for failure messages.
   std::string diagnostics() const { return readFile(dir_.file("stderr")) + readFile(dir_.file("vsftpd.log")); }
 
+  // The account's user id, for folders the administrator hands to it; creates the account.
   static uid_t uid() {
+    ensureUser();
     const passwd* pw = getpwnam(kFtpUser);
-    return pw ? pw->pw_uid : static_cast<uid_t>(-1);
+    if (!pw) throw std::runtime_error(std::string("no account ") + kFtpUser);
+    return pw->pw_uid;
   }
 
  private:

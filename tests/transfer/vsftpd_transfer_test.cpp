@@ -101,28 +101,44 @@ TEST_F(VsftpdTransferTest, AChrootedAccountExchangesPackagesThroughPollingAtItsR
   EXPECT_EQ(pollingLog().find("(Error)"), std::string::npos) << pollingLog();
 }
 
-TEST_F(VsftpdTransferTest, WithoutAChrootTheErrorSaysThatPollingMustBeAtTheAccountsRoot) {
-  // The login folder is the account's and holds /Polling, but without a chroot "/" is
-  // the system's root, where the account may create nothing.
-  ownedByFtpAccount(serverRoot.path());
-  ownedByFtpAccount(onServer("Polling"));
-  const test::VsftpdServer server(serverRoot.path(), false);
-  useServer(server);
-  ftp("USED_PASSIVE", "1");
-  const std::string cause =
-      "Cannot create or enter /Polling at the FTP account's root: the account must be chrooted to its home";
+TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCause) {
+  struct Setup {
+    const char* what;
+    bool chroot;
+    bool pollingOwnedByAccount;
+    const char* cause;
+  };
+  const Setup setups[] = {
+      // The login folder holds /Polling, but without a chroot "/" is the system's root,
+      // where the account may create nothing.
+      {"no chroot", false, true,
+       "Cannot create or enter /Polling at the FTP account's root: the account must be chrooted to its home"},
+      {"chroot, /Polling not writable by the account", true, false,
+       "Cannot create or enter /Polling/Out/0001/Files/0000/: the FTP account must be allowed to create folders "
+       "in /Polling"},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.what);
+    for (const auto& entry : fs::directory_iterator(serverRoot.path())) fs::remove_all(entry.path());
+    fs::remove_all(home.file("Log"));
+    fs::create_directories(onServer("Polling"));
+    if (s.pollingOwnedByAccount) ownedByFtpAccount(onServer("Polling"));
+    const test::VsftpdServer server(serverRoot.path(), s.chroot);
+    useServer(server);
+    ftp("USED_PASSIVE", "1");
 
-  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
-  EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Failed);
-  EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
-  EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
-  EXPECT_NE(pollingLog().find("[0001] - FTP Upload : " + kPackage + ": "), std::string::npos) << pollingLog();
-  EXPECT_NE(stationLog("0001").find(cause), std::string::npos) << stationLog("0001") << server.diagnostics();
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Failed);
+    EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
+    EXPECT_NE(pollingLog().find("[0001] - FTP Upload : " + kPackage + ": "), std::string::npos) << pollingLog();
+    EXPECT_NE(stationLog("0001").find(s.cause), std::string::npos) << stationLog("0001") << server.diagnostics();
 
-  EXPECT_EQ(command(FtpJob::Receive, "0001", "N", "0000"), CommandResult::Failed);
-  EXPECT_NE(stationLog("0000").find("FTP Download : /Polling/Out/0001/Files/0000/: "), std::string::npos)
-      << stationLog("0000");
-  EXPECT_NE(stationLog("0000").find(cause), std::string::npos) << stationLog("0000");
+    EXPECT_EQ(command(FtpJob::Receive, "0001", "N", "0000"), CommandResult::Failed);
+    EXPECT_NE(stationLog("0000").find("FTP Download : /Polling/Out/0001/Files/0000/: "), std::string::npos)
+        << stationLog("0000");
+    EXPECT_NE(stationLog("0000").find(s.cause), std::string::npos) << stationLog("0000");
+  }
   EXPECT_FALSE(fs::exists("/Polling"));
 }
 
