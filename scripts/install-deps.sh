@@ -5,7 +5,7 @@ set -e
 PACKAGES="cmake ninja-build g++ pkg-config
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
-  qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib"
+  qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib vsftpd"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -15,4 +15,16 @@ if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends $missing
+  # The tests start vsftpd themselves, on a free loopback port with a configuration of
+  # their own; the system service that the package starts is not wanted on a build machine.
+  case " $missing " in
+    *" vsftpd "*)
+      if [ -d /run/systemd/system ]; then
+        systemctl disable --now vsftpd >/dev/null 2>&1 || true
+      else
+        invoke-rc.d vsftpd stop >/dev/null 2>&1 || true
+        update-rc.d vsftpd disable >/dev/null 2>&1 || true
+      fi
+      ;;
+  esac
 fi

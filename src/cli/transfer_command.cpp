@@ -1,6 +1,8 @@
 // `ftp-upload`, `ftp-download` and `poll`: the main window's transfer commands.
 #include <spawn.h>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "app/start_up.hpp"
@@ -23,10 +25,43 @@ void xdgOpen(const std::string& file) {
     std::cerr << "xdg-open could not be started for " << file << "\n";
 }
 
-int exitCodeOf(CommandResult result, const std::string& command) {
+// What the engine did, per station in the order it met them: each file sent or fetched,
+// kept (a local copy of that name exists and stays, and so does the server's) or skipped,
+// and what failed. "completed" alone would hide a package that did not come in.
+void printFiles(const std::vector<transfer::EngineFile>& files) {
+  std::vector<std::string> stations;
+  for (const auto& f : files)
+    if (std::find(stations.begin(), stations.end(), f.store) == stations.end()) stations.push_back(f.store);
+  for (const std::string& store : stations) {
+    std::cout << (store.empty() ? std::string("All stations") : "Station " + store) << "\n";
+    for (const auto& f : files) {
+      if (f.store != store) continue;
+      std::cout << "  " << f.outcome << std::string(f.outcome.size() < 9 ? 9 - f.outcome.size() : 1, ' ');
+      if (f.outcome == "Failed") std::cout << f.remark << "\n";
+      else if (f.outcome == "Kept" || f.outcome == "Skipped") std::cout << f.name << "   (" << f.remark << ")\n";
+      else std::cout << f.name << "\n";
+    }
+  }
+}
+
+// "completed: 1 fetched, 1 kept", or "completed: nothing to transfer".
+std::string summaryOf(const std::vector<transfer::EngineFile>& files) {
+  std::string out;
+  for (const char* outcome : {"Sent", "Fetched", "Kept", "Skipped", "Failed"}) {
+    const auto n = std::count_if(files.begin(), files.end(), [&](const auto& f) { return f.outcome == outcome; });
+    if (n == 0) continue;
+    std::string word(outcome);
+    word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + word;
+  }
+  return out.empty() ? "nothing to transfer" : out;
+}
+
+int exitCodeOf(CommandResult result, const std::string& command, const std::vector<transfer::EngineFile>& files) {
+  printFiles(files);
   switch (result) {
     case CommandResult::Completed:
-      std::cout << command << " completed\n";
+      std::cout << command << " completed: " << summaryOf(files) << "\n";
       return 0;
     case CommandResult::Skipped:
       std::cerr << command << " does nothing: CONNECTION_TYPE is not FTP\n";
@@ -47,7 +82,7 @@ int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
   const CommandResult result = job == transfer::FtpJob::Send
                                    ? transfer::FtpUpload(context, core.scheduleRunning, false)
                                    : transfer::FtpDownload(context, core.scheduleRunning, false);
-  return exitCodeOf(result, transfer::activityOf(job));
+  return exitCodeOf(result, transfer::activityOf(job), context.files);
 }
 
 }  // namespace
@@ -64,7 +99,8 @@ int runPoll(app::Prompter& prompter) {
     return 1;
   }
   transfer::FtpContext context{core.dm, core.settings, core.identity, prompter};
-  return exitCodeOf(transfer::Polling(context, core.scheduleRunning, xdgOpen), "Polling");
+  const CommandResult result = transfer::Polling(context, core.scheduleRunning, xdgOpen);
+  return exitCodeOf(result, "Polling", context.files);
 }
 
 }  // namespace polling::cli

@@ -121,16 +121,17 @@ bool ExecFtp(FtpContext& context, FtpJob job) {
   }
   table.first();
   writeOwnerOnly(ftpJobFile(), ftpJobText(context.settings, context.identity.defaultStore, job, stations));
-  std::vector<EngineFailure> failures;
+  EngineRun run;
   try {
-    failures = runFtpEngine(context.enginePath);
+    run = runFtpEngine(context.enginePath);
   } catch (const EngineError& e) {
     context.prompter.error(e.what());
     logFailure(job, "", e.what());
     return false;
   }
-  for (const EngineFailure& f : failures) logFailure(job, f.store, f.text);
-  return failures.empty();
+  for (const EngineFailure& f : run.failures) logFailure(job, f.store, f.text);
+  context.files.insert(context.files.end(), run.files.begin(), run.files.end());
+  return run.failures.empty();
 }
 
 }  // namespace polling::transfer

@@ -21,6 +21,9 @@ struct FtpContext {
   std::string enginePath = defaultEnginePath();
   // The rest after each engine run of a command.
   std::chrono::milliseconds pause{1000};
+  // What became of each file in the engine runs of the last transfer command, in the
+  // order of the runs; emptied when a transfer command starts.
+  std::vector<EngineFile> files{};
 };
 
 // The job letter: "S" puts this store's packages on the server, "R" fetches the
@@ -51,6 +54,7 @@ std::string ftpJobFile();
 // "   (Error)". An engine that cannot be loaded is shown through the prompter ("Load
 // Library Failed", "GetProcAddress Failed") and logged the same way; the job file and
 // the stamps stay.
+// What the engine reports of each file is added to context.files.
 // Returns true when the engine ran and reported no failure. Throws DbError when a stamp
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
 bool ExecFtp(FtpContext& context, FtpJob job);

@@ -35,6 +35,22 @@ std::vector<EngineFailure> parseFailures(const char* text) {
   return out;
 }
 
+std::vector<EngineFile> parseFiles(const char* text) {
+  std::vector<EngineFile> out;
+  std::stringstream lines(text ? text : "");
+  std::string line;
+  while (std::getline(lines, line)) {
+    EngineFile file;
+    std::stringstream fields(line);
+    std::getline(fields, file.store, '\t');
+    std::getline(fields, file.outcome, '\t');
+    std::getline(fields, file.name, '\t');
+    std::getline(fields, file.remark);
+    if (!file.outcome.empty()) out.push_back(std::move(file));
+  }
+  return out;
+}
+
 // Names the program directory in ZORVAN_POLLING_HOME for the length of the call, and
 // puts back what was there before.
 class ProgramDirForEngine {
@@ -60,7 +76,7 @@ class ProgramDirForEngine {
 
 std::string defaultEnginePath() { return (executableDir() / "libFtpE.so").string(); }
 
-std::vector<EngineFailure> runFtpEngine(const std::string& path) {
+EngineRun runFtpEngine(const std::string& path) {
   const Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!library) throw EngineError("Load Library Failed");
   const auto exec = lookUp<ftpe::ExecFtpEProc>(library, ftpe::kExecFtpE);
@@ -69,8 +85,10 @@ std::vector<EngineFailure> runFtpEngine(const std::string& path) {
     const ProgramDirForEngine home;
     exec();
   }
-  const auto result = lookUp<ftpe::FtpEResultProc>(library, ftpe::kFtpEResult);
-  return result ? parseFailures(result()) : std::vector<EngineFailure>{};
+  EngineRun run;
+  if (const auto result = lookUp<ftpe::FtpEResultProc>(library, ftpe::kFtpEResult)) run.failures = parseFailures(result());
+  if (const auto report = lookUp<ftpe::FtpEReportProc>(library, ftpe::kFtpEReport)) run.files = parseFiles(report());
+  return run;
 }
 
 }  // namespace polling::transfer

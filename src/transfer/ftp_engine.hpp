@@ -19,14 +19,30 @@ struct EngineFailure {
   std::string text;
 };
 
+// What the engine did with one file: the station's store code, the outcome ("Sent",
+// "Fetched", "Kept", "Skipped", "Failed"), the file's name (empty when the outcome
+// concerns the station's folder) and the engine's remark ("Exists" for a kept file).
+struct EngineFile {
+  std::string store;
+  std::string outcome;
+  std::string name;
+  std::string remark;
+};
+
+struct EngineRun {
+  std::vector<EngineFailure> failures;
+  std::vector<EngineFile> files;
+};
+
 // libFtpE.so beside the executable.
 std::string defaultEnginePath();
 
 // Loads the library at `path` (a bare name is searched for as the dynamic loader does),
-// calls ExecFtpE and waits for it, collects what failed, and unloads the library in
-// every case. The engine finds FtpE.ini in the program directory, which it is given in
-// ZORVAN_POLLING_HOME. An engine without FtpEResult reports nothing.
+// calls ExecFtpE and waits for it, collects what failed and what became of each file,
+// and unloads the library in every case. The engine finds FtpE.ini in the program
+// directory, which it is given in ZORVAN_POLLING_HOME. An engine without FtpEResult
+// (FtpEReport) reports no failures (no files).
 // Throws EngineError when the library cannot be loaded or has no ExecFtpE.
-std::vector<EngineFailure> runFtpEngine(const std::string& path);
+EngineRun runFtpEngine(const std::string& path);
 
 }  // namespace polling::transfer

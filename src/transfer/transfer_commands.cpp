@@ -12,6 +12,7 @@ bool isFtp(const settings::Settings& settings) { return settings.read(settings::
 CommandResult resultOf(bool transferred) { return transferred ? CommandResult::Completed : CommandResult::Failed; }
 
 CommandResult ftpCommand(FtpContext& context, bool scheduleRunning, bool scheduled, FtpJob job) {
+  context.files.clear();
   if (scheduleRunning && !scheduled) return CommandResult::Skipped;
   if (!isFtp(context.settings)) return CommandResult::Skipped;
   logs::WritePollingLog(logs::kTop, "", std::string("FTP Connection-") + activityOf(job));
@@ -42,6 +43,7 @@ CommandResult FtpDownload(FtpContext& context, bool scheduleRunning, bool schedu
 }
 
 CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen& open) {
+  context.files.clear();
   if (scheduleRunning) return CommandResult::Skipped;
   const std::string type = context.settings.read(settings::kConnectionType);
   const std::string file = context.settings.read(settings::kConnectionFile);

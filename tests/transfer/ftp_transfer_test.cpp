@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "support/ftp_server.hpp"
@@ -182,6 +183,47 @@ TEST_F(FtpTransferTest, TheCommandLineExitsNonZeroWhenATransferFails) {
   const auto sent = test::runPolling(home.path(), "poll");
   EXPECT_EQ(sent.exitCode, 0) << sent.output;
   EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), "package of 0001");
+}
+
+TEST_F(FtpTransferTest, TheCommandLineSaysPerStationWhatWasSentFetchedKeptAndSkipped) {
+  // The installation is the main store 0000; station 0001 sends to it and receives from it.
+  addStations({{"0001", "T"}});
+  const std::string inbox = "Polling/Out/0000/Files/0001/";
+  const std::string kept = "S-2024-03-04-0001.#ZV";
+  const std::string fresh = "S-2024-03-05-0001.#ZV";
+  struct Case {
+    const char* command;
+    std::function<void()> arrange;
+    std::vector<std::string> lines;  // each expected in the output, in this order
+  };
+  const Case cases[] = {
+      {"ftp-download",
+       [&] {
+         writeText(onServer(inbox + kept), "newer");
+         writeText(onServer(inbox + fresh), "fresh");
+         writeText(onServer(inbox + "readme.txt"), "not a package");
+         writeText(root() + "/In/0001/Files/" + kept, "older");
+       },
+       {"Station 0001\n", "  Kept     " + kept + "   (Exists)\n", "  Fetched  " + fresh + "\n",
+        "  Skipped  readme.txt   (Not a package)\n", "FTP Download completed: 1 fetched, 1 kept, 1 skipped\n"}},
+      {"ftp-upload", [&] { writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001"); },
+       {"Station 0001\n", "  Sent     " + kPackage + "\n", "FTP Upload completed: 1 sent\n"}},
+      {"ftp-upload", [] {}, {"FTP Upload completed: nothing to transfer\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    c.arrange();
+    const auto result = test::runPolling(home.path(), c.command);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = result.output.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << result.output;
+      if (found != std::string::npos) at = found + line.size();
+    }
+  }
+  // What was kept is what the engine's log says it kept.
+  EXPECT_EQ(readFile(root() + "/In/0001/Files/" + kept), "older");
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ void FtpSession::perform() {
   if (code == CURLE_OK) return;
   const std::string text = *error ? error : curl_easy_strerror(code);
   if (concernsServer(code)) fatal_ = text;
+  if (code == CURLE_REMOTE_ACCESS_DENIED) throw FolderDenied(text);
   throw TransferError(text);
 }
 
@@ -161,6 +162,18 @@ void FtpSession::get(const std::string& dir, const std::string& name, const std:
   curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, file.get());
   perform();
   if (std::fclose(file.release()) != 0) throw TransferError("Cannot write " + target.string());
+}
+
+bool FtpSession::enters(const std::string& dir) {
+  // A folder address without a body: libcurl changes into each folder and stops there.
+  start(url(dir.empty() || dir.back() == '/' ? dir : dir + "/", ""));
+  curl_easy_setopt(curl_.get(), CURLOPT_NOBODY, 1L);
+  try {
+    perform();
+    return true;
+  } catch (const FolderDenied&) {
+    return false;
+  }
 }
 
 void FtpSession::remove(const std::string& dir, const std::string& name) { command({"DELE " + joined(dir, name)}); }

@@ -6,7 +6,8 @@
 //
 // Errors: TransferError with libcurl's message. After an error that concerns the server
 // as a whole (it cannot be reached, refuses the login, does not answer) every later
-// request fails at once with the same error, without trying again.
+// request fails at once with the same error, without trying again. A folder the server
+// does not let the account enter or create gives FolderDenied.
 #include <curl/curl.h>
 
 #include <filesystem>
@@ -24,6 +25,13 @@ class TransferError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The server refused to enter a folder of the request, and to create it where it was
+// asked to.
+class FolderDenied : public TransferError {
+ public:
+  using TransferError::TransferError;
+};
+
 class FtpSession {
  public:
   explicit FtpSession(const Server& server);
@@ -37,6 +45,8 @@ class FtpSession {
   // Writes the server file dir + name into `target`.
   void get(const std::string& dir, const std::string& name, const std::filesystem::path& target);
   void remove(const std::string& dir, const std::string& name);
+  // Whether the server lets the account enter `dir`; creates nothing.
+  bool enters(const std::string& dir);
 
  private:
   // Resets the handle (keeping its connection) for a request to `address`.

@@ -8,12 +8,13 @@
 //    DELETE_FTP_FILE_AFTER_RECEIVED "1" the server copy is deleted once the local copy
 //    is complete.
 // A package that fails stays where it was; the run goes on with the next package and
-// station. FtpEResult tells the program what failed.
+// station. FtpEResult tells the program what failed, FtpEReport what became of each file.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -27,9 +28,11 @@
 
 FTPE_EXPORT void ExecFtpE();
 FTPE_EXPORT const char* FtpEResult();
+FTPE_EXPORT const char* FtpEReport();
 
 static_assert(std::is_same_v<decltype(&ExecFtpE), polling::ftpe::ExecFtpEProc>);
 static_assert(std::is_same_v<decltype(&FtpEResult), polling::ftpe::FtpEResultProc>);
+static_assert(std::is_same_v<decltype(&FtpEReport), polling::ftpe::FtpEReportProc>);
 
 namespace ftpe {
 namespace {
@@ -37,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gResult;
+std::string gReport;
 
 // The program directory, where the job file lies.
 fs::path programDirectory() {
@@ -85,6 +89,7 @@ class Run {
   }
 
   const std::string& failures() const { return failures_; }
+  const std::string& reported() const { return report_; }
 
  private:
   void send(const Location& at) {
@@ -95,8 +100,11 @@ class Run {
         fs::create_directories(at.sentDir);
         moveReplacing(package, fs::path(at.sentDir) / name);
         note(at.store, "Put " + package.string() + " to " + at.remoteDir + "   (Done)");
+        report(at.store, polling::ftpe::kSent, name, at.remoteDir);
+      } catch (const FolderDenied& e) {
+        fail(at.store, name, name + ": " + e.what() + ". " + folderAdvice(at.remoteDir));
       } catch (const std::exception& e) {
-        fail(at.store, name + ": " + e.what());
+        fail(at.store, name, name + ": " + e.what());
       }
     }
   }
@@ -106,14 +114,20 @@ class Run {
     try {
       names = session_.list(at.remoteDir);
       fs::create_directories(at.localDir);
+    } catch (const FolderDenied& e) {
+      return fail(at.store, "", at.remoteDir + ": " + e.what() + ". " + folderAdvice(at.remoteDir));
     } catch (const std::exception& e) {
-      return fail(at.store, at.remoteDir + ": " + e.what());
+      return fail(at.store, "", at.remoteDir + ": " + e.what());
     }
     for (const std::string& name : names) {
-      if (!isPackage(name)) continue;
+      if (!isPackage(name)) {
+        report(at.store, polling::ftpe::kSkipped, name, "Not a package");
+        continue;
+      }
       const fs::path target = fs::path(at.localDir) / name;
       if (fs::exists(target) && !at.replaceLocal) {
         note(at.store, "Kept " + target.string() + ", the server copy stays   (Exists)");
+        report(at.store, polling::ftpe::kKept, name, "Exists");
         continue;
       }
       const fs::path part = target.string() + ".part";
@@ -122,11 +136,37 @@ class Run {
         moveReplacing(part, target);
         if (at.deleteAfterGet) session_.remove(at.remoteDir, name);
         note(at.store, "Get " + at.remoteDir + name + " to " + target.string() + "   (Done)");
+        report(at.store, polling::ftpe::kFetched, name, at.localDir);
       } catch (const std::exception& e) {
         std::error_code ec;
         fs::remove(part, ec);
-        fail(at.store, name + ": " + e.what());
+        fail(at.store, name, name + ": " + e.what());
       }
+    }
+  }
+
+  // Why a server folder could not be created or entered. Every folder of the exchange
+  // lies below /Polling, named from the root of what the account sees: a server that
+  // shows the account its whole file system (no chroot) puts that at the system's root,
+  // where the account may create nothing.
+  std::string folderAdvice(const std::string& remoteDir) {
+    const size_t first = remoteDir.find_first_not_of('/');
+    const std::string top =
+        first == std::string::npos ? "/" : "/" + remoteDir.substr(first, remoteDir.find('/', first) - first);
+    auto known = entered_.find(top);
+    if (known == entered_.end()) known = entered_.emplace(top, enters(top)).first;
+    if (!known->second)
+      return "Cannot create or enter " + top +
+             " at the FTP account's root: the account must be chrooted to its home or the folder created by "
+             "the administrator, writable by the account";
+    return "Cannot create or enter " + remoteDir + ": the FTP account must be allowed to create folders in " + top;
+  }
+
+  bool enters(const std::string& dir) {
+    try {
+      return session_.enters(dir);
+    } catch (const std::exception&) {
+      return false;
     }
   }
 
@@ -136,19 +176,30 @@ class Run {
     record("", "Cannot write the engine log " + log_.file().string());
   }
 
-  void fail(const std::string& store, const std::string& text) {
+  void fail(const std::string& store, const std::string& text) { fail(store, "", text); }
+
+  void fail(const std::string& store, const std::string& name, const std::string& text) {
     record(store, text);
     note(store, text + "   (Error)");
+    report(store, polling::ftpe::kFailed, name, text);
   }
 
-  void record(const std::string& store, std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
-    failures_ += store + "\t" + text + "\n";
+  void report(const std::string& store, const char* outcome, const std::string& name, const std::string& remark) {
+    report_ += oneLine(store) + "\t" + outcome + "\t" + oneLine(name) + "\t" + oneLine(remark) + "\n";
   }
+
+  static std::string oneLine(std::string text) {
+    std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    return text;
+  }
+
+  void record(const std::string& store, const std::string& text) { failures_ += store + "\t" + oneLine(text) + "\n"; }
 
   FtpSession session_;
   EngineLog log_;
   std::string failures_;
+  std::string report_;
+  std::map<std::string, bool> entered_;  // top server folder: whether the account can enter it
   bool logFailed_ = false;
 };
 
@@ -165,6 +216,7 @@ struct CurlGlobal {
 void ExecFtpE() {
   using namespace ftpe;
   gResult.clear();
+  gReport.clear();
   try {
     const CurlGlobal curl;
     const fs::path dir = programDirectory();
@@ -172,6 +224,7 @@ void ExecFtpE() {
     Run run(job, dir / "FtpE.Log");
     for (const Location& at : job.locations) run.location(at);
     gResult = run.failures();
+    gReport = run.reported();
   } catch (const std::exception& e) {
     gResult = std::string("\t") + e.what() + "\n";
   } catch (...) {
@@ -180,3 +233,5 @@ void ExecFtpE() {
 }
 
 const char* FtpEResult() { return ftpe::gResult.c_str(); }
+
+const char* FtpEReport() { return ftpe::gReport.c_str(); }

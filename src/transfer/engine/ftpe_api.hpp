@@ -15,4 +15,16 @@ inline constexpr const char* kExecFtpE = "ExecFtpE";
 using FtpEResultProc = const char* (*)();
 inline constexpr const char* kFtpEResult = "FtpEResult";
 
+// What the last ExecFtpE of this load did with each file it met, in the order it met
+// them: one line per file, "<store>\t<outcome>\t<file name>\t<remark>\n", the outcome one
+// of kSent, kFetched, kKept, kSkipped, kFailed. The text stays valid as FtpEResult's.
+using FtpEReportProc = const char* (*)();
+inline constexpr const char* kFtpEReport = "FtpEReport";
+
+inline constexpr const char* kSent = "Sent";
+inline constexpr const char* kFetched = "Fetched";
+inline constexpr const char* kKept = "Kept";        // a local file of that name exists
+inline constexpr const char* kSkipped = "Skipped";  // not a package
+inline constexpr const char* kFailed = "Failed";
+
 }  // namespace polling::ftpe

@@ -1,0 +1,179 @@
+#pragma once
+// Debian's vsftpd on 127.0.0.1 for the transfer tests, set up as a store's administrator
+// would: a local account, its login folder `root`, with or without a chroot to it. The
+// server runs in the foreground with a configuration file of its own on a free port (and
+// passive ports the kernel picks), in its own process group, and the destructor ends that
+// group. It needs root (vsftpd logs in local accounts through PAM) and the account
+// kFtpUser, created once as a system account without a home; its password is set to a
+// random one for the server's lifetime and locked afterwards, so the account cannot log
+// in anywhere between tests.
+//
+// unavailable() says why the server cannot run here (not root, no vsftpd), empty when it can.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "support/ftp_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling::test {
+
+class VsftpdServer {
+ public:
+  static constexpr const char* kFtpUser = "zorvan-ftp-test";
+  static constexpr const char* kBinary = "/usr/sbin/vsftpd";
+
+  static std::string unavailable() {
+    if (geteuid() != 0) return "vsftpd logs in local accounts only when started as root";
+    if (!std::filesystem::exists(kBinary)) return std::string(kBinary) + " is not installed (scripts/install-deps.sh)";
+    return "";
+  }
+
+  // Serves `root` as the login folder of kFtpUser; `chroot` confines the account to it.
+  // `extra` lines are added to the configuration.
+  VsftpdServer(const std::filesystem::path& root, bool chroot, const std::string& extra = "") {
+    ensureUser();
+    password_ = randomPassword();
+    shell("echo '" + std::string(kFtpUser) + ":" + password_ + "' | chpasswd");
+    std::filesystem::create_directories(dir_.path() / "empty");
+    // The session processes of vsftpd run as the account: it must reach its folder.
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+    port_ = FtpServer::closedPort();
+    const std::string conf = dir_.file("vsftpd.conf");
+    std::ofstream(conf) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                        << "listen_port=" << port_ << "\nbackground=NO\n"
+                        << "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\n"
+                        << "local_root=" << root.string() << "\n"
+                        << "chroot_local_user=" << (chroot ? "YES" : "NO") << "\n"
+                        << "pasv_enable=YES\npasv_address=127.0.0.1\nport_enable=YES\nconnect_from_port_20=NO\n"
+                        << "pam_service_name=vsftpd\nsecure_chroot_dir=" << dir_.file("empty") << "\n"
+                        // Containers refuse the namespaces and the syscall filter vsftpd
+                        // would otherwise set up for each session.
+                        << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+                        << "xferlog_enable=YES\nvsftpd_log_file=" << dir_.file("vsftpd.log") << "\n"
+                        << "log_ftp_protocol=YES\n"
+                        << extra;
+    start(conf);
+  }
+  ~VsftpdServer() {
+    stop();
+    shell("passwd -l " + std::string(kFtpUser) + " >/dev/null 2>&1");
+  }
+  VsftpdServer(const VsftpdServer&) = delete;
+  VsftpdServer& operator=(const VsftpdServer&) = delete;
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  const char* user() const { return kFtpUser; }
+  const std::string& password() const { return password_; }
+  // What the server said on its own output and in its log, for failure messages.
+  std::string diagnostics() const { return readFile(dir_.file("stderr")) + readFile(dir_.file("vsftpd.log")); }
+
+  // The account's user id, for folders the administrator hands to it; creates the account.
+  static uid_t uid() {
+    ensureUser();
+    const passwd* pw = getpwnam(kFtpUser);
+    if (!pw) throw std::runtime_error(std::string("no account ") + kFtpUser);
+    return pw->pw_uid;
+  }
+
+ private:
+  static void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  }
+
+  // A system account without a home folder of its own ("/": vsftpd enters the home
+  // before local_root) and with a shell of /etc/shells, which Debian's PAM set-up asks for.
+  static void ensureUser() {
+    if (getpwnam(kFtpUser)) return;
+    shell("useradd --system --no-create-home --home-dir / --shell /bin/sh " + std::string(kFtpUser));
+  }
+
+  static std::string randomPassword() {
+    static const char kChars[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device device;
+    std::string out;
+    for (int i = 0; i < 20; ++i) out += kChars[device() % (sizeof kChars - 1)];
+    return out;
+  }
+
+  void start(const std::string& conf) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const std::string err = dir_.file("stderr");
+    posix_spawn_file_actions_addopen(&actions, 1, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    const char* argv[] = {kBinary, conf.c_str(), nullptr};
+    const int spawned = posix_spawn(&pid_, kBinary, &actions, &attr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (spawned != 0) {
+      pid_ = -1;
+      throw std::runtime_error("vsftpd could not be started");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!listening()) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        throw std::runtime_error("vsftpd ended: " + diagnostics());
+      }
+      if (std::chrono::steady_clock::now() > deadline) {
+        stop();
+        throw std::runtime_error("vsftpd did not listen within 10 s: " + diagnostics());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  bool listening() const {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(s);
+    return ok;
+  }
+
+  // Ends the listener and the sessions it forked: the process group started for it.
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGTERM);
+    for (int i = 0; i < 100; ++i) {
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (i == 99) {
+        kill(-pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+    kill(-pid_, SIGKILL);  // sessions still ending
+    pid_ = -1;
+  }
+
+  TempDir dir_;
+  std::string password_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
+}  // namespace polling::test

@@ -1,0 +1,146 @@
+// Transfers through the real engine against Debian's vsftpd, set up as a store's
+// administrator would. vsftpd shows a local account the whole file system unless it is
+// chrooted, so the engine's "/Polling" is then sought at the system's root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+
+#include "support/recording_prompter.hpp"
+#include "support/vsftpd_server.hpp"
+#include "transfer/transfer_commands.hpp"
+#include "transfer_fixture.hpp"
+
+namespace polling::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+
+const std::string kPackage = "M-2024-03-05-0001.#ZV";
+// The server folder the main store 0000 fills for station 0001.
+const std::string kOutbox = "Polling/Out/0001/Files/0000/";
+
+class VsftpdTransferTest : public test::TransferTest {
+ protected:
+  void SetUp() override {
+    if (const std::string why = test::VsftpdServer::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    TransferTest::SetUp();
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "FTP");
+    fs::permissions(serverRoot.path(), fs::perms(0755));
+  }
+  void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
+
+  void useServer(const test::VsftpdServer& server) {
+    ftp("SERVER_HOSTNAME", server.host());
+    ftp("USER_NAME", server.user());
+    ftp("PASSWORD", server.password());
+  }
+  // Runs one FTP command in-process as the store `own` ("Y" main store, else remote),
+  // with the stations `station` alone.
+  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore, const std::string& station) {
+    exec("ZorvStk", {"DELETE FROM POL_STATION",
+                     "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES (" + db::quote(station) + ", 'T')"});
+    stations::TdmPolling dm;
+    settings::Settings settings(home.file("Polling.ini"));
+    const app::StoreIdentity identity{mainStore, false, "N", own};
+    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
+    return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
+  }
+  fs::path onServer(const std::string& path) { return serverRoot.path() / path; }
+  void writeText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+  }
+  void ownedByFtpAccount(const fs::path& path) {
+    fs::create_directories(path);
+    ASSERT_EQ(chown(path.c_str(), test::VsftpdServer::uid(), static_cast<gid_t>(-1)), 0);
+  }
+
+  test::TempDir serverRoot;
+  test::RecordingPrompter prompter;
+};
+
+TEST_F(VsftpdTransferTest, AChrootedAccountExchangesPackagesThroughPollingAtItsRoot) {
+  struct Setup {
+    const char* what;
+    const char* extra;  // configuration lines
+    bool writableRoot;  // else the administrator made /Polling for the account
+  };
+  const Setup setups[] = {
+      {"root-owned login folder holding /Polling", "", false},
+      {"writable login folder", "allow_writeable_chroot=YES\n", true},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.what);
+    for (const auto& entry : fs::directory_iterator(serverRoot.path())) fs::remove_all(entry.path());
+    fs::remove_all(root() + "/Out");
+    fs::remove_all(root() + "/In");
+    ownedByFtpAccount(s.writableRoot ? serverRoot.path() : onServer("Polling"));
+    const test::VsftpdServer server(serverRoot.path(), true, s.extra);
+    useServer(server);
+
+    ftp("USED_PASSIVE", "1");
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Completed) << pollingLog()
+                                                                                     << server.diagnostics();
+    EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), "package of 0001");
+    EXPECT_EQ(readFile(root() + "/Out/0001/Sent/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage + ".part")));
+
+    // The station fetches it, in active mode this time, and removes the server's copy.
+    ftp("USED_PASSIVE", "0");
+    ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "1");
+    EXPECT_EQ(command(FtpJob::Receive, "0001", "N", "0000"), CommandResult::Completed) << pollingLog()
+                                                                                        << server.diagnostics();
+    EXPECT_EQ(readFile(root() + "/In/0000/Files/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
+    ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "0");
+  }
+  EXPECT_EQ(pollingLog().find("(Error)"), std::string::npos) << pollingLog();
+}
+
+TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCause) {
+  struct Setup {
+    const char* what;
+    bool chroot;
+    bool pollingOwnedByAccount;
+    const char* cause;
+  };
+  const Setup setups[] = {
+      // The login folder holds /Polling, but without a chroot "/" is the system's root,
+      // where the account may create nothing.
+      {"no chroot", false, true,
+       "Cannot create or enter /Polling at the FTP account's root: the account must be chrooted to its home"},
+      {"chroot, /Polling not writable by the account", true, false,
+       "Cannot create or enter /Polling/Out/0001/Files/0000/: the FTP account must be allowed to create folders "
+       "in /Polling"},
+  };
+  for (const Setup& s : setups) {
+    SCOPED_TRACE(s.what);
+    for (const auto& entry : fs::directory_iterator(serverRoot.path())) fs::remove_all(entry.path());
+    fs::remove_all(home.file("Log"));
+    fs::create_directories(onServer("Polling"));
+    if (s.pollingOwnedByAccount) ownedByFtpAccount(onServer("Polling"));
+    const test::VsftpdServer server(serverRoot.path(), s.chroot);
+    useServer(server);
+    ftp("USED_PASSIVE", "1");
+
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Failed);
+    EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
+    EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
+    EXPECT_NE(pollingLog().find("[0001] - FTP Upload : " + kPackage + ": "), std::string::npos) << pollingLog();
+    EXPECT_NE(stationLog("0001").find(s.cause), std::string::npos) << stationLog("0001") << server.diagnostics();
+
+    EXPECT_EQ(command(FtpJob::Receive, "0001", "N", "0000"), CommandResult::Failed);
+    EXPECT_NE(stationLog("0000").find("FTP Download : /Polling/Out/0001/Files/0000/: "), std::string::npos)
+        << stationLog("0000");
+    EXPECT_NE(stationLog("0000").find(s.cause), std::string::npos) << stationLog("0000");
+  }
+  EXPECT_FALSE(fs::exists("/Polling"));
+}
+
+}  // namespace
+}  // namespace polling::transfer
