@@ -75,6 +75,7 @@ for store in 0001 0002; do
     --mode REGION=A --mode BRANDX=A --mode STOCKX=C >/dev/null
 done
 polling "$MAIN" stations
+polling "$MAIN" status
 
 for store in 0001 0002; do
   home="$DEMO/store$store"
@@ -112,6 +113,7 @@ polling "$MAIN" process-in --date "$DAY" | tail -n 1
 show "$MAIN" ZorvStk "merged at the main store: sales" \
   "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_CLOSEDATE FROM POS_SALES ORDER BY 1, 3; SELECT SDTL_STORE, SDTL_TRANSNO, SDTL_SEQNO FROM POS_SALESDTL ORDER BY 1;"
 polling "$MAIN" stations
+polling "$MAIN" status
 
 echo "== logs"
 for home in "$MAIN" "$DEMO/store0001" "$DEMO/store0002"; do ls "$home"/Log/Polling/*.Log; done
