@@ -75,7 +75,6 @@ for store in 0001 0002; do
     --mode REGION=A --mode BRANDX=A --mode STOCKX=C >/dev/null
 done
 polling "$MAIN" stations
-polling "$MAIN" status
 
 for store in 0001 0002; do
   home="$DEMO/store$store"
