@@ -19,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \r\n");
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(" \r\n") - first + 1);
-}
-
-bool endsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // "DD/MM/YYYY HH:MM:SS" of a top-level line; the date alone when the time (the locale's
 // long time) is no "HH:MM:SS".
 std::optional<TimePoint> topStamp(const std::string& stamp) {
@@ -92,11 +82,12 @@ StationLogFindings readStationLog(const std::string& file) {
   bool errorInSpan = false;
   std::string line;
   while (std::getline(in, line)) {
-    line = trimmed(line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = settings::trim(line);
     if (line.size() < 4) continue;
     const std::string prefix = line.substr(0, 4);
     const std::string rest = line.substr(4);
-    if (endsWith(rest, "(Error)") || endsWith(rest, "(Rejected)")) {
+    if (rest.ends_with("(Error)") || rest.ends_with("(Rejected)")) {
       found.lastError = rest;
       found.errorOutstanding = true;
       errorInSpan = true;
@@ -170,7 +161,7 @@ ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(logs::logFolder(), ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() > 12 && name.starts_with("Polling-") && endsWith(name, ".Log"))
+    if (name.size() > 12 && name.starts_with("Polling-") && name.ends_with(".Log"))
       stores.insert(name.substr(8, name.size() - 12));
   }
   for (const std::string& store : stores) {

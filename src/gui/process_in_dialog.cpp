@@ -34,18 +34,10 @@ TdlgProcessIn::TdlgProcessIn(stations::TdmPolling& dm, settings::Settings& setti
   wwDBDateTimePicker1 = new DateField(visible);
   wwDBDateTimePicker1->setObjectName("wwDBDateTimePicker1");
   dateLabel->setBuddy(wwDBDateTimePicker1);
-  BitBtn2 = new QPushButton(tr("OK"), visible);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn1 = new QPushButton(tr("Close"), visible);
-  BitBtn1->setObjectName("BitBtn1");
-  // Enter in the date field must not start a run; OK is pressed on purpose.
-  BitBtn2->setAutoDefault(false);
-  BitBtn1->setAutoDefault(false);
   bottom->addWidget(dateLabel);
   bottom->addWidget(wwDBDateTimePicker1);
   bottom->addStretch(1);
-  bottom->addWidget(BitBtn2);
-  bottom->addWidget(BitBtn1);
+  addButtons(bottom, visible);
   outer->addLayout(bottom);
 
   Memo1 = new QPlainTextEdit(this);
@@ -59,8 +51,6 @@ TdlgProcessIn::TdlgProcessIn(stations::TdmPolling& dm, settings::Settings& setti
   setCaption(run_->caption(), "Process In", tr("Process In"));
   wwDBDateTimePicker1->setDay(run_->fileDate());
 
-  connect(BitBtn2, &QPushButton::clicked, this, &TdlgProcessIn::BitBtn2Click);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(kWidth, kShortHeight);
 }
 

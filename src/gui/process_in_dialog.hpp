@@ -14,7 +14,6 @@
 #include "stations/station_data.hpp"
 
 class QPlainTextEdit;
-class QPushButton;
 
 namespace polling::process_in {
 class ProcessIn;
@@ -44,8 +43,6 @@ class TdlgProcessIn : public RunDialog {
   ProgressDialogView& progress() const { return *progress_; }
 
   DateField* wwDBDateTimePicker1;  // File Date
-  QPushButton* BitBtn2;            // OK
-  QPushButton* BitBtn1;            // Close
   QPlainTextEdit* Memo1;           // trace lines
 
  protected:

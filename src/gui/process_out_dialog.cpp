@@ -40,15 +40,7 @@ TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& set
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(range, 1);
   auto* buttons = new QVBoxLayout;
-  BitBtn2 = new QPushButton(tr("OK"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn1 = new QPushButton(tr("Close"), this);
-  BitBtn1->setObjectName("BitBtn1");
-  // Enter in a date field must not start a run; OK is pressed on purpose.
-  BitBtn2->setAutoDefault(false);
-  BitBtn1->setAutoDefault(false);
-  buttons->addWidget(BitBtn2);
-  buttons->addWidget(BitBtn1);
+  addButtons(buttons, this);
   bottom->addLayout(buttons);
   outer->addLayout(bottom);
 
@@ -62,8 +54,6 @@ TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& set
   connect(wwDBDateTimePicker2, &QDateEdit::dateChanged, this, [this] {
     if (run_->fromEditable()) run_->setFrom(wwDBDateTimePicker2->day());
   });
-  connect(BitBtn2, &QPushButton::clicked, this, &TdlgProcessOut::BitBtn2Click);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(464, 281);
 }
 

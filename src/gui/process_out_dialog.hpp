@@ -12,7 +12,6 @@
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 
-class QPushButton;
 
 namespace polling::process_out {
 class ProcessOut;
@@ -35,8 +34,6 @@ class TdlgProcessOut : public RunDialog {
 
   DateField* wwDBDateTimePicker2;  // From
   DateField* wwDBDateTimePicker1;  // To : (File Date)
-  QPushButton* BitBtn2;            // OK
-  QPushButton* BitBtn1;            // Close
 
  private slots:
   // Leaving the To field: a fixed From date follows it.

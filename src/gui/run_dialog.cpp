@@ -17,6 +17,19 @@ void RunDialog::setCaption(const std::string& core, std::string_view name, const
                                         : QString::fromStdString(core));
 }
 
+void RunDialog::addButtons(QBoxLayout* layout, QWidget* owner) {
+  BitBtn2 = new QPushButton(tr("OK"), owner);
+  BitBtn2->setObjectName("BitBtn2");
+  BitBtn1 = new QPushButton(tr("Close"), owner);
+  BitBtn1->setObjectName("BitBtn1");
+  BitBtn2->setAutoDefault(false);
+  BitBtn1->setAutoDefault(false);
+  layout->addWidget(BitBtn2);
+  layout->addWidget(BitBtn1);
+  connect(BitBtn2, &QPushButton::clicked, this, &RunDialog::BitBtn2Click);
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+}
+
 void RunDialog::reject() {
   if (!running_) QDialog::reject();
 }

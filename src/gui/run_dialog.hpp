@@ -3,6 +3,8 @@
 // labels and gauges, OK pressed by the user or by the schedule runner, no closing while
 // the run works, and the caption taken from the core.
 #include <QDialog>
+#include <QBoxLayout>
+#include <QPushButton>
 #include <chrono>
 #include <string>
 
@@ -22,6 +24,8 @@ class RunDialog : public QDialog {
   bool runScheduled(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
   RunViewWidget* view() const { return view_; }
+  QPushButton* BitBtn2 = nullptr;  // OK
+  QPushButton* BitBtn1 = nullptr;  // Close
 
   // Closing is refused while the run works: the close box is not user input that the
   // run holds back.
@@ -34,6 +38,10 @@ class RunDialog : public QDialog {
   // The core's caption ("Process Out...[ Last Process Date : Nil ]") with the run's
   // name, which it begins with, translated.
   void setCaption(const std::string& core, std::string_view name, const QString& translatedName);
+
+  // Creates OK (BitBtn2, which runs) and Close (BitBtn1) on `owner` and adds them to
+  // `layout`. Neither is a default button: Enter in a date field must not start a run.
+  void addButtons(QBoxLayout* layout, QWidget* owner);
 
   // The run behind OK: true when it completed. Throws what ends the run.
   virtual bool pressOk() = 0;
