@@ -6,10 +6,10 @@
 #include "db/statement.hpp"
 #include "db/table.hpp"
 #include "platform/clock.hpp"
+#include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/kill_point.hpp"
 #include "platform/program_dir.hpp"
-#include "platform/date_text.hpp"
 
 namespace polling::process_in {
 namespace {

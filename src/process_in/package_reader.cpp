@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "logs/log_writer.hpp"
+#include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/kill_point.hpp"
-#include "platform/date_text.hpp"
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_out/package_manifest.hpp"
@@ -177,14 +177,13 @@ void acceptPackage(const PackageStation& station, const std::string& archive) {
 
 void rejectPackage(const PackageStation& station, const std::string& archive, const std::string& reason) {
   const std::string in = process_out::inDir(station);
-  std::string outcome = "Rejected";
   try {
     process_out::createDirectoryLevel(in + "Rejected/");
     moveFile(in + "Files/" + archive, in + "Rejected/" + archive);
   } catch (const std::runtime_error& e) {
     process_out::logPackingStep(station.station, e.what(), "Error");
   }
-  const std::string text = in + "Files/" + archive + ": " + reason + "   (" + outcome + ")";
+  const std::string text = in + "Files/" + archive + ": " + reason + "   (Rejected)";
   logs::WriteStationLog(logs::kStep, station.station, text);
   logs::WritePollingLog(logs::kStep, station.station, text);
 }

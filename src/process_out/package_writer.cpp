@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/date_text.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_out/package_manifest.hpp"
 
@@ -91,9 +92,7 @@ void writeCombined(const std::string& process, const std::string& name, const st
     if (entry.path().filename().string().starts_with(name)) fs::remove(entry.path());
   const std::string built = process + name;
   writeArchive(built, files);
-  std::error_code ec;
-  fs::rename(built, target, ec);
-  if (ec) throw std::runtime_error("Cannot move " + built + " to " + target + ": " + ec.message());
+  moveFile(built, target);
 }
 
 void showStep(app::RunView& view, const std::string& archive, const char* description, int step) {
