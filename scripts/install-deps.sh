@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing the program need.
 # Run as root; does nothing for packages already installed.
 set -e
-PACKAGES="cmake ninja-build g++ pkg-config
+PACKAGES="cmake ninja-build g++ pkg-config ccache
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
   qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib vsftpd"
