@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -70,6 +71,21 @@ QComboBox* storeDropDown(QWidget* parent, const QStringList& columns, int popupW
   combo->setView(view);
   combo->setMaxVisibleItems(12);
   return combo;
+}
+
+// The header's font, made smaller where a caption would not fit its fixed column.
+QFont fittingFont(const QHeaderView* header, const QStandardItemModel* model) {
+  QFont font = header->font();
+  const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin) + 2;
+  const auto fits = [&] {
+    const QFontMetrics metrics(font);
+    for (int c = 0; c < model->columnCount(); ++c)
+      if (metrics.horizontalAdvance(model->horizontalHeaderItem(c)->text()) + margins > header->sectionSize(c))
+        return false;
+    return true;
+  };
+  while (!fits() && font.pointSizeF() > 6) font.setPointSizeF(font.pointSizeF() - 0.5);
+  return font;
 }
 
 void fillDropDown(QComboBox* combo, const std::vector<QStringList>& rows) {
@@ -226,6 +242,9 @@ QWidget* TdlgProperties::makeGeneralPage() {
     edit->setObjectName(name);
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
     return edit;
   };
   edODesc = readOnly("edODesc");
@@ -336,6 +355,7 @@ QWidget* TdlgProperties::makeTransmissionPage(Category category) {
   };
   setWidths();
   connect(header, &QHeaderView::sectionResized, this, setWidths);
+  header->setFont(fittingFont(header, model));
   connect(header, &QHeaderView::sectionClicked, this,
           [this, category](int column) { clickHeader(category, column); });
   header->setFixedSize(kCaptionWidth + 4 * kModeWidth, 24);

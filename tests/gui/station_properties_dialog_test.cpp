@@ -366,6 +366,17 @@ TEST_F(StationPropertiesDialogTest, HeaderClicksLeavePromotionSurveyAndVoucherAl
   EXPECT_FALSE(terminal->isVisible());
   for (auto* radio : terminal->findChildren<QRadioButton*>()) EXPECT_FALSE(radio->isChecked());
 
+  // The row under the mouse is raised, every other row of every page lowered.
+  QFrame* stockRow = qobject_cast<QFrame*>(dialog->rowCaption(entry("STOCKX"))->parentWidget());
+  QFrame* brand = qobject_cast<QFrame*>(dialog->rowCaption(entry("BRANDX"))->parentWidget());
+  QFrame* region = qobject_cast<QFrame*>(dialog->rowCaption(entry("REGION"))->parentWidget());
+  QEvent enter(QEvent::Enter);
+  QApplication::sendEvent(brand, &enter);
+  QApplication::sendEvent(stockRow, &enter);
+  EXPECT_EQ(stockRow->frameShadow(), QFrame::Raised);
+  EXPECT_EQ(brand->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(region->frameShadow(), QFrame::Sunken);
+
   // Resizing a column puts the widths back.
   QHeaderView* header = dialog->header(Category::DataEntry);
   header->resizeSection(2, 150);
@@ -384,6 +395,10 @@ TEST_F(StationPropertiesDialogTest, HeaderClicksLeavePromotionSurveyAndVoucherAl
 // a copy of it: the same station row, job rows and additional stores.
 TEST_F(StationPropertiesDialogTest, ApplyWritesWhatStationSetWrites) {
   addStores({"0001", "0005"});
+  exec("ZorvSys", {"INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'Northern Region')",
+                   "INSERT INTO MAS_STORETYPE (M_CODE, M_DESC) VALUES ('OUTLET', 'Outlet')",
+                   "UPDATE MAS_STORE SET M_ODESC = 'Riverside', M_REGION = 'NORTH', M_TYPE = 'OUTLET' "
+                   "WHERE M_CODE = '0001'"});
   test::TempDir other;
   fs::copy(home.path(), other.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   IniFile(other.file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", other.file("DB/Polling"));
@@ -394,6 +409,9 @@ TEST_F(StationPropertiesDialogTest, ApplyWritesWhatStationSetWrites) {
   EXPECT_TRUE(stationHasFocus());
   keyStation("0001");
   EXPECT_EQ(dialog->cbDescription->currentText(), "Store 0001");
+  EXPECT_EQ(dialog->edODesc->text(), "Riverside");
+  EXPECT_EQ(dialog->edRegion->text(), "Northern Region");
+  EXPECT_EQ(dialog->edType->text(), "Outlet");
   pickWithKeys(dialog->cbActive, 1);  // Process Out Only
   pickWithKeys(dialog->cbPrice, 3);   // All Price Level
   pickWithKeys(dialog->cbStatus, stations::kInformationCentre);
@@ -483,6 +501,16 @@ TEST_F(StationPropertiesDialogTest, StoreCodeRefusedInAddModeAndTheNewStationDro
   QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
   EXPECT_EQ(stock("SELECT P_STORE, P_ACTIVE, P_STATUS FROM POL_STATION ORDER BY P_STORE"),
             (Lines{"0001|T|NULL", "0002|T|99000000000000000000"}));
+}
+
+TEST_F(StationPropertiesDialogTest, OptionStringThatIsNoNumberKeepsTheDialogShut) {
+  addStores({"0001"});
+  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', 'X0000000000000000000')"});
+  session = std::make_unique<Session>(home.path().string());
+  ASSERT_TRUE(session->dm.tblStation.locate({"P_STORE"}, {"0001"}));
+  properties = stations::StationProperties::openEdit(session->context());
+  EXPECT_THROW(TdlgProperties(*properties, session->prompter), settings::ConversionError);
+  EXPECT_EQ(session->dm.tblStation.state(), db::Table::State::Browse);
 }
 
 TEST_F(StationPropertiesDialogTest, CancelDropsUnappliedChangesButNotTheStoreGrid) {
