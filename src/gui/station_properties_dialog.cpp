@@ -135,6 +135,15 @@ class StoreDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
+template <class F>
+void TdlgProperties::guarded(F&& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    prompter_.error(e.what());
+  }
+}
+
 TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent)
     : QDialog(parent), properties_(properties), prompter_(prompter) {
   setObjectName("dlgProperties");
@@ -211,8 +220,10 @@ QWidget* TdlgProperties::makeGeneralPage() {
     auto* label = new QLabel(caption, page);
     label->setBuddy(field);
     grid->addWidget(label, line, 0);
-    if (stretch) grid->addWidget(field, line, 1);
-    else grid->addWidget(field, line, 1, Qt::AlignLeft);
+    if (stretch)
+      grid->addWidget(field, line, 1);
+    else
+      grid->addWidget(field, line, 1, Qt::AlignLeft);
     ++line;
   };
 
@@ -222,9 +233,8 @@ QWidget* TdlgProperties::makeGeneralPage() {
   cbStation->setInsertPolicy(QComboBox::NoInsert);
   cbStation->setCompleter(nullptr);
   cbStation->setFixedWidth(110);
-  connect(cbStation, &QComboBox::activated, this, [this](int index) {
-    pickStation(cbStation->model()->index(index, 0).data().toString());
-  });
+  connect(cbStation, &QComboBox::activated, this,
+          [this](int index) { pickStation(cbStation->model()->index(index, 0).data().toString()); });
   connect(cbStation->lineEdit(), &QLineEdit::editingFinished, this, [this] {
     if (properties_.storeFieldsEnabled() && cbStation->currentText() != qs(properties_.station()))
       pickStation(cbStation->currentText());
@@ -257,9 +267,8 @@ QWidget* TdlgProperties::makeGeneralPage() {
   cbActive = new QComboBox(page);
   cbActive->setObjectName("cbActive");
   for (const ActiveChoice& a : kActiveChoices) cbActive->addItem(tr(a.caption));
-  connect(cbActive, &QComboBox::activated, this, [this](int index) {
-    guarded([&] { properties_.setActive(kActiveChoices[index].flag); });
-  });
+  connect(cbActive, &QComboBox::activated, this,
+          [this](int index) { guarded([&] { properties_.setActive(kActiveChoices[index].flag); }); });
   add(tr("Activate Station For Processing"), cbActive);
 
   cbPrice = new QComboBox(page);
@@ -356,8 +365,7 @@ QWidget* TdlgProperties::makeTransmissionPage(Category category) {
   setWidths();
   connect(header, &QHeaderView::sectionResized, this, setWidths);
   header->setFont(fittingFont(header, model));
-  connect(header, &QHeaderView::sectionClicked, this,
-          [this, category](int column) { clickHeader(category, column); });
+  connect(header, &QHeaderView::sectionClicked, this, [this, category](int column) { clickHeader(category, column); });
   header->setFixedSize(kCaptionWidth + 4 * kModeWidth, 24);
   headers_[category] = header;
   layout->addWidget(header);
@@ -368,8 +376,7 @@ QWidget* TdlgProperties::makeTransmissionPage(Category category) {
     rows_[i] = makeRow(page, qs(e.row), e.offered);
     layout->addWidget(rows_[i].frame);
     for (size_t c = 0; c < 4; ++c)
-      connect(rows_[i].buttons[c], &QRadioButton::clicked, this,
-              [this, &e, c] { properties_.choose(e, kColumns[c]); });
+      connect(rows_[i].buttons[c], &QRadioButton::clicked, this, [this, &e, c] { properties_.choose(e, kColumns[c]); });
   }
   if (category == Category::TerminalSetup) {
     // A row "Terminal" with no catalogue entry, never shown and never changed.
@@ -439,15 +446,6 @@ void TdlgProperties::fillStoreLists() {
 }
 
 // ---------------------------------------------------------------- what the user does
-
-template <class F>
-void TdlgProperties::guarded(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    prompter_.error(e.what());
-  }
-}
 
 bool TdlgProperties::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvCategory && event->type() == QEvent::KeyPress) {
@@ -537,8 +535,7 @@ void TdlgProperties::reject() {
 // ---------------------------------------------------------------- showing the core
 
 void TdlgProperties::showStation() {
-  const QSignalBlocker quiet1(cbStation), quiet2(cbDescription), quiet3(cbActive), quiet4(cbPrice),
-      quiet5(cbStatus);
+  const QSignalBlocker quiet1(cbStation), quiet2(cbDescription), quiet3(cbActive), quiet4(cbPrice), quiet5(cbStatus);
   const std::string code = properties_.station();
   int at = -1;
   for (size_t i = 0; i < stores_.size(); ++i)
@@ -566,7 +563,8 @@ void TdlgProperties::showStates() {
     w->setEnabled(grid);
   QPalette palette = grdStore->palette();
   const QColor base = grid ? QColor(Qt::white) : palette.color(QPalette::Active, QPalette::Button);
-  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, QPalette::Base, base);
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    palette.setColor(group, QPalette::Base, base);
   grdStore->setPalette(palette);
   for (const auto& [category, page] : pages_)
     if (category != Category::General) page->setEnabled(properties_.categoryEnabled(category));
@@ -592,8 +590,8 @@ void TdlgProperties::showStoreGrid() {
   const int rows = static_cast<int>(codes.size()) + (properties_.storeGridEnabled() ? 1 : 0);
   grdStore->setRowCount(rows);
   for (int r = 0; r < rows; ++r)
-    grdStore->setItem(r, 0, new QTableWidgetItem(r < static_cast<int>(codes.size()) ? qs(codes[static_cast<size_t>(r)])
-                                                                                    : QString()));
+    grdStore->setItem(
+        r, 0, new QTableWidgetItem(r < static_cast<int>(codes.size()) ? qs(codes[static_cast<size_t>(r)]) : QString()));
 }
 
 // ---------------------------------------------------------------- for the tests

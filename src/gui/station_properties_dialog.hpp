@@ -107,7 +107,7 @@ class TdlgProperties final : public QDialog {
   app::Prompter& prompter_;
   std::map<stations::Category, QWidget*> pages_;
   std::map<stations::Category, QHeaderView*> headers_;
-  std::vector<Row> rows_;  // one per catalogue entry, in catalogue order
+  std::vector<Row> rows_;        // one per catalogue entry, in catalogue order
   std::vector<QFrame*> frames_;  // every row of every page, the hidden one included
   std::vector<stations::StationProperties::Store> stores_;
   bool resizingHeader_ = false;

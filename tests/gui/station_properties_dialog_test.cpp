@@ -1,6 +1,8 @@
 // The station properties dialog on real installations, driven as a person drives it: the
 // category tree, the radio buttons and header clicks, the drop-downs, the store grid,
 // Apply, OK and Cancel; what it writes compared with the `station set` command's.
+#include "gui/station_properties_dialog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -25,7 +27,6 @@
 #include "gui/dialog_test_support.hpp"
 #include "gui/main_window.hpp"
 #include "gui/screenshot.hpp"
-#include "gui/station_properties_dialog.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "settings/settings.hpp"
 #include "support/installation.hpp"
@@ -98,9 +99,9 @@ class StationPropertiesDialogTest : public test::InstallationTest {
   }
   void clickHeader(Category category, int column) {
     QHeaderView* header = dialog->header(category);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
-                             header->height() / 2));
+    QTest::mouseClick(
+        header->viewport(), Qt::LeftButton, {},
+        QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
   }
   void clickRadio(const char* file, Mode mode) {
     QRadioButton* radio = dialog->radio(entry(file), mode);
@@ -216,10 +217,11 @@ TEST_F(StationPropertiesDialogTest, CategoriesAndStatesFollowTheInstallation) {
     for (const auto& e : fs::directory_iterator(home.path())) fs::remove_all(e.path());
     SetUp();
     addStores({"0001", "0005"});
-    exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '21000000000000000000')",
-                     "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0001', '0005')",
-                     "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', 'REGION', 'C')",
-                     "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', 'QUOTAT', 'A')"});
+    exec("ZorvStk",
+         {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '21000000000000000000')",
+          "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0001', '0005')",
+          "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', 'REGION', 'C')",
+          "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', 'QUOTAT', 'A')"});
     setIdentity(c.mainStore, c.informationCenter, c.stockPost);
     openEdit("0001");
 
@@ -265,7 +267,8 @@ TEST_F(StationPropertiesDialogTest, CategoriesAndStatesFollowTheInstallation) {
 
 TEST_F(StationPropertiesDialogTest, CategoriesAreDisabledByTheStationsRole) {
   addStores({"0001"});
-  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '10000000000000000000')"});
+  exec("ZorvStk",
+       {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '10000000000000000000')"});
   openEdit("0001");
   EXPECT_EQ(dialog->cbStatus->currentText(), "Remote Store - Inventory Posting");
   for (Category c : kRoleCategories) EXPECT_FALSE(dialog->page(c)->isEnabled());
@@ -291,10 +294,11 @@ TEST_F(StationPropertiesDialogTest, CategoriesAreDisabledByTheStationsRole) {
 
 TEST_F(StationPropertiesDialogTest, RemoteStoreInventoryPostingClearsFourCategoriesAndAppliesAtOnce) {
   addStores({"0001"});
-  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '20000000000000000000')"});
+  exec("ZorvStk",
+       {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '20000000000000000000')"});
   for (const char* file : {"REGION", "QUOTAT", "PURCHA", "MYMOVE", "SLSTRN", "AUDROL"})
-    exec("ZorvStk", {std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', '") +
-                     file + "', 'A')"});
+    exec("ZorvStk",
+         {std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', '") + file + "', 'A')"});
   openEdit("0001");
   // A choice made but not applied goes with the role's apply.
   pickCategory("Data Entry");
@@ -304,8 +308,7 @@ TEST_F(StationPropertiesDialogTest, RemoteStoreInventoryPostingClearsFourCategor
   EXPECT_EQ(dialog->cbStatus->currentText(), "Remote Store - Inventory Posting");
   // Saved without Apply.
   EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), Lines{"10000000000000000000"});
-  EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB ORDER BY RDB$DB_KEY"),
-            (Lines{"REGION|A", "STOCKX|C"}));
+  EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB ORDER BY RDB$DB_KEY"), (Lines{"REGION|A", "STOCKX|C"}));
   for (Category c : kRoleCategories) EXPECT_FALSE(dialog->page(c)->isEnabled());
   for (const char* file : {"QUOTAT", "PURCHA", "MYMOVE", "SLSTRN", "AUDROL"}) EXPECT_EQ(shownChoice(file), Mode::None);
   EXPECT_TRUE(dialog->page(Category::DataEntry)->isEnabled());
@@ -332,7 +335,7 @@ TEST_F(StationPropertiesDialogTest, HeaderClicksLeavePromotionSurveyAndVoucherAl
   EXPECT_EQ(dialog->pcPages->currentWidget(), dialog->page(Category::DataEntry));
 
   struct Step {
-    int column;  // 1 None, 2 Differences, 3 All, 4 All If Changed
+    int column;                              // 1 None, 2 Differences, 3 All, 4 All If Changed
     std::vector<std::optional<Mode>> shown;  // the rows of kDataEntry after the click
   };
   const auto A = Mode::All, D = Mode::Differences, N = Mode::None, I = Mode::AllIfChanged;
@@ -345,7 +348,8 @@ TEST_F(StationPropertiesDialogTest, HeaderClicksLeavePromotionSurveyAndVoucherAl
   for (const Step& step : steps) {
     SCOPED_TRACE(step.column);
     clickHeader(Category::DataEntry, step.column);
-    for (size_t r = 0; r < std::size(kDataEntry); ++r) EXPECT_EQ(shownChoice(kDataEntry[r]), step.shown[r]) << kDataEntry[r];
+    for (size_t r = 0; r < std::size(kDataEntry); ++r)
+      EXPECT_EQ(shownChoice(kDataEntry[r]), step.shown[r]) << kDataEntry[r];
   }
   clickHeader(Category::DataEntry, 3);
   test::saveScreenshot(*dialog, "station_properties_data_entry.png");
@@ -386,8 +390,8 @@ TEST_F(StationPropertiesDialogTest, HeaderClicksLeavePromotionSurveyAndVoucherAl
   QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(stock("SELECT P_FILE, P_STATUS FROM POL_STATION_JOB ORDER BY RDB$DB_KEY"),
-            (Lines{"REGION|I", "STORET|I", "STOREX|I", "TERMCL|A", "PRICEL|A", "SUPPLI|A", "BRANDX|A", "CATEGO|A", "GROUPX|A", "DEPART|A",
-                   "SIZEXX|A", "MEASUR|A", "STOCKX|A", "PROMOT|C", "SURVEY|A", "VOCHER|C"}));
+            (Lines{"REGION|I", "STORET|I", "STOREX|I", "TERMCL|A", "PRICEL|A", "SUPPLI|A", "BRANDX|A", "CATEGO|A",
+                   "GROUPX|A", "DEPART|A", "SIZEXX|A", "MEASUR|A", "STOCKX|A", "PROMOT|C", "SURVEY|A", "VOCHER|C"}));
   dialog->reject();
 }
 
@@ -505,7 +509,8 @@ TEST_F(StationPropertiesDialogTest, StoreCodeRefusedInAddModeAndTheNewStationDro
 
 TEST_F(StationPropertiesDialogTest, OptionStringThatIsNoNumberKeepsTheDialogShut) {
   addStores({"0001"});
-  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', 'X0000000000000000000')"});
+  exec("ZorvStk",
+       {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', 'X0000000000000000000')"});
   session = std::make_unique<Session>(home.path().string());
   ASSERT_TRUE(session->dm.tblStation.locate({"P_STORE"}, {"0001"}));
   properties = stations::StationProperties::openEdit(session->context());
@@ -546,7 +551,8 @@ TEST_F(StationPropertiesDialogTest, CancelDropsUnappliedChangesButNotTheStoreGri
 // when it closes.
 TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   addStores({"0001", "0002"});
-  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '20000000000000000000')"});
+  exec("ZorvStk",
+       {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '20000000000000000000')"});
   test::RecordingPrompter prompter;
   std::optional<app::MainCore> core;
   core.emplace(prompter);
