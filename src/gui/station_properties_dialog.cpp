@@ -200,10 +200,7 @@ TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Pro
     properties_.cancel();
     throw;
   }
-  showStation();
-  showStates();
-  showChoices();
-  showStoreGrid();
+  showAll();
   if (properties_.storeFieldsEnabled()) cbStation->setFocus();
   resize(760, 500);
 }
@@ -491,29 +488,22 @@ void TdlgProperties::leaveStoreGrid() {
     properties_.setStation(cbStation->currentText().trimmed().toStdString());
 }
 
-void TdlgProperties::chooseRole(int index) {
+// Apply, alone or after a role change: a refused store code sends the focus back to
+// "Station" while the store can still change.
+void TdlgProperties::applying(const std::function<bool()>& act) {
   guarded([&] {
     leaveStoreGrid();
-    if (!properties_.chooseRole(index) && properties_.storeFieldsEnabled()) cbStation->setFocus();
+    if (!act() && properties_.storeFieldsEnabled()) cbStation->setFocus();
   });
-  showStation();
-  showStates();
-  showChoices();
-  showStoreGrid();
+  showAll();
 }
 
-bool TdlgProperties::apply() {
-  bool done = false;
-  guarded([&] {
-    leaveStoreGrid();
-    done = properties_.apply();
-    if (!done && properties_.storeFieldsEnabled()) cbStation->setFocus();
-  });
-  showStation();
-  showStates();
-  showChoices();
-  showStoreGrid();
-  return done;
+void TdlgProperties::chooseRole(int index) {
+  applying([this, index] { return properties_.chooseRole(index); });
+}
+
+void TdlgProperties::apply() {
+  applying([this] { return properties_.apply(); });
 }
 
 void TdlgProperties::ok() {
@@ -533,6 +523,13 @@ void TdlgProperties::reject() {
 }
 
 // ---------------------------------------------------------------- showing the core
+
+void TdlgProperties::showAll() {
+  showStation();
+  showStates();
+  showChoices();
+  showStoreGrid();
+}
 
 void TdlgProperties::showStation() {
   const QSignalBlocker quiet1(cbStation), quiet2(cbDescription), quiet3(cbActive), quiet4(cbPrice), quiet5(cbStatus);

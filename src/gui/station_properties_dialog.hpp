@@ -11,6 +11,7 @@
 // OK closes the dialog whatever Apply did.
 #include <QDialog>
 #include <array>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -90,13 +91,15 @@ class TdlgProperties final : public QDialog {
 
   void showCategory();
   void pickStation(const QString& code);
+  void applying(const std::function<bool()>& act);
   void chooseRole(int index);
   void clickHeader(stations::Category category, int column);
-  bool apply();
+  void apply();
   void ok();
   void leaveStoreGrid();
 
   // The controls as the core holds them.
+  void showAll();
   void showStation();
   void showStates();
   void showChoices();
