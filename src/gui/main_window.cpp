@@ -41,6 +41,7 @@
 #include "gui/process_in_dialog.hpp"
 #include "gui/process_out_dialog.hpp"
 #include "gui/start_up_window.hpp"
+#include "gui/station_properties_dialog.hpp"
 #include "housekeeping/housekeeping.hpp"
 #include "logs/log_tree.hpp"
 #include "logs/log_writer.hpp"
@@ -836,9 +837,9 @@ void TfrmMain::stationPaste() {
 }
 
 void TfrmMain::openStationPropertiesDialog(stations::StationProperties& properties) {
-  // The properties window is not part of this program yet: what the command opened is
-  // given up, so that a station added here is not left half made.
-  properties.cancel();
+  properties.setStationListRefresh([this] { ListStation(); });
+  TdlgProperties dialog(properties, prompter_, this);
+  dialog.exec();
 }
 
 // ---------------------------------------------------------------- runs
