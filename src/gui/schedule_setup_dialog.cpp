@@ -131,7 +131,7 @@ QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {
   grid->addWidget(new QLabel(tr("min"), page), 2, 2);
   grid->addWidget(new QLabel(tr("Schedule Sequence"), page), 3, 0);
   grid->addWidget(tab.sequence, 3, 1);
-  grid->addWidget(tab.enabled, 4, 0, 1, 3);
+  grid->addWidget(tab.enabled, 4, 0);
   grid->setColumnStretch(2, 1);
   grid->setRowStretch(5, 1);
   return page;
