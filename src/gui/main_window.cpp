@@ -484,6 +484,8 @@ void TfrmMain::createPages() {
   lvSchedule_->setColumnWidth(1, 350);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   lvSchedule_->setFont(fixed);
+  // Wide enough for a job's next run beside its description.
+  left->setMinimumWidth(150 + lvSchedule_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 40);
   QPalette blue = lvSchedule_->palette();
   blue.setColor(QPalette::Text, Qt::blue);
   lvSchedule_->setPalette(blue);

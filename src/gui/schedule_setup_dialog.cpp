@@ -87,7 +87,7 @@ TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* pare
 
   fill(scheduler::loadScheduleSetup(settings_));
   PageControl1->setCurrentIndex(0);
-  setFixedSize(360, 250);
+  setFixedSize(480, 250);
 }
 
 QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {
