@@ -314,16 +314,16 @@ TEST_F(MainWindowTest, ProcessInPresetsTheDateOfThePickedPackage) {
 }
 
 // Does what `act` does, answering every date dialog it opens with OK on the preset
-// date; returns the dialogs' captions.
+// date, or with Cancel where its caption is `cancelled`; returns the dialogs' captions.
 template <class F>
-QStringList answeringDateDialogs(F&& act) {
+QStringList answeringDateDialogs(F&& act, const QString& cancelled = {}) {
   QStringList captions;
   QTimer answer;
   answer.setInterval(10);
   QObject::connect(&answer, &QTimer::timeout, [&] {
     if (auto* dialog = qobject_cast<TdlgSelectDate*>(QApplication::activeModalWidget())) {
       captions << dialog->windowTitle();
-      QTest::mouseClick(dialog->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(dialog->windowTitle() == cancelled ? dialog->BitBtn2 : dialog->BitBtn1, Qt::LeftButton);
     }
   });
   answer.start();
@@ -377,6 +377,15 @@ TEST_F(MainWindowTest, ScheduleStartListsTheJobsAndTheTimerRunsADueProcessOut) {
   EXPECT_EQ(window->findChild<QDialog*>("dlgProcessOut"), nullptr);
   EXPECT_TRUE(scalar("ZorvStk", "SELECT P_PROCESS_OUT FROM POL_STATION WHERE P_STORE = '0001'").has_value());
   EXPECT_EQ(prompter.errors, std::vector<std::string>{});
+
+  // Stopped and started again, it asks again; a job whose date is cancelled is not listed,
+  // and a time already gone today comes tomorrow.
+  start->trigger();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  clock.set(localTime(2009, 8, 15, 8, 45, 0));
+  EXPECT_EQ(answeringDateDialogs([&] { start->trigger(); }, "Select Date - FTP Download"),
+            (QStringList{"Select Date - Process Out", "Select Date - FTP Download"}));
+  EXPECT_EQ(scheduleRows(list), (QStringList{"Process Out | 16/08/2009 08:30", "Process Out (Cont.) | 15/08/2009 09:30"}));
 }
 
 TEST_F(MainWindowTest, TheScheduleStartsByItselfWhenItRanAtTheLastExit) {
