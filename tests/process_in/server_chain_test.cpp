@@ -31,20 +31,19 @@ constexpr const char* kFtpUser = "polling";
 constexpr const char* kFtpPassword = "chain-secret";
 const char* const kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
 
-const fs::path kSetupScript = fs::path(__FILE__).parent_path().parent_path().parent_path() /
-                              "scripts/firebird-server-setup.sh";
+const fs::path kSetupScript = fs::path(POLLING_SOURCE_DIR) / "scripts/firebird-server-setup.sh";
 
 const db::Credentials& userFor(const std::string& alias) {
   return alias == "ZorvHis" ? stations::kSysdba : stations::kDizera;
 }
 
 // The back office: a client of the server that sells all day, one sale with its line per
-// transaction, until it is stopped. Keeps the numbers of the sales it committed.
+// transaction, until it is stopped (at the latest when it is destroyed). Keeps the
+// numbers of the sales it committed.
 class BackOffice {
  public:
   BackOffice(const std::string& stock, const std::string& prefix)
       : thread_([this, stock, prefix](std::stop_token stop) { sell(stock, prefix, stop); }) {}
-  ~BackOffice() { stop(); }
 
   // Waits until the first sale is committed, so that the next command runs beside it.
   void waitForFirstSale() {
