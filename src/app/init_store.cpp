@@ -35,20 +35,16 @@ const DatabaseFile kDatabases[] = {
 // the history database as SYSDBA, who may do anything, and the others as DIZERA.
 const db::Credentials& kOwner = stations::kDizera;
 
-const db::Credentials& programUser(const DatabaseFile& db) {
-  return db.kind == db::DatabaseKind::History ? stations::kSysdba : stations::kDizera;
-}
-
 // A central database on a Firebird server belongs to the server's administrator, who
 // creates it with its users (scripts/firebird-server-setup.sh): init makes none there,
 // but opens each as the program will before it makes anything, so that a store is not
 // left half made.
 void checkServerDatabase(const std::string& connection, const DatabaseFile& db) {
   try {
-    db::Attachment::open(connection, programUser(db)).close();
+    db::Attachment::open(connection, stations::centralUser(db.alias)).close();
   } catch (const db::DbError& e) {
     throw std::runtime_error(std::string(db.alias) + " is on a Firebird server (" + connection +
-                             ") and does not open as " + programUser(db).user +
+                             ") and does not open as " + stations::centralUser(db.alias).user +
                              ": init creates only local databases; the server's administrator creates it "
                              "and its users\n" + e.what());
   }

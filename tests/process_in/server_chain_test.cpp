@@ -33,10 +33,6 @@ const char* const kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
 
 const fs::path kSetupScript = fs::path(POLLING_SOURCE_DIR) / "scripts/firebird-server-setup.sh";
 
-const db::Credentials& userFor(const std::string& alias) {
-  return alias == "ZorvHis" ? stations::kSysdba : stations::kDizera;
-}
-
 // The back office: a client of the server that sells all day, one sale with its line per
 // transaction, until it is stopped (at the latest when it is destroyed). Keeps the
 // numbers of the sales it committed.
@@ -103,7 +99,7 @@ class ServerChainTest : public ::testing::Test {
     return server->connection(server->dataDir() / (alias + ".gdb"));
   }
   void exec(const std::string& connection, const std::string& alias, std::initializer_list<std::string> statements) {
-    db::Attachment att = db::Attachment::open(connection, userFor(alias));
+    db::Attachment att = db::Attachment::open(connection, stations::centralUser(alias));
     for (const std::string& sql : statements) att.executeImmediate(sql);
   }
   void execMain(const std::string& alias, std::initializer_list<std::string> statements) {
@@ -113,11 +109,11 @@ class ServerChainTest : public ::testing::Test {
     exec(home.file("DB/" + alias + ".gdb"), alias, statements);
   }
   Lines mainRows(const std::string& alias, const std::string& sql) {
-    db::Attachment att = db::Attachment::open(central(alias), userFor(alias));
+    db::Attachment att = db::Attachment::open(central(alias), stations::centralUser(alias));
     return queryRows(att, sql);
   }
   Lines localRows(const test::TempDir& home, const std::string& alias, const std::string& sql) {
-    db::Attachment att = db::Attachment::open(home.file("DB/" + alias + ".gdb"), userFor(alias));
+    db::Attachment att = db::Attachment::open(home.file("DB/" + alias + ".gdb"), stations::centralUser(alias));
     return queryRows(att, sql);
   }
   static void polling(const test::TempDir& home, const std::string& args) {
