@@ -3,7 +3,7 @@
 # Run as root; does nothing for packages already installed.
 set -e
 PACKAGES="cmake ninja-build g++ pkg-config ccache
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
   qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib vsftpd"
 missing=""
@@ -15,16 +15,19 @@ if [ -n "$missing" ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends $missing
-  # The tests start vsftpd themselves, on a free loopback port with a configuration of
-  # their own; the system service that the package starts is not wanted on a build machine.
-  case " $missing " in
-    *" vsftpd "*)
-      if [ -d /run/systemd/system ]; then
-        systemctl disable --now vsftpd >/dev/null 2>&1 || true
-      else
-        invoke-rc.d vsftpd stop >/dev/null 2>&1 || true
-        update-rc.d vsftpd disable >/dev/null 2>&1 || true
-      fi
-      ;;
-  esac
+  # The tests start vsftpd and the Firebird server themselves, on free loopback ports with
+  # configurations of their own; the system services that the packages start are not
+  # wanted on a build machine.
+  for service in vsftpd:vsftpd firebird3.0-server:firebird3.0; do
+    case " $missing " in
+      *" ${service%%:*} "*)
+        if [ -d /run/systemd/system ]; then
+          systemctl disable --now "${service#*:}" >/dev/null 2>&1 || true
+        else
+          invoke-rc.d "${service#*:}" stop >/dev/null 2>&1 || true
+          update-rc.d "${service#*:}" disable >/dev/null 2>&1 || true
+        fi
+        ;;
+    esac
+  done
 fi

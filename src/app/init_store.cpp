@@ -5,6 +5,7 @@
 
 #include "db/aliases.hpp"
 #include "db/attachment.hpp"
+#include "db/error.hpp"
 #include "db/schema.hpp"
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
@@ -34,14 +35,23 @@ const DatabaseFile kDatabases[] = {
 // the history database as SYSDBA, who may do anything, and the others as DIZERA.
 const db::Credentials& kOwner = stations::kDizera;
 
-// A connection string names a local file when it is an absolute path or has no "host:"
-// part; "host:/path" and "inet://host/path" are a server's databases.
-bool isLocalFile(const std::string& connection) {
-  return connection.starts_with('/') || connection.find(':') == std::string::npos;
+// A central database on a Firebird server belongs to the server's administrator, who
+// creates it with its users (scripts/firebird-server-setup.sh): init makes none there,
+// but opens each as the program will before it makes anything, so that a store is not
+// left half made.
+void checkServerDatabase(const std::string& connection, const DatabaseFile& db) {
+  try {
+    db::Attachment::open(connection, stations::centralUser(db.alias)).close();
+  } catch (const db::DbError& e) {
+    throw std::runtime_error(std::string(db.alias) + " is on a Firebird server (" + connection +
+                             ") and does not open as " + stations::centralUser(db.alias).user +
+                             ": init creates only local databases; the server's administrator creates it "
+                             "and its users\n" + e.what());
+  }
 }
 
 bool createDatabase(const std::string& file, const DatabaseFile& db) {
-  if (!isLocalFile(file) || fs::exists(file)) return false;
+  if (fs::exists(file)) return false;
   fs::create_directories(fs::path(file).parent_path());
   db::Attachment att = db::Attachment::create(file, kOwner);
   try {
@@ -117,8 +127,12 @@ std::vector<std::string> initInstallation(const InitOptions& options) {
       withoutTrailingSeparators(options.pollingPath.empty() ? home + "/DB/Polling" : options.pollingPath);
 
   for (const DatabaseFile& db : kDatabases) {
+    const std::string connection = db::resolveAlias(db.alias);
+    if (db::isServerConnection(connection)) checkServerDatabase(connection, db);
+  }
+  for (const DatabaseFile& db : kDatabases) {
     const std::string file = db::resolveAlias(db.alias);
-    if (createDatabase(file, db)) report.push_back("database: " + file);
+    if (!db::isServerConnection(file) && createDatabase(file, db)) report.push_back("database: " + file);
   }
   fs::create_directories(pollingPath);
   for (const DatabaseFile& db : kDatabases) {

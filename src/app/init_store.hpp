@@ -1,7 +1,8 @@
 #pragma once
 // Sets up an installation: the four central databases, the polling root with its four
 // template databases, Register.ini, Polling.ini and the own store's MAS_STORE row.
-// Overwrites nothing that exists, so running it again changes nothing.
+// Overwrites nothing that exists, so running it again changes nothing. A central database
+// that Database.ini puts on a Firebird server is not created: it must open there first.
 #include <string>
 #include <vector>
 

@@ -11,4 +11,8 @@ std::string resolveAlias(const std::string& alias) {
   return ini.readString("ALIASES", alias, dir + "/DB/" + alias + ".gdb");
 }
 
+bool isServerConnection(const std::string& connection) {
+  return !connection.starts_with('/') && connection.find(':') != std::string::npos;
+}
+
 }  // namespace polling::db

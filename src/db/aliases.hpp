@@ -13,4 +13,9 @@ inline constexpr const char* kAliasHis = "ZorvHis";
 
 std::string resolveAlias(const std::string& alias);
 
+// True when `connection` names a database of a Firebird server: "host:/path",
+// "host/port:/path", "inet://host/path" and the like. An absolute path, or one without a
+// "host:" part, is a local file opened by the embedded engine.
+bool isServerConnection(const std::string& connection);
+
 }  // namespace polling::db

@@ -10,19 +10,23 @@
 namespace polling::stations {
 namespace {
 
-db::Attachment connectAlias(const char* alias, const db::Credentials& who) {
-  return db::Attachment::open(db::resolveAlias(alias), who);
+db::Attachment connectAlias(const char* alias) {
+  return db::Attachment::open(db::resolveAlias(alias), centralUser(alias));
 }
 
 }  // namespace
 
+const db::Credentials& centralUser(const std::string& alias) {
+  return alias == db::kAliasHis ? kSysdba : kDizera;
+}
+
 TdmPolling::TdmPolling()
-    : dbSys(connectAlias(db::kAliasSys, kDizera)),
-      dbStk(connectAlias(db::kAliasStk, kDizera)),
-      dbFromSys(connectAlias(db::kAliasSys, kDizera)),
-      dbFromApp(connectAlias(db::kAliasApp, kDizera)),
-      dbFromStk(connectAlias(db::kAliasStk, kDizera)),
-      dbFromHis(connectAlias(db::kAliasHis, kSysdba)),
+    : dbSys(connectAlias(db::kAliasSys)),
+      dbStk(connectAlias(db::kAliasStk)),
+      dbFromSys(connectAlias(db::kAliasSys)),
+      dbFromApp(connectAlias(db::kAliasApp)),
+      dbFromStk(connectAlias(db::kAliasStk)),
+      dbFromHis(connectAlias(db::kAliasHis)),
       tblStation(dbStk, "POL_STATION"),
       tblJob(dbStk, "POL_STATION_JOB"),
       tblStationAdd(dbStk, "POL_STATION_ADD"),

@@ -28,6 +28,9 @@ struct StationLookup {
 // The users through which the program reaches its databases.
 inline const db::Credentials kDizera{"DIZERA", "plovertan"};
 inline const db::Credentials kSysdba{"SYSDBA", "quinbodle"};
+// The user of the station data module's central connection through `alias`: SYSDBA for
+// the history database, DIZERA for the others.
+const db::Credentials& centralUser(const std::string& alias);
 
 class TdmPolling {
  public:
