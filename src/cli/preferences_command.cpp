@@ -61,6 +61,11 @@ int setPreference(app::Prompter& prompter, const PreferenceField& field, const s
   settings::setField(field, checked, value);
   const std::string dir = programDir();
   const app::StoreIdentity identity = app::readStoreIdentity(dir);
+  // A control the installation disables takes no input.
+  if (!settings::fieldEnabled(field, settings::preferenceStates(identity))) {
+    prompter.error(fmt::format("[{}] {} cannot be changed at this installation", field.key->section, field.key->name));
+    return 1;
+  }
   settings::Settings settings = openSettings();
   settings::Preferences preferences = settings::openPreferences(settings, identity, dir);
   settings::setField(field, preferences, value);

@@ -7,6 +7,7 @@ namespace polling::settings {
 namespace {
 
 using P = Preferences;
+using S = PreferenceStates;
 
 // POLLING_PATH as the dialog reads it: empty when absent.
 constexpr Key kShownPollingPath{"GENERAL", "POLLING_PATH", ""};
@@ -15,15 +16,15 @@ const PreferenceField kFields[] = {
     {&kChangedDays, Form::Number, &P::changedDays, 1, 0},
     {&kChangedDaysTF, Form::AllowToChange, &P::allowToChange},
     {&kPollingPath, Form::Directory, &P::pollingPath},
-    {&kAllPriceLevel, Form::YesNo, &P::allPriceLevel},
-    {&kSupplierLink, Form::YesNo, &P::supplierLink},
-    {&kPosCloseInfo, Form::SalesFlag, &P::posCloseInfo},
-    {&kPosPayment, Form::SalesFlag, &P::posPayment},
-    {&kPosPaySumm, Form::SalesFlag, &P::posPaySumm},
-    {&kPosSalesDtl, Form::SalesFlag, &P::posSalesDtl},
-    {&kPosTransVoid, Form::SalesFlag, &P::posTransVoid},
-    {&kPosSales, Form::SalesFlag, &P::posSales},
-    {&kPosTimeAttendance, Form::SalesFlag, &P::posTimeAttendance},
+    {.key = &kAllPriceLevel, .form = Form::YesNo, .member = &P::allPriceLevel, .enabledBy = &S::processOutChecks},
+    {.key = &kSupplierLink, .form = Form::YesNo, .member = &P::supplierLink, .enabledBy = &S::processOutChecks},
+    {.key = &kPosCloseInfo, .form = Form::SalesFlag, .member = &P::posCloseInfo, .enabledBy = &S::salesChecks},
+    {.key = &kPosPayment, .form = Form::SalesFlag, .member = &P::posPayment, .enabledBy = &S::salesChecks},
+    {.key = &kPosPaySumm, .form = Form::SalesFlag, .member = &P::posPaySumm, .enabledBy = &S::salesChecks},
+    {.key = &kPosSalesDtl, .form = Form::SalesFlag, .member = &P::posSalesDtl, .enabledBy = &S::salesChecks},
+    {.key = &kPosTransVoid, .form = Form::SalesFlag, .member = &P::posTransVoid, .enabledBy = &S::salesChecks},
+    {.key = &kPosSales, .form = Form::SalesFlag, .member = &P::posSales, .enabledBy = &S::salesChecks},
+    {.key = &kPosTimeAttendance, .form = Form::SalesFlag, .member = &P::posTimeAttendance, .enabledBy = &S::salesChecks},
     {&kConfirmRemove, Form::YesNo, &P::confirmRemove},
     {&kConfirmProcessOut, Form::YesNo, &P::confirmProcessOut},
     {&kConfirmProcessIn, Form::YesNo, &P::confirmProcessIn},
@@ -32,8 +33,8 @@ const PreferenceField kFields[] = {
     {&kConfirmPaste, Form::YesNo, &P::confirmPaste},
     {&kConfirmDeleteSuppStkCust, Form::YesNo, &P::confirmDeleteSuppStkCust},
     {&kTextDeleteSuppStkCust, Form::Text, &P::textDeleteSuppStkCust},
-    {&kClearDataFirst, Form::YesNo, &P::clearDataFirst},
-    {&kClearChild, Form::YesNo, &P::clearChild},
+    {.key = &kClearDataFirst, .form = Form::YesNo, .member = &P::clearDataFirst, .enabledBy = &S::processInGroups},
+    {.key = &kClearChild, .form = Form::YesNo, .member = &P::clearChild, .enabledBy = &S::processInGroups},
     {&kPollingLogFileSize, Form::Number, &P::pollingLogFileSize, 0, 1024},
     {&kStationLogFileSize, Form::Number, &P::stationLogFileSize, 0, 1024},
     {&kConnectionType, Form::ConnectionType, &P::connectionType},
@@ -158,6 +159,10 @@ PreferenceStates preferenceStates(const app::StoreIdentity& identity) {
   if (identity.installation() == app::StoreRole::InfoCenter) states.salesChecks = false;
   else states.processInGroups = false;
   return states;
+}
+
+bool fieldEnabled(const PreferenceField& field, const PreferenceStates& states) {
+  return !field.enabledBy || states.*field.enabledBy;
 }
 
 std::span<const PreferenceField> preferenceFields() { return kFields; }

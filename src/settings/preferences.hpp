@@ -128,7 +128,11 @@ struct PreferenceField {
   std::variant<std::string Preferences::*, bool Preferences::*, int Preferences::*> member;
   long long min = 0;  // Number: its bounds; min > max for a spinner without bounds
   long long max = -1;
+  bool PreferenceStates::*enabledBy = nullptr;  // the state that enables its control; none: always
 };
+
+// Whether the installation lets the user change the field.
+bool fieldEnabled(const PreferenceField& field, const PreferenceStates& states);
 
 // Every key of the dialog, in the order Apply writes them.
 std::span<const PreferenceField> preferenceFields();

@@ -99,6 +99,7 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
        "[CONNECTION] CONNECTION_TYPE: 'sftp' is not PCANY, VORIVI, FTP, or '' for none\n"},
       {"preferences set SCHEDULE PROCESS_IN_TIME 7pm",
        "[SCHEDULE] PROCESS_IN_TIME: '7pm' is not a time HH:MM from 00:00 to 23:59\n"},
+      {"preferences set GENERAL CLEAR_CHILD Y", "[GENERAL] CLEAR_CHILD cannot be changed at this installation\n"},
       {"preferences set FTP USE_SFTP 1", "Unknown key USE_SFTP in section FTP\n"},
       {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
       {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},

@@ -135,8 +135,9 @@ TEST_F(PreferencesDialogTest, ShowsItsPagesCaptionsAndTheStatesOfTheInstallation
     EXPECT_EQ(dialog->rgClearDataFirst->isEnabled(), c.processIn);
     EXPECT_EQ(dialog->rgClearChild->isEnabled(), c.processIn);
     if (c.identity.isMainStore()) {
-      dialog->PageControl1->setCurrentIndex(5);
       test::saveScreenshot(*dialog, "preferences_dialog.png");
+      dialog->PageControl1->setCurrentIndex(5);
+      test::saveScreenshot(*dialog, "preferences_dialog_ftp.png");
     }
   }
 }

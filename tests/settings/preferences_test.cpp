@@ -272,6 +272,11 @@ TEST(PreferenceStates, TheInstallationEnablesItsControls) {
     EXPECT_EQ(pollingEnabledAfterApply(c.identity, "PC Anywhere"), c.pollingWithPcAnywhere);
     EXPECT_EQ(pollingEnabledAfterApply(c.identity, "ftp server"), c.pollingWithFtp);
     EXPECT_EQ(pollingEnabledAfterApply(c.identity, "vel web server"), true);
+    // The fields follow their controls.
+    EXPECT_EQ(fieldEnabled(*findPreferenceField("GENERAL", "SUPPLIER_LINK"), s), c.processOut);
+    EXPECT_EQ(fieldEnabled(*findPreferenceField("SALES_TRANSACTION", "POS_TIME_ATTENDANCE"), s), c.sales);
+    EXPECT_EQ(fieldEnabled(*findPreferenceField("GENERAL", "CLEAR_DATA_FIRST"), s), c.processIn);
+    EXPECT_TRUE(fieldEnabled(*findPreferenceField("FTP", "PASSWORD"), s));
   }
 }
 
