@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 namespace polling::gui {
@@ -30,8 +31,29 @@ W* named(W* widget, const char* name) {
   return widget;
 }
 
+// A spinner that takes any whole number while it is typed and brings it into its bounds
+// when it is left.
+class Spinner final : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  QValidator::State validate(QString& input, int& pos) const override {
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state != QValidator::Invalid) return state;
+    bool number = false;
+    input.trimmed().toLongLong(&number);
+    return number ? QValidator::Intermediate : QValidator::Invalid;
+  }
+  void fixup(QString& input) const override {
+    bool number = false;
+    const long long value = input.trimmed().toLongLong(&number);
+    if (number) input = QString::number(std::clamp<long long>(value, minimum(), maximum()));
+  }
+};
+
 QSpinBox* spinner(QWidget* parent, const char* name, int min, int max) {
-  auto* box = named(new QSpinBox(parent), name);
+  auto* box = named(new Spinner(parent), name);
   box->setRange(min, max);
   return box;
 }
@@ -86,6 +108,8 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
   PageControl1->addTab(createProcessInPage(), tr("Process In"));
   PageControl1->addTab(createProcessOutPage(), tr("Process Out"));
   PageControl1->addTab(createFtpPage(), tr("FTP Setup"));
+  // All six tabs in view, as on the form.
+  PageControl1->setUsesScrollButtons(false);
   outer->addWidget(PageControl1, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -187,6 +211,8 @@ QWidget* TdlgPreferences::createConnectionPage() {
   cbConnectionType = named(new QComboBox(page), "cbConnectionType");
   cbConnectionType->setEditable(true);
   cbConnectionType->setInsertPolicy(QComboBox::NoInsert);
+  // What is typed stays as typed: "ftp" is no connection type.
+  cbConnectionType->setCompleter(nullptr);
   for (const settings::ConnectionTypeItem& item : settings::kConnectionTypes)
     cbConnectionType->addItem(tr(item.caption));
   cbConnectionType->installEventFilter(this);
@@ -251,6 +277,7 @@ QWidget* TdlgPreferences::createFtpPage() {
   edUserName = named(new QLineEdit(page), "edUserName");
   edPassword = named(new QLineEdit(page), "edPassword");
   edPassword->setEchoMode(QLineEdit::Password);
+  edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));  // "*"
   grid->addWidget(new QLabel(tr("Server Host Name "), page), 0, 0);
   grid->addWidget(edServerHostname, 0, 1);
   grid->addWidget(new QLabel(tr("User Name"), page), 1, 0);

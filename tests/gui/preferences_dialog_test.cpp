@@ -158,6 +158,7 @@ TEST_F(PreferencesDialogTest, TheConnectionTypeChosenOrTypedMapsToItsStoredValue
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed ? c.typed : std::to_string(c.item));
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "");
     auto dialog = open(kMain);
     EXPECT_EQ(dialog->connectionFileFilter(), "All Files (*.*)|*.*");
     if (c.typed) {

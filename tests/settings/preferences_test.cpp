@@ -131,8 +131,10 @@ TEST_F(PreferencesTest, AllowToChangeThatIsNoNumberStopsTheOpeningBeforeThePolli
   EXPECT_EQ(written(), std::vector<std::string>{"GENERAL/CHANGED_DAYS_TF=abc"});
   // A number other than 0 or 1 selects nothing, and Apply writes it back as -1.
   writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", "7");
-  const Preferences p = openPreferences(s, kMain, programDir());
-  savePreferences(s, p);
+  Settings reopened = settings();
+  const Preferences p = openPreferences(reopened, kMain, programDir());
+  EXPECT_EQ(p.allowToChange, -1);
+  savePreferences(reopened, p);
   EXPECT_EQ(settings().read(kChangedDaysTF), "-1");
 }
 
