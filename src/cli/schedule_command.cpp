@@ -11,6 +11,7 @@
 #include "cli/console_view.hpp"
 #include "platform/clock.hpp"
 #include "process_in/process_in_run.hpp"
+#include "process_out/process_out_run.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 
 namespace polling::cli {
@@ -69,6 +70,10 @@ int runSchedule(app::Prompter& prompter, bool once) {
   ConsoleView outView = ConsoleView::onStandardOutput("Process Out");
   ConsoleView inView = ConsoleView::onStandardOutput("Process In");
   process_in::NullProgressView progress;
+  const auto processOut = [&] {
+    process_out::ProcessOut run(core.dm, core.settings, core.identity, outView, prompter);
+    return scheduler::processOutOutcome(run.run() == process_out::ProcessOut::Result::Completed);
+  };
   // Under the schedule the Process In dialog opens on today's packages.
   const auto processIn = [&] {
     process_in::ProcessIn run(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()));
@@ -76,7 +81,7 @@ int runSchedule(app::Prompter& prompter, bool once) {
     return scheduler::processInOutcome(completed, run.packagesTakenIn());
   };
   transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
-  scheduler::JobServices services{ftp, outView, processIn};
+  scheduler::JobServices services{ftp, processOut, processIn};
   scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
   runner.startToday();
   printList(runner);

@@ -1,12 +1,15 @@
 // `ftp-upload`, `ftp-download` and `poll`: the main window's transfer commands.
 #include <spawn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <optional>
 
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
+#include "cli/console_view.hpp"
 #include "transfer/transfer_commands.hpp"
 
 extern char** environ;
@@ -75,13 +78,28 @@ int exitCodeOf(CommandResult result, const std::string& command, const std::vect
   return 1;
 }
 
+// On a terminal a status line follows the packages as they move; in a file or a pipe
+// the lines of what became of each package say it afterwards.
+template <class Transfer>
+CommandResult withStatusLine(transfer::FtpContext& context, const char* activity, Transfer transfer) {
+  std::optional<ConsoleView> view;
+  if (isatty(STDOUT_FILENO) == 1) {
+    view.emplace(ConsoleView::onStandardOutput(activity));
+    context.view = &*view;
+  }
+  const CommandResult result = transfer();
+  context.view = nullptr;
+  return result;
+}
+
 int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
   transfer::FtpContext context{core.dm, core.settings, core.identity, prompter};
-  const CommandResult result = job == transfer::FtpJob::Send
-                                   ? transfer::FtpUpload(context, core.scheduleRunning, false)
-                                   : transfer::FtpDownload(context, core.scheduleRunning, false);
+  const CommandResult result = withStatusLine(context, transfer::activityOf(job), [&] {
+    return job == transfer::FtpJob::Send ? transfer::FtpUpload(context, core.scheduleRunning, false)
+                                         : transfer::FtpDownload(context, core.scheduleRunning, false);
+  });
   return exitCodeOf(result, transfer::activityOf(job), context.files);
 }
 
@@ -99,7 +117,8 @@ int runPoll(app::Prompter& prompter) {
     return 1;
   }
   transfer::FtpContext context{core.dm, core.settings, core.identity, prompter};
-  const CommandResult result = transfer::Polling(context, core.scheduleRunning, xdgOpen);
+  const CommandResult result =
+      withStatusLine(context, "Polling", [&] { return transfer::Polling(context, core.scheduleRunning, xdgOpen); });
   return exitCodeOf(result, "Polling", context.files);
 }
 

@@ -41,7 +41,10 @@
 #include "gui/preferences_dialog.hpp"
 #include "gui/process_in_dialog.hpp"
 #include "gui/process_out_dialog.hpp"
+#include "gui/schedule_setup_dialog.hpp"
+#include "gui/select_date_dialog.hpp"
 #include "gui/start_up_window.hpp"
+#include "gui/station_properties_dialog.hpp"
 #include "housekeeping/housekeeping.hpp"
 #include "logs/log_tree.hpp"
 #include "logs/log_writer.hpp"
@@ -197,7 +200,9 @@ TfrmMain::TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent
       core_(core),
       prompter_(prompter),
       commands_(stations::StationContext{core.dm, core.settings, core.identity, prompter}, core.scheduleRunning),
-      ftp_{core.dm, core.settings, core.identity, prompter} {
+      ftp_{core.dm, core.settings, core.identity, prompter},
+      scheduleJobs_{ftp_, [this] { return scheduledProcessOut(); }, [this] { return scheduledProcessIn(); }},
+      runner_(core.settings, prompter, scheduler::scheduledJobs(scheduleJobs_)) {
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(tr("Zorvan POS Polling Module"));
   setContextMenuPolicy(Qt::NoContextMenu);
@@ -219,11 +224,18 @@ TfrmMain::TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent
   tmrClock_->setInterval(1000);
   connect(tmrClock_, &QTimer::timeout, this, &TfrmMain::tick);
   tmrClock_->start();
+  tmrSchedule_ = new QTimer(this);
+  tmrSchedule_->setObjectName(QStringLiteral("tmrSchedule"));
+  tmrSchedule_->setInterval(1000);
+  connect(tmrSchedule_, &QTimer::timeout, this, &TfrmMain::scheduleTick);
+  tmrSchedule_->start();
 
   guarded([this] { applyLayoutSettings(); });
   guarded([this] { ListStation(); });
   core_.scheduleRunning = false;
   lvSchedule_->clear();
+  guarded([this] { runner_.startAutomatic(); });
+  scheduleChanged();
   // The window goes to the tray at the first tick of the clock, where there is a tray.
   hideFlag_ = true;
 }
@@ -373,13 +385,10 @@ void TfrmMain::createMenus() {
     });
     dialog.exec();
   });
-  // The schedule has its own window; until it is in place its items are shown but
-  // cannot be chosen.
   option->addSeparator();
-  option->addAction(tr("Schedule Setup"))->setEnabled(false);
-  QAction* scheduleStart = option->addAction(tr("Schedule Start"));
-  scheduleStart->setCheckable(true);
-  scheduleStart->setEnabled(false);
+  item(option, "mnuScheduleSetup", tr("Schedule Setup"), [this] { scheduleSetup(); });
+  mnuScheduleStart_ = item(option, "mnuScheduleStart", tr("Schedule Start"), [this] { scheduleStart(); });
+  mnuScheduleStart_->setCheckable(true);
 
   QMenu* tools = menuBar()->addMenu(tr("&Tools"));
   tools->setObjectName(QStringLiteral("mnuTools"));
@@ -483,6 +492,8 @@ void TfrmMain::createPages() {
   lvSchedule_->setColumnWidth(1, 350);
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   lvSchedule_->setFont(fixed);
+  // Wide enough for a job's next run beside its description.
+  left->setMinimumWidth(150 + lvSchedule_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 40);
   QPalette blue = lvSchedule_->palette();
   blue.setColor(QPalette::Text, Qt::blue);
   lvSchedule_->setPalette(blue);
@@ -699,6 +710,7 @@ void TfrmMain::restoreFromTray() {
 void TfrmMain::closeEvent(QCloseEvent* event) {
   hideFlag_ = false;
   tmrClock_->stop();
+  tmrSchedule_->stop();
   if (tray_) tray_->hide();
   event->accept();
   QCoreApplication::quit();
@@ -845,9 +857,9 @@ void TfrmMain::stationPaste() {
 }
 
 void TfrmMain::openStationPropertiesDialog(stations::StationProperties& properties) {
-  // The properties window is not part of this program yet: what the command opened is
-  // given up, so that a station added here is not left half made.
-  properties.cancel();
+  properties.setStationListRefresh([this] { ListStation(); });
+  TdlgProperties dialog(properties, prompter_, this);
+  dialog.exec();
 }
 
 // ---------------------------------------------------------------- runs
@@ -861,11 +873,16 @@ void TfrmMain::processOut() {
   ShowTvLog();
 }
 
-void TfrmMain::processIn() {
+std::chrono::year_month_day TfrmMain::deriveProcessInPreset() {
   TimePoint preset = clock().now();
   if (QListWidgetItem* picked = lbInFiles_->currentItem(); picked && picked->isSelected())
     preset = app::packageFileDate(picked->text().toStdString());
   processInPreset_ = localDay(preset);
+  return processInPreset_;
+}
+
+void TfrmMain::processIn() {
+  deriveProcessInPreset();
   if (!scheduler::stationCountAllowed("Process In", core_.identity, core_.dm.tblStation.recordCount(), prompter_))
     return;
   if (core_.scheduleRunning) return;
@@ -891,6 +908,64 @@ void TfrmMain::openProcessInDialog(std::chrono::year_month_day fileDate) {
 void TfrmMain::showSummaries() {
   pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("tsSummaries")));
   refreshSummaries();
+}
+
+// ---------------------------------------------------------------- the schedule
+
+void TfrmMain::scheduleSetup() {
+  if (core_.scheduleRunning) return;
+  TdlgScheduleSetup dialog(core_.settings, this);
+  dialog.exec();
+}
+
+void TfrmMain::scheduleStart() {
+  // Whatever the start shows, the window shows the runner's state after it.
+  const struct Changed {
+    TfrmMain& window;
+    ~Changed() { window.scheduleChanged(); }
+  } changed{*this};
+  runner_.toggle([this](const std::string& caption, TimePoint today) {
+    return TdlgSelectDate::ask(this, qs(caption), today);
+  });
+}
+
+void TfrmMain::scheduleChanged() {
+  core_.scheduleRunning = runner_.running();
+  mnuScheduleStart_->setChecked(runner_.running());
+  ShowScheduleList();
+}
+
+void TfrmMain::ShowScheduleList() {
+  lvSchedule_->clear();
+  for (const scheduler::ScheduleRow& row : runner_.list())
+    new QTreeWidgetItem(lvSchedule_, QStringList{qs(row.caption()), qs(row.nextRun())});
+}
+
+// The timer is off while the due jobs run, so that a tick delivered while a run lets
+// window events through starts nothing.
+void TfrmMain::scheduleTick() {
+  tmrSchedule_->stop();
+  guarded([this] {
+    if (runner_.tick().empty()) return;
+    ShowScheduleList();
+    ListStation();
+    ShowTvLog();
+  });
+  tmrSchedule_->start();
+}
+
+scheduler::JobOutcome TfrmMain::scheduledProcessOut() {
+  TdlgProcessOut dialog(core_.dm, core_.settings, core_.identity, prompter_, this);
+  const bool completed = dialog.runScheduled();
+  if (dialog.runStarted()) showSummaries();
+  return scheduler::processOutOutcome(completed);
+}
+
+scheduler::JobOutcome TfrmMain::scheduledProcessIn() {
+  TdlgProcessIn dialog(core_.dm, core_.settings, core_.identity, prompter_, deriveProcessInPreset(), this);
+  const bool completed = dialog.runScheduled();
+  if (dialog.okPressed()) showSummaries();
+  return scheduler::processInOutcome(completed, dialog.packagesTakenIn());
 }
 
 void TfrmMain::transferDone() {

@@ -12,6 +12,7 @@
 
 #include "app/start_up.hpp"
 #include "app/station_commands.hpp"
+#include "scheduler/scheduled_jobs.hpp"
 #include "transfer/exec_ftp.hpp"
 
 class QAction;
@@ -77,6 +78,8 @@ class TfrmMain final : public QMainWindow {
   void ShowSummaryFiles();
   void ShowTvLog();
   void ShowTvStationLog();
+  // The schedule list: each listed job with its next run.
+  void ShowScheduleList();
 
   // The date the Process In command preset for its dialog.
   std::chrono::year_month_day processInPreset() const { return processInPreset_; }
@@ -136,17 +139,31 @@ class TfrmMain final : public QMainWindow {
   void refreshStationList();
   void refreshPollingLog();
   void refreshSummaries();
+  void scheduleSetup();
+  void scheduleStart();
+  void scheduleTick();
+  // The schedule's state on show: the flag the commands read, the check mark, the list.
+  void scheduleChanged();
 
   // The run dialogs and the station properties dialog, shown modally.
   void openProcessOutDialog();
   void openProcessInDialog(std::chrono::year_month_day fileDate);
   void showSummaries();
+  // The schedule runner's Process Out and Process In: the dialog shown without being
+  // modal, its OK pressed after 500 ms, closed at the end.
+  scheduler::JobOutcome scheduledProcessOut();
+  scheduler::JobOutcome scheduledProcessIn();
+  // The Process In command's date: the date of the package picked in the Summaries'
+  // "FILES" list, or today.
+  std::chrono::year_month_day deriveProcessInPreset();
   void openStationPropertiesDialog(stations::StationProperties& properties);
 
   app::MainCore& core_;
   app::Prompter& prompter_;
   app::StationCommands commands_;
   transfer::FtpContext ftp_;
+  scheduler::JobServices scheduleJobs_;
+  scheduler::ScheduleRunner runner_;
   std::string connectionType_;
   bool hideFlag_ = false;
   bool trayAvailable_ = false;
@@ -177,6 +194,8 @@ class TfrmMain final : public QMainWindow {
   QLabel* pnlRole_ = nullptr;
   QLabel* pnlPath_ = nullptr;
   QTimer* tmrClock_ = nullptr;
+  QTimer* tmrSchedule_ = nullptr;
+  QAction* mnuScheduleStart_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
   TfrmStartLoad* tidyProgress_ = nullptr;
 };

@@ -59,6 +59,8 @@ TdlgProcessIn::~TdlgProcessIn() = default;
 
 bool TdlgProcessIn::okPressed() const { return run_->okPressed(); }
 
+int TdlgProcessIn::packagesTakenIn() const { return run_->packagesTakenIn(); }
+
 void TdlgProcessIn::mouseDoubleClickEvent(QMouseEvent*) {
   setFixedSize(kWidth, height() <= kShortHeight ? kTallHeight : kShortHeight);
 }

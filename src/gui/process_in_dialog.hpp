@@ -39,6 +39,8 @@ class TdlgProcessIn : public RunDialog {
 
   // Set when OK was pressed; the main window then shows its summaries.
   bool okPressed() const;
+  // How many packages the run took in.
+  int packagesTakenIn() const;
 
   ProgressDialogView& progress() const { return *progress_; }
 

@@ -2,7 +2,6 @@
 
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
-#include "process_out/process_out_run.hpp"
 #include "transfer/transfer_commands.hpp"
 
 namespace polling::scheduler {
@@ -14,9 +13,8 @@ JobOutcome processOut(JobServices& s) {
   transfer::FtpContext& c = s.ftp;
   if (!stationCountAllowed("Process Out", c.identity, c.dm.tblStation.recordCount(), c.prompter))
     return {Kind::Failed, "refused"};
-  process_out::ProcessOut run(c.dm, c.settings, c.identity, s.view, c.prompter);
-  if (run.run() == process_out::ProcessOut::Result::Completed) return {};
-  return {Kind::Failed, "a package could not be packed: see the station log"};
+  if (!s.processOutRun) throw std::runtime_error("Process Out is not available");
+  return s.processOutRun();
 }
 
 JobOutcome processIn(JobServices& s) {
@@ -66,6 +64,11 @@ bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identi
       "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\n"
       "Note : Only accept 1 Main Store do Process In.");
   return false;
+}
+
+JobOutcome processOutOutcome(bool completed) {
+  if (completed) return {};
+  return {Kind::Failed, "a package could not be packed: see the station log"};
 }
 
 JobOutcome processInOutcome(bool completed, int packagesTakenIn) {

@@ -5,7 +5,6 @@
 #include <functional>
 
 #include "platform/prompter.hpp"
-#include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "scheduler/schedule_runner.hpp"
 #include "stations/station_data.hpp"
@@ -27,11 +26,13 @@ bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identi
 
 struct JobServices {
   transfer::FtpContext& ftp;  // the data module, settings, identity and prompter
-  app::RunView& view;         // what the Process Out and Process In dialogs show
-  // The Process In dialog's OK button: what the run did.
+  // The Process Out and Process In dialogs' OK buttons: what the run did.
+  std::function<JobOutcome()> processOutRun;
   std::function<JobOutcome()> processInRun;
 };
 
+// What a Process Out run did: Failed when a package could not be packed.
+JobOutcome processOutOutcome(bool completed);
 // What a Process In run did: Failed when a package was refused or could not be
 // unpacked, Nothing when no package was there to take in.
 JobOutcome processInOutcome(bool completed, int packagesTakenIn);

@@ -27,6 +27,13 @@ const std::vector<Category>& disabledBy(std::optional<int> role) {
   return none;
 }
 
+// Moves the table to its `row`th row; false past the last one.
+bool moveTo(db::Table& table, size_t row) {
+  table.first();
+  for (size_t i = 0; i < row && !table.eof(); ++i) table.next();
+  return !table.eof();
+}
+
 }  // namespace
 
 StationProperties::StationProperties(Key, const StationContext& context, bool addMode)
@@ -81,6 +88,17 @@ void StationProperties::setStation(const std::string& code) {
   ctx_.dm.tblStation.setField("P_STORE", code);
 }
 
+std::vector<StationProperties::Store> StationProperties::stores() const {
+  auto& store = ctx_.dm.tblStore;
+  store.refresh();
+  std::vector<Store> list;
+  for (store.first(); !store.eof(); store.next())
+    list.push_back({store.text("M_CODE"), store.text("M_DESC"), store.text("M_ODESC")});
+  return list;
+}
+
+StationLookup StationProperties::lookup() const { return ctx_.dm.lookupStation(station()); }
+
 bool StationProperties::activeEnabled() const {
   return ctx_.identity.installation() != app::StoreRole::InfoCenter;
 }
@@ -117,6 +135,43 @@ void StationProperties::addStore(const std::string& code) {
   add.insert();
   add.setField("P_STORE_ADD", code);
   add.post();
+}
+
+std::vector<std::string> StationProperties::additionalStores() const {
+  auto& add = ctx_.dm.tblStationAdd;
+  std::vector<std::string> codes;
+  for (add.first(); !add.eof(); add.next()) codes.push_back(add.text("P_STORE_ADD"));
+  return codes;
+}
+
+void StationProperties::editStore(size_t row, const std::string& code) {
+  auto& add = ctx_.dm.tblStationAdd;
+  add.cancel();
+  if (moveTo(add, row)) add.edit();
+  else add.insert();
+  add.setField("P_STORE_ADD", code);
+}
+
+bool StationProperties::storeEditPending() const {
+  const auto state = ctx_.dm.tblStationAdd.state();
+  return state == db::Table::State::Edit || state == db::Table::State::Insert;
+}
+
+void StationProperties::postStore() {
+  if (storeEditPending()) ctx_.dm.tblStationAdd.post();
+}
+
+void StationProperties::cancelStore() { ctx_.dm.tblStationAdd.cancel(); }
+
+void StationProperties::deleteStore(size_t row) {
+  auto& add = ctx_.dm.tblStationAdd;
+  add.cancel();
+  if (moveTo(add, row)) add.remove();
+}
+
+void StationProperties::refreshStores() {
+  ctx_.dm.tblStationAdd.cancel();
+  ctx_.dm.tblStationAdd.refresh();
 }
 
 bool StationProperties::categoryEnabledFor(std::optional<int> role, Category category) {
@@ -167,7 +222,10 @@ bool StationProperties::apply() {
   return true;
 }
 
-void StationProperties::cancel() { ctx_.dm.tblStation.cancel(); }
+void StationProperties::cancel() {
+  ctx_.dm.tblStationAdd.cancel();
+  ctx_.dm.tblStation.cancel();
+}
 
 void StationProperties::ok() {
   try {

@@ -55,10 +55,16 @@ class StationProperties {
   void load();
 
   // The "Station" and "Description" drop-downs: only in add mode, until the first
-  // successful apply.
+  // successful apply. They offer the stores of MAS_STORE in code order.
   bool storeFieldsEnabled() const { return addMode_; }
   std::string station() const;
   void setStation(const std::string& code);
+  struct Store {
+    std::string code, desc, odesc;
+  };
+  std::vector<Store> stores() const;
+  // The read-only fields of the General page: the station's store as MAS_STORE has it.
+  StationLookup lookup() const;
 
   // "Activate Station For Processing": P_ACTIVE, "T", "O", "I" or "F".
   bool activeEnabled() const;
@@ -79,6 +85,17 @@ class StationProperties {
   // Rows are written at once to POL_STATION_ADD, outside apply.
   bool storeGridEnabled() const;
   void addStore(const std::string& code);
+  // The grid's rows (P_STORE_ADD), in the table's order.
+  std::vector<std::string> additionalStores() const;
+  // The grid's cell editor: row `row` takes the code; a row past the last one is a new
+  // row. The change waits in the table until postStore() (or the navigator's cancel).
+  void editStore(size_t row, const std::string& code);
+  bool storeEditPending() const;
+  // The navigator: post, cancel, delete the row, read the rows again.
+  void postStore();
+  void cancelStore();
+  void deleteStore(size_t row);
+  void refreshStores();
 
   // Category states by role: a disabled page does not react to input.
   bool categoryEnabled(Category category) const { return categoryEnabledFor(options_.role, category); }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "logs/log_writer.hpp"
@@ -87,6 +88,26 @@ void logFailure(FtpJob job, const std::string& store, const std::string& text) {
   if (!store.empty()) logs::WriteStationLog(logs::kTop, store, line);
 }
 
+// Shows on `view` how the engine moves the packages: the station and its place among
+// the stations, the package and its per cent. Repaints only when something shown changes.
+EngineProgress progressOn(app::RunView& view, FtpJob job, const std::vector<JobStation>& stations) {
+  return [&view, job, &stations, shown = std::string()](const std::string& store, const std::string& name,
+                                                        long long done, long long total) mutable {
+    const auto at = std::find_if(stations.begin(), stations.end(), [&](const JobStation& s) { return s.store == store; });
+    const int stationPercent = app::percentOf(static_cast<int>(at - stations.begin()), static_cast<int>(stations.size()));
+    const int packagePercent = total > 0 ? static_cast<int>(std::min(done, total) * 100 / total) : 0;
+    const std::string now = store + '\t' + name + '\t' + std::to_string(packagePercent);
+    if (now == shown) return;
+    shown = now;
+    view.setText(app::RunLabel::lblStation, store);
+    view.setText(app::RunLabel::lblStatus, job == FtpJob::Send ? "Sending" : "Receiving");
+    view.setText(app::RunLabel::lblFiles, name);
+    view.setProgress(app::RunGauge::Gauge1, stationPercent);
+    view.setProgress(app::RunGauge::Gauge2, packagePercent);
+    view.repaint();
+  };
+}
+
 }  // namespace
 
 const char* activityOf(FtpJob job) { return job == FtpJob::Send ? "FTP Upload" : "FTP Download"; }
@@ -123,7 +144,7 @@ bool ExecFtp(FtpContext& context, FtpJob job) {
   writeOwnerOnly(ftpJobFile(), ftpJobText(context.settings, context.identity.defaultStore, job, stations));
   EngineRun run;
   try {
-    run = runFtpEngine(context.enginePath);
+    run = runFtpEngine(context.enginePath, context.view ? progressOn(*context.view, job, stations) : EngineProgress{});
   } catch (const EngineError& e) {
     context.prompter.error(e.what());
     logFailure(job, "", e.what());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/prompter.hpp"
+#include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -24,6 +25,9 @@ struct FtpContext {
   // What became of each file in the engine runs of the last transfer command, in the
   // order of the runs; emptied when a transfer command starts.
   std::vector<EngineFile> files{};
+  // Where the packages are shown as they move (the station among the stations on Gauge1,
+  // the package's per cent on Gauge2); none when null. Must outlive the calls.
+  app::RunView* view = nullptr;
 };
 
 // The job letter: "S" puts this store's packages on the server, "R" fetches the

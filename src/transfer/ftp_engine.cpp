@@ -72,19 +72,26 @@ class ProgramDirForEngine {
   std::optional<std::string> previous_;
 };
 
+void tellProgress(void* context, const char* store, const char* name, long long done, long long total) {
+  (*static_cast<const EngineProgress*>(context))(store, name, done, total);
+}
+
 }  // namespace
 
 std::string defaultEnginePath() { return (executableDir() / "libFtpE.so").string(); }
 
-EngineRun runFtpEngine(const std::string& path) {
+EngineRun runFtpEngine(const std::string& path, const EngineProgress& progress) {
   const Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
   if (!library) throw EngineError("Load Library Failed");
   const auto exec = lookUp<ftpe::ExecFtpEProc>(library, ftpe::kExecFtpE);
   if (!exec) throw EngineError("GetProcAddress Failed");
+  const auto setProgress = lookUp<ftpe::FtpESetProgressProc>(library, ftpe::kFtpESetProgress);
+  if (setProgress && progress) setProgress(tellProgress, const_cast<EngineProgress*>(&progress));
   {
     const ProgramDirForEngine home;
     exec();
   }
+  if (setProgress) setProgress(nullptr, nullptr);
   EngineRun run;
   if (const auto result = lookUp<ftpe::FtpEResultProc>(library, ftpe::kFtpEResult)) run.failures = parseFailures(result());
   if (const auto report = lookUp<ftpe::FtpEReportProc>(library, ftpe::kFtpEReport)) run.files = parseFiles(report());

@@ -1,5 +1,6 @@
 #pragma once
 // The bridge to the FTP engine libFtpE.so: loaded for one call and unloaded after it.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +35,11 @@ struct EngineRun {
   std::vector<EngineFile> files;
 };
 
+// How a package moves while the engine runs: the station's store code, the package's
+// name, the bytes moved and its size (0 while unknown). Called on the caller's thread.
+using EngineProgress =
+    std::function<void(const std::string& store, const std::string& name, long long done, long long total)>;
+
 // libFtpE.so beside the executable.
 std::string defaultEnginePath();
 
@@ -41,8 +47,9 @@ std::string defaultEnginePath();
 // calls ExecFtpE and waits for it, collects what failed and what became of each file,
 // and unloads the library in every case. The engine finds FtpE.ini in the program
 // directory, which it is given in ZORVAN_POLLING_HOME. An engine without FtpEResult
-// (FtpEReport) reports no failures (no files).
+// (FtpEReport) reports no failures (no files); one without FtpESetProgress no progress.
+// `progress` may be empty.
 // Throws EngineError when the library cannot be loaded or has no ExecFtpE.
-EngineRun runFtpEngine(const std::string& path);
+EngineRun runFtpEngine(const std::string& path, const EngineProgress& progress = {});
 
 }  // namespace polling::transfer

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -25,6 +26,8 @@
 
 #include "app/start_up.hpp"
 #include "gui/main_window.hpp"
+#include "gui/screenshot.hpp"
+#include "gui/select_date_dialog.hpp"
 #include "logs/log_writer.hpp"
 #include "platform/ini_file.hpp"
 #include "support/fixed_clock.hpp"
@@ -308,6 +311,128 @@ TEST_F(MainWindowTest, ProcessInPresetsTheDateOfThePickedPackage) {
       EXPECT_EQ(prompter.errors, std::vector<std::string>{"'/V/20.#' is not a valid date"});
     }
   }
+}
+
+// Does what `act` does, answering every date dialog it opens with OK on the preset
+// date, or with Cancel where its caption is `cancelled`; returns the dialogs' captions.
+template <class F>
+QStringList answeringDateDialogs(F&& act, const QString& cancelled = {}) {
+  QStringList captions;
+  QTimer answer;
+  answer.setInterval(10);
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<TdlgSelectDate*>(QApplication::activeModalWidget())) {
+      captions << dialog->windowTitle();
+      QTest::mouseClick(dialog->windowTitle() == cancelled ? dialog->BitBtn2 : dialog->BitBtn1, Qt::LeftButton);
+    }
+  });
+  answer.start();
+  act();
+  return captions;
+}
+
+QStringList scheduleRows(QTreeWidget* list) {
+  QStringList rows;
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    rows << list->topLevelItem(i)->text(0) + " | " + list->topLevelItem(i)->text(1);
+  return rows;
+}
+
+TEST_F(MainWindowTest, ScheduleStartListsTheJobsAndTheTimerRunsADueProcessOut) {
+  test::ClockGuard clock(localTime(2009, 8, 15, 8, 29, 30));
+  addStations({{"0001", "T"}});
+  // Process Out first, repeated hourly; FTP Download second; the others elsewhere.
+  const std::pair<const char*, const char*> schedule[] = {
+      {"PROCESS_OUT_TF", "T"}, {"PROCESS_OUT_TIME", "08:30"}, {"SEQUENCE_OUT", "1"}, {"CONTINUE_OUT", "60"},
+      {"FTP_DOWNLOAD_TF", "T"}, {"FTP_DOWNLOAD", "09:00"}, {"SEQUENCE_FTP_DOWNLOAD", "2"},
+      {"SEQUENCE_IN", "3"}, {"SEQUENCE_FTP_UPLOAD", "4"}};
+  for (const auto& [key, value] : schedule) writeIni("Polling.ini", "SCHEDULE", key, value);
+  open();
+  auto* list = widget<QTreeWidget>("lvSchedule");
+  auto* start = widget<QAction>("mnuScheduleStart");
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(start->isChecked());
+
+  EXPECT_EQ(answeringDateDialogs([&] { start->trigger(); }),
+            (QStringList{"Select Date - Process Out", "Select Date - FTP Download"}));
+  EXPECT_TRUE(start->isChecked());
+  EXPECT_EQ(IniFile(home.file("Polling.ini")).readString("SCHEDULE", "AUTO", ""), "T");
+  EXPECT_EQ(scheduleRows(list), (QStringList{"Process Out | 15/08/2009 08:30", "Process Out (Cont.) | 15/08/2009 09:30",
+                                             "FTP Download | 15/08/2009 09:00"}));
+  window->resize(1400, 650);
+  widget<QTabWidget>("pcMain")->setCurrentIndex(2);
+  test::saveScreenshot(*window, "main_window_schedule.png");
+
+  // At 08:30 the schedule timer runs Process Out through its dialog, which closes itself.
+  clock.set(localTime(2009, 8, 15, 8, 30, 5));
+  const fs::path files = home.file("DB/Polling/Out/0001/Files");
+  const auto packed = [&] {
+    return fs::exists(files) && std::any_of(fs::directory_iterator(files), fs::directory_iterator(), [](const auto& e) {
+             return e.path().filename().string().starts_with("M-") && e.path().extension() == ".#ZV";
+           });
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return packed() && list->topLevelItem(0)->text(1) != "15/08/2009 08:30"; }, 60000));
+  EXPECT_EQ(scheduleRows(list), (QStringList{"Process Out | 16/08/2009 08:30", "Process Out (Cont.) | 15/08/2009 09:30",
+                                             "FTP Download | 15/08/2009 09:00"}));
+  EXPECT_EQ(window->findChild<QDialog*>("dlgProcessOut"), nullptr);
+  EXPECT_TRUE(scalar("ZorvStk", "SELECT P_PROCESS_OUT FROM POL_STATION WHERE P_STORE = '0001'").has_value());
+  EXPECT_EQ(prompter.errors, std::vector<std::string>{});
+
+  // Stopped and started again, it asks again; a job whose date is cancelled is not listed,
+  // and a time already gone today comes tomorrow.
+  start->trigger();
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  clock.set(localTime(2009, 8, 15, 8, 45, 0));
+  EXPECT_EQ(answeringDateDialogs([&] { start->trigger(); }, "Select Date - FTP Download"),
+            (QStringList{"Select Date - Process Out", "Select Date - FTP Download"}));
+  EXPECT_EQ(scheduleRows(list), (QStringList{"Process Out | 16/08/2009 08:30", "Process Out (Cont.) | 15/08/2009 09:30"}));
+}
+
+TEST_F(MainWindowTest, TheScheduleStartsByItselfWhenItRanAtTheLastExit) {
+  test::ClockGuard clock(localTime(2009, 8, 15, 7, 0, 0));
+  for (const auto& [key, value] : {std::pair{"AUTO", "T"}, {"PROCESS_IN_TF", "T"}, {"PROCESS_IN_TIME", "08:30"},
+                                   {"CONTINUE_IN", "90"}})
+    writeIni("Polling.ini", "SCHEDULE", key, value);
+  // Today for every job, without a date dialog.
+  EXPECT_EQ(answeringDateDialogs([&] { open(); }), QStringList{});
+  EXPECT_TRUE(widget<QAction>("mnuScheduleStart")->isChecked());
+  EXPECT_EQ(scheduleRows(widget<QTreeWidget>("lvSchedule")),
+            (QStringList{"Process In | 15/08/2009 08:30", "Process In (Cont.) | 15/08/2009 10:00"}));
+  EXPECT_EQ(IniFile(home.file("Polling.ini")).readString("SCHEDULE", "AUTO", ""), "T");
+
+  // Stopped, it forgets the list and starts by itself no more.
+  widget<QAction>("mnuScheduleStart")->trigger();
+  EXPECT_FALSE(widget<QAction>("mnuScheduleStart")->isChecked());
+  EXPECT_EQ(widget<QTreeWidget>("lvSchedule")->topLevelItemCount(), 0);
+  EXPECT_EQ(IniFile(home.file("Polling.ini")).readString("SCHEDULE", "AUTO", ""), "F");
+}
+
+TEST_F(MainWindowTest, WhileTheScheduleRunsTheCommandsDoNothing) {
+  addStations({{"0001", "T"}});
+  writeIni("Polling.ini", "SCHEDULE", "AUTO", "T");
+  writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "FTP");
+  open();
+  pickStation("0001");
+  for (const char* command : {"btnAdd", "btnCopy", "btnRemove", "btnProperties", "btnProcessOut", "btnProcessIn",
+                              "btnPolling", "btnFtpUpload", "btnFtpDownload"}) {
+    SCOPED_TRACE(command);
+    ASSERT_TRUE(button(command)->isEnabled());
+    EXPECT_EQ(closingTheDialog([&] { click(command); }), "");
+  }
+  EXPECT_EQ(closingTheDialog([&] { widget<QAction>("mnuScheduleSetup")->trigger(); }), "");
+  // Silently: no message, no station gone, no transfer.
+  EXPECT_EQ(prompter.errors, std::vector<std::string>{});
+  EXPECT_EQ(prompter.informations, std::vector<std::string>{});
+  EXPECT_EQ(prompter.questions, std::vector<std::string>{});
+  EXPECT_EQ(stationList()->topLevelItemCount(), 1);
+  EXPECT_FALSE(button("btnPaste")->isEnabled());
+  EXPECT_FALSE(fs::exists(home.file("FtpE.ini")));
+
+  // Stopped, the commands open their dialogs again.
+  widget<QAction>("mnuScheduleStart")->trigger();
+  EXPECT_EQ(closingTheDialog([&] { widget<QAction>("mnuScheduleSetup")->trigger(); }),
+            "polling::gui::TdlgScheduleSetup");
+  EXPECT_EQ(closingTheDialog([&] { click("btnProcessOut"); }), "polling::gui::TdlgProcessOut");
 }
 
 TEST_F(MainWindowTest, CopyThenPasteReplacesTheJobRowsOfAnotherStation) {

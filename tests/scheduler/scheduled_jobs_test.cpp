@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/run_view.hpp"
+#include "process_out/process_out_run.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
@@ -21,10 +22,15 @@ class ScheduledJobsTest : public test::InstallationTest {
     settings::Settings settings(home.file("Polling.ini"));
     transfer::FtpContext ftp{dm, settings, identity, prompter};
     app::NullRunView view;
-    JobServices services{ftp, view, [this] {
-                           ++processInRuns;
-                           return processInOutcome(true, 1);
-                         }};
+    const auto processOut = [&] {
+      process_out::ProcessOut run(dm, settings, identity, view, prompter);
+      return processOutOutcome(run.run() == process_out::ProcessOut::Result::Completed);
+    };
+    const auto processIn = [this] {
+      ++processInRuns;
+      return processInOutcome(true, 1);
+    };
+    JobServices services{ftp, processOut, processIn};
     const JobOutcome o = scheduledJobs(services)[static_cast<size_t>(job)]();
     static constexpr const char* kKinds[] = {"done", "nothing", "failed"};
     return kKinds[static_cast<int>(o.kind)] + (o.note.empty() ? "" : ": " + o.note);
@@ -77,8 +83,10 @@ TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
   }
 }
 
-TEST(ProcessInOutcome, SaysWhatTheRunTookIn) {
+TEST(RunOutcome, SaysWhatTheRunDid) {
   const auto text = [](const JobOutcome& o) { return std::to_string(static_cast<int>(o.kind)) + " " + o.note; };
+  EXPECT_EQ(text(processOutOutcome(true)), "0 ");
+  EXPECT_EQ(text(processOutOutcome(false)), "2 a package could not be packed: see the station log");
   EXPECT_EQ(text(processInOutcome(true, 0)), "1 no package to take in");
   EXPECT_EQ(text(processInOutcome(true, 2)), "0 2 packages taken in");
   EXPECT_EQ(text(processInOutcome(false, 1)), "2 a package was refused or could not be unpacked: see the station log");

@@ -2,6 +2,7 @@
 // on a real installation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -324,6 +325,57 @@ TEST_F(StationPropertiesTest, HeaderClicksLeavePromotionSurveyAndVoucher) {
   dialog->clickHeader(Category::StoreSetup, Mode::Differences);
   EXPECT_EQ(dialog->choices()[at("REGION")], Mode::None);
   dialog->cancel();
+}
+
+TEST_F(StationPropertiesTest, StoreListsAndTheAdditionalStoreGrid) {
+  addStores({"0001", "0005", "0006", "0007"});
+  exec("ZorvSys", {"INSERT INTO MAS_REGION (M_CODE, M_DESC) VALUES ('NORTH', 'North')",
+                   "UPDATE MAS_STORE SET M_ODESC = 'Outlet', M_REGION = 'NORTH' WHERE M_CODE = '0001'"});
+  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '30000000000000000000')",
+                   "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0001', '0005')"});
+  auto s = open();
+  auto dialog = edit(*s, "0001");
+  std::vector<std::string> codes;
+  for (const auto& store : dialog->stores()) codes.push_back(store.code);
+  EXPECT_EQ(codes, (std::vector<std::string>{"0000", "0001", "0005", "0006", "0007"}));
+  EXPECT_EQ(dialog->stores()[1].odesc, "Outlet");
+  EXPECT_EQ(dialog->lookup().region, "North");
+  EXPECT_EQ(dialog->lookup().odesc, "Outlet");
+
+  const auto stored = [&] { return count("SELECT LIST(TRIM(P_STORE_ADD), ',') FROM POL_STATION_ADD"); };
+  // The grid's rows in code order (rows of one station come in no set order).
+  const auto rows = [&] {
+    auto codes = dialog->additionalStores();
+    std::sort(codes.begin(), codes.end());
+    return codes;
+  };
+  const auto rowOf = [&](const std::string& code) {
+    const auto codes = dialog->additionalStores();
+    return static_cast<size_t>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+  };
+  // A new row waits until it is posted.
+  dialog->editStore(1, "0006");
+  EXPECT_TRUE(dialog->storeEditPending());
+  EXPECT_EQ(stored(), "0005");
+  dialog->postStore();
+  EXPECT_FALSE(dialog->storeEditPending());
+  EXPECT_EQ(rows(), (std::vector<std::string>{"0005", "0006"}));
+  // A changed row, cancelled, then changed and posted.
+  dialog->editStore(rowOf("0005"), "0007");
+  dialog->cancelStore();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"0005", "0006"}));
+  dialog->editStore(rowOf("0005"), "0007");
+  dialog->postStore();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"0006", "0007"}));
+  dialog->deleteStore(rowOf("0006"));
+  exec("ZorvStk", {"INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0001', '0001')"});
+  dialog->refreshStores();
+  EXPECT_EQ(rows(), (std::vector<std::string>{"0001", "0007"}));
+  // Not part of apply, nor undone by cancel; a change still waiting is dropped.
+  dialog->editStore(2, "0005");
+  dialog->cancel();
+  EXPECT_FALSE(dialog->storeEditPending());
+  EXPECT_EQ(count("SELECT COUNT(*) FROM POL_STATION_ADD"), "2");
 }
 
 TEST_F(StationPropertiesTest, DirectoryFailureKeepsTheRowButNotTheRest) {

@@ -11,6 +11,8 @@ class FixedClock final : public Clock {
  public:
   explicit FixedClock(TimePoint t) : t_(t) {}
   TimePoint now() const override { return t_; }
+  // Moves the clock to another standstill.
+  void set(TimePoint t) { t_ = t; }
 
  private:
   TimePoint t_;
@@ -23,6 +25,7 @@ class ClockGuard {
   ~ClockGuard() { setClock(nullptr); }
   ClockGuard(const ClockGuard&) = delete;
   ClockGuard& operator=(const ClockGuard&) = delete;
+  void set(TimePoint t) { clock_.set(t); }
 
  private:
   FixedClock clock_;

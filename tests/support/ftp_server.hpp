@@ -33,7 +33,7 @@ class FtpServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "ftp_server.py").string();
+    const std::string script = (std::filesystem::path(POLLING_SOURCE_DIR) / "tests/support/ftp_server.py").string();
     const std::string rootText = root.string();
     const char* argv[] = {python.c_str(), script.c_str(), rootText.c_str(), user.c_str(), password.c_str(), nullptr};
     const int spawned = posix_spawnp(&pid_, python.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);

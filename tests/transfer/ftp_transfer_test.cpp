@@ -1,12 +1,14 @@
 // Transfers through the real engine (libFtpE.so) and a real FTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
 
 #include "support/ftp_server.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/recording_view.hpp"
 #include "transfer/transfer_commands.hpp"
 #include "transfer_fixture.hpp"
 
@@ -50,11 +52,13 @@ class FtpTransferTest : public test::TransferTest {
   void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
 
   // Runs one FTP command in-process as the store `own` ("Y" main store, else remote).
-  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore) {
+  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore,
+                        app::RunView* view = nullptr) {
     stations::TdmPolling dm;
     settings::Settings settings(home.file("Polling.ini"));
     const app::StoreIdentity identity{mainStore, false, "N", own};
     FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
+    context.view = view;
     return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
   }
   fs::path onServer(const std::string& path) { return serverRoot_->path() / path; }
@@ -94,6 +98,45 @@ TEST_F(FtpTransferTest, ADownloadAtTheRemoteStoreFetchesThePackagesAddressedToIt
   EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/M-2024-03-05-0002.#ZV"));
   EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/" + kPackage + ".part"));
   EXPECT_TRUE(fs::exists(onServer(kOutbox + kPackage)));
+}
+
+// What a view showed, each run of equal values once.
+template <class T>
+std::vector<T> changes(std::vector<T> shown) {
+  shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+  return shown;
+}
+
+TEST_F(FtpTransferTest, TheViewFollowsEachPackageAsItMoves) {
+  using app::RunGauge;
+  using app::RunLabel;
+  using Texts = std::vector<std::string>;
+  addStations({{"0001", "T"}, {"0002", "T"}});
+  const std::string second = "M-2024-03-05-0002.#ZV";
+  const std::string big(3 << 20, 'x');
+  writeText(root() + "/Out/0001/Files/" + kPackage, big);
+  writeText(root() + "/Out/0002/Files/" + second, big);
+  test::RecordingView sent;
+  ASSERT_EQ(command(FtpJob::Send, "0000", "Y", &sent), CommandResult::Completed);
+  EXPECT_EQ(changes(sent.textsOf(RunLabel::lblStation)), (Texts{"0001", "0002"}));
+  EXPECT_EQ(changes(sent.textsOf(RunLabel::lblFiles)), (Texts{kPackage, second}));
+  EXPECT_EQ(changes(sent.textsOf(RunLabel::lblStatus)), Texts{"Sending"});
+  EXPECT_EQ(changes(sent.positionsOf(RunGauge::Gauge1)), (std::vector<int>{0, 50}));
+  const auto moved = sent.positionsOf(RunGauge::Gauge2);
+  ASSERT_FALSE(moved.empty());
+  EXPECT_EQ(moved.front(), 0);
+  EXPECT_EQ(moved.back(), 100);
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), 100), 2) << "each package reaches its end once";
+
+  // The remote store 0001 fetches what was sent to it.
+  exec("ZorvStk", {"DELETE FROM POL_STATION"});
+  addStations({{"0000", "T"}});
+  test::RecordingView fetched;
+  ASSERT_EQ(command(FtpJob::Receive, "0001", "N", &fetched), CommandResult::Completed);
+  EXPECT_EQ(changes(fetched.textsOf(RunLabel::lblFiles)), Texts{kPackage});
+  EXPECT_EQ(changes(fetched.textsOf(RunLabel::lblStatus)), Texts{"Receiving"});
+  EXPECT_EQ(fetched.positionsOf(RunGauge::Gauge2).back(), 100);
+  EXPECT_EQ(readFile(root() + "/In/0000/Files/" + kPackage), big);
 }
 
 TEST_F(FtpTransferTest, TheReplaceAndDeleteFlagsDecideWhatHappensToBothCopies) {

@@ -93,6 +93,24 @@ void FtpSession::start(const std::string& address) {
   if (!server_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
 }
 
+void FtpSession::followProgress(bool upload) {
+  if (!progress_) return;
+  curl_easy_setopt(curl_.get(), CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl_.get(), CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(curl_.get(), CURLOPT_XFERINFOFUNCTION,
+                   upload ? &FtpSession::uploadProgress : &FtpSession::downloadProgress);
+}
+
+int FtpSession::uploadProgress(void* self, curl_off_t, curl_off_t, curl_off_t total, curl_off_t done) {
+  static_cast<FtpSession*>(self)->progress_(done, total);
+  return 0;
+}
+
+int FtpSession::downloadProgress(void* self, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
+  static_cast<FtpSession*>(self)->progress_(done, total);
+  return 0;
+}
+
 void FtpSession::perform() {
   if (!fatal_.empty()) throw TransferError(fatal_);
   char error[CURL_ERROR_SIZE] = "";
@@ -150,6 +168,7 @@ void FtpSession::put(const std::filesystem::path& local, const std::string& dir,
   curl_easy_setopt(curl_.get(), CURLOPT_INFILESIZE_LARGE,
                    static_cast<curl_off_t>(std::filesystem::file_size(local)));
   curl_easy_setopt(curl_.get(), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
+  followProgress(true);
   perform();
   // "*": an older copy that is not there is no error. Some servers refuse to rename
   // onto an existing file, hence the delete first.
@@ -160,6 +179,7 @@ void FtpSession::get(const std::string& dir, const std::string& name, const std:
   File file = openFile(target, "wb");
   start(url(dir, name));
   curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, file.get());
+  followProgress(false);
   perform();
   if (std::fclose(file.release()) != 0) throw TransferError("Cannot write " + target.string());
 }

@@ -11,6 +11,7 @@
 #include <curl/curl.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,11 @@ class FtpSession {
  public:
   explicit FtpSession(const Server& server);
 
+  // Called with the bytes moved and the size (0 while unknown) as the next put or get
+  // moves its file; an empty function stops the calls.
+  using Progress = std::function<void(long long done, long long total)>;
+  void onProgress(Progress progress) { progress_ = std::move(progress); }
+
   // The names in a server folder; a missing folder is created (empty).
   std::vector<std::string> list(const std::string& dir);
   // Puts `local` into the server folder `dir` as `name`, creating missing folders. The
@@ -52,6 +58,10 @@ class FtpSession {
   // Resets the handle (keeping its connection) for a request to `address`.
   void start(const std::string& address);
   void perform();
+  // Reports the transfer that `perform` runs next to progress_, if there is one.
+  void followProgress(bool upload);
+  static int uploadProgress(void* self, curl_off_t, curl_off_t, curl_off_t total, curl_off_t done);
+  static int downloadProgress(void* self, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t);
   // Sends FTP commands ("*" before one: its failure is ignored).
   void command(const std::vector<std::string>& commands);
   std::string url(const std::string& dir, const std::string& name) const;
@@ -59,6 +69,7 @@ class FtpSession {
   Server server_;
   std::unique_ptr<CURL, void (*)(CURL*)> curl_;
   std::string fatal_;  // the error that ended the session, empty while it works
+  Progress progress_;
 };
 
 }  // namespace ftpe

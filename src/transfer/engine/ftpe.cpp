@@ -29,10 +29,12 @@
 FTPE_EXPORT void ExecFtpE();
 FTPE_EXPORT const char* FtpEResult();
 FTPE_EXPORT const char* FtpEReport();
+FTPE_EXPORT void FtpESetProgress(polling::ftpe::FtpEProgress progress, void* context);
 
 static_assert(std::is_same_v<decltype(&ExecFtpE), polling::ftpe::ExecFtpEProc>);
 static_assert(std::is_same_v<decltype(&FtpEResult), polling::ftpe::FtpEResultProc>);
 static_assert(std::is_same_v<decltype(&FtpEReport), polling::ftpe::FtpEReportProc>);
+static_assert(std::is_same_v<decltype(&FtpESetProgress), polling::ftpe::FtpESetProgressProc>);
 
 namespace ftpe {
 namespace {
@@ -41,6 +43,8 @@ namespace fs = std::filesystem;
 
 std::string gResult;
 std::string gReport;
+polling::ftpe::FtpEProgress gProgress = nullptr;
+void* gProgressContext = nullptr;
 
 // The program directory, where the job file lies.
 fs::path programDirectory() {
@@ -96,6 +100,7 @@ class Run {
     for (const fs::path& package : packagesIn(at.localDir)) {
       const std::string name = package.filename().string();
       try {
+        session_.onProgress(progressOf(at.store, name));
         session_.put(package, at.remoteDir, name);
         fs::create_directories(at.sentDir);
         moveReplacing(package, fs::path(at.sentDir) / name);
@@ -132,6 +137,7 @@ class Run {
       }
       const fs::path part = target.string() + ".part";
       try {
+        session_.onProgress(progressOf(at.store, name));
         session_.get(at.remoteDir, name, part);
         moveReplacing(part, target);
         if (at.deleteAfterGet) session_.remove(at.remoteDir, name);
@@ -168,6 +174,15 @@ class Run {
     } catch (const std::exception&) {
       return false;
     }
+  }
+
+  // Tells the program's callback how the package moves; nothing when it set none.
+  static FtpSession::Progress progressOf(const std::string& store, const std::string& name) {
+    if (!gProgress) return {};
+    gProgress(gProgressContext, store.c_str(), name.c_str(), 0, 0);
+    return [store, name](long long done, long long total) {
+      gProgress(gProgressContext, store.c_str(), name.c_str(), done, total);
+    };
   }
 
   void note(const std::string& store, const std::string& text) {
@@ -235,3 +250,8 @@ void ExecFtpE() {
 const char* FtpEResult() { return ftpe::gResult.c_str(); }
 
 const char* FtpEReport() { return ftpe::gReport.c_str(); }
+
+void FtpESetProgress(polling::ftpe::FtpEProgress progress, void* context) {
+  ftpe::gProgress = progress;
+  ftpe::gProgressContext = context;
+}

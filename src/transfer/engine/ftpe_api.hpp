@@ -21,6 +21,15 @@ inline constexpr const char* kFtpEResult = "FtpEResult";
 using FtpEReportProc = const char* (*)();
 inline constexpr const char* kFtpEReport = "FtpEReport";
 
+// What a transfer has moved so far, told while ExecFtpE runs: the station's store code,
+// the package's name, the bytes moved and the package's size (0 while it is unknown).
+// Called on the thread that called ExecFtpE, at the start of each package and as it moves.
+using FtpEProgress = void (*)(void* context, const char* store, const char* name, long long done, long long total);
+// Sets the progress callback of the next ExecFtpE runs of this load; null stops the calls.
+// An engine without this entry point runs without telling its progress.
+using FtpESetProgressProc = void (*)(FtpEProgress progress, void* context);
+inline constexpr const char* kFtpESetProgress = "FtpESetProgress";
+
 inline constexpr const char* kSent = "Sent";
 inline constexpr const char* kFetched = "Fetched";
 inline constexpr const char* kKept = "Kept";        // a local file of that name exists
