@@ -57,6 +57,17 @@ int runStationRemove(app::Prompter& prompter, const std::string& code);
 // (exit 1 on No).
 int runLog(app::Prompter& prompter, const std::optional<std::string>& station, bool clear);
 
+// `preferences`: every key of the Preferences and Schedule Setup dialogs as they would
+// show it, the FTP password masked; nothing is written. `preferences set`: one key set as
+// its dialog's OK sets it (1 with the message when the value is refused, the key unknown
+// or a missing polling path given is not to be created). Throws settings::InvalidValue
+// for a value that does not fit its key.
+int runPreferences();
+int runPreferencesSet(app::Prompter& prompter, const std::string& section, const std::string& key,
+                      const std::string& value);
+// The help text of `preferences set`: the keys and what each takes.
+std::string preferencesHelp();
+
 // `ftp-upload`, `ftp-download`: the FTP commands; 1 when CONNECTION_TYPE is not "FTP"
 // or a transfer failed (logged "(Error)").
 int runFtpUpload(app::Prompter& prompter);

@@ -92,6 +92,15 @@ int main(int argc, char** argv) {
   bool logClear = false;
   logCmd->add_flag("--clear", logClear, "Clear the log (asks \"Are You Sure To Clear ?\"; --yes answers Yes)");
 
+  auto* preferencesCmd =
+      cli.add_subcommand("preferences", "Show the preferences and schedule settings of Polling.ini");
+  std::string prefSection, prefKey, prefValue;
+  auto* preferencesSetCmd = preferencesCmd->add_subcommand("set", "Set one key of the preferences or the schedule");
+  preferencesSetCmd->footer(polling::cli::preferencesHelp());
+  preferencesSetCmd->add_option("SECTION", prefSection, "Section, e.g. FTP")->required();
+  preferencesSetCmd->add_option("KEY", prefKey, "Key, e.g. SERVER_HOSTNAME")->required();
+  preferencesSetCmd->add_option("VALUE", prefValue, "Value; \"\" for an empty one")->required();
+
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
   auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
@@ -138,10 +147,12 @@ int main(int argc, char** argv) {
       std::cerr << "No installation in " << polling::programDir() << ": run init\n";
       return 1;
     }
-    // Looking must not stop the schedule: `log` reads files only and takes no lock;
+    // Looking must not stop the schedule: `log` reads files only and takes no lock, nor
+    // does `preferences` without `set` need it (it reads the settings files only);
     // `stations` and `status` take the lock when it is free (and then may open the
     // databases), else they read the logs and folders. Every other command needs it.
-    const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear);
+    const bool looksOnly =
+        *stationsCmd || *statusCmd || (*logCmd && !logClear) || (*preferencesCmd && !*preferencesSetCmd);
     std::optional<polling::InstanceLock> lock;
     if (!looksOnly) {
       lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
@@ -173,6 +184,8 @@ int main(int argc, char** argv) {
       return polling::cli::runStationSet(prompter, set);
     }
     if (*removeCmd) return polling::cli::runStationRemove(prompter, removeCode);
+    if (*preferencesSetCmd) return polling::cli::runPreferencesSet(prompter, prefSection, prefKey, prefValue);
+    if (*preferencesCmd) return polling::cli::runPreferences();
     if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);

@@ -38,6 +38,7 @@
 
 #include "app/station_list.hpp"
 #include "gui/message_prompter.hpp"
+#include "gui/preferences_dialog.hpp"
 #include "gui/process_in_dialog.hpp"
 #include "gui/process_out_dialog.hpp"
 #include "gui/schedule_setup_dialog.hpp"
@@ -375,9 +376,15 @@ void TfrmMain::createMenus() {
 
   QMenu* option = menuBar()->addMenu(tr("&Option"));
   option->setObjectName(QStringLiteral("mnuOption"));
-  // The preferences have their own window; until it is in place its item is shown but
-  // cannot be chosen.
-  option->addAction(tr("&Preferences"))->setEnabled(false);
+  // Apply in the preferences shows the polling path and sets the "Polling" command.
+  item(option, "mnuPreferences", tr("&Preferences"), [this] {
+    TdlgPreferences dialog(core_.settings, core_.identity, core_.programDir, prompter_, this);
+    connect(&dialog, &TdlgPreferences::applied, this, [this](bool pollingEnabled) {
+      pnlPath_->setText(qs(app::pollingPathText(core_.settings)));
+      setCommandEnabled(Command::Polling, pollingEnabled);
+    });
+    dialog.exec();
+  });
   option->addSeparator();
   item(option, "mnuScheduleSetup", tr("Schedule Setup"), [this] { scheduleSetup(); });
   mnuScheduleStart_ = item(option, "mnuScheduleStart", tr("Schedule Start"), [this] { scheduleStart(); });

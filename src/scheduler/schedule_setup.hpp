@@ -3,7 +3,9 @@
 // "OK" writes to section SCHEDULE. Nothing is validated; the runner reads the values
 // when the schedule is next started.
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "settings/settings.hpp"
 
@@ -34,5 +36,19 @@ ScheduleSetup loadScheduleSetup(const settings::Settings& settings);
 // "OK": writes PROCESS_INOUT, MINIMIZE_SCREEN, the four flags ("T"/"F"), the four times,
 // the four sequences and the four minutes, in that order.
 void saveScheduleSetup(settings::Settings& settings, const ScheduleSetup& setup);
+
+// The keys of the setup one by one, in the order "OK" writes them: what each takes, the
+// value "OK" writes for it, and how a value given in its stored form sets the setup
+// (settings::InvalidValue naming the key when it does not fit: flags "T" or "F", times
+// "HH:MM", positions 1 to 4, minutes 0 to 9999).
+struct ScheduleField {
+  const settings::Key* key;
+  std::string takes;
+  std::function<std::string(const ScheduleSetup&)> text;
+  std::function<void(ScheduleSetup&, const std::string&)> set;
+};
+const std::vector<ScheduleField>& scheduleFields();
+// The field of a key, section and key compared without regard to case; nullptr when none.
+const ScheduleField* findScheduleField(const std::string& section, const std::string& key);
 
 }  // namespace polling::scheduler

@@ -1,0 +1,131 @@
+// `preferences` and `preferences set SECTION KEY VALUE`: the keys of the Preferences and
+// Schedule Setup dialogs, shown and set without their windows. A value is set as the user
+// would set its control and press OK: the dialog's opening, the control, Apply's checks
+// and every key of the dialog written in its order.
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "cli/commands.hpp"
+#include "platform/program_dir.hpp"
+#include "platform/store_identity.hpp"
+#include "scheduler/schedule_setup.hpp"
+#include "settings/preferences.hpp"
+
+namespace polling::cli {
+namespace {
+
+using settings::Form;
+using settings::PreferenceField;
+using scheduler::ScheduleField;
+
+// The sections in the order they are listed.
+const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE"};
+
+struct Row {
+  const settings::Key* key;
+  std::string value;
+};
+
+size_t sectionRank(const settings::Key* key) {
+  const auto* end = std::end(kSections);
+  return static_cast<size_t>(std::find(std::begin(kSections), end, std::string(key->section)) - std::begin(kSections));
+}
+
+// The rows grouped by section, each section's keys in the order the dialogs write them.
+std::vector<Row> bySection(std::vector<Row> rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return sectionRank(a.key) < sectionRank(b.key); });
+  return rows;
+}
+
+std::string shownValue(const PreferenceField& field, const settings::Preferences& preferences) {
+  const std::string value = settings::fieldText(field, preferences);
+  return field.form == Form::Password && !value.empty() ? "********" : value;
+}
+
+void printRow(const Row& row) { fmt::print("{:<19}{:<32}{}\n", row.key->section, row.key->name, row.value); }
+
+settings::Settings openSettings() { return settings::Settings(settings::Settings::fileIn(programDir())); }
+
+bool knownSection(const std::string& section) {
+  return std::any_of(std::begin(kSections), std::end(kSections),
+                     [&](const char* s) { return settings::upper(section) == s; });
+}
+
+int setPreference(app::Prompter& prompter, const PreferenceField& field, const std::string& value) {
+  // The value is checked before the opening writes anything.
+  settings::Preferences checked;
+  settings::setField(field, checked, value);
+  const std::string dir = programDir();
+  const app::StoreIdentity identity = app::readStoreIdentity(dir);
+  // A control the installation disables takes no input.
+  if (!settings::fieldEnabled(field, settings::preferenceStates(identity))) {
+    prompter.error(fmt::format("[{}] {} cannot be changed at this installation", field.key->section, field.key->name));
+    return 1;
+  }
+  settings::Settings settings = openSettings();
+  settings::Preferences preferences = settings::openPreferences(settings, identity, dir);
+  settings::setField(field, preferences, value);
+  // A polling path that is not there and is not to be created is refused when it is the
+  // value given; otherwise Apply goes on, as the dialog does.
+  if (!settings::createMissingPollingPath(preferences.pollingPath, prompter) && field.form == Form::Directory)
+    return 1;
+  settings::savePreferences(settings, preferences);
+  printRow({field.key, shownValue(field, preferences)});
+  return 0;
+}
+
+int setSchedule(const ScheduleField& field, const std::string& value) {
+  scheduler::ScheduleSetup checked;
+  field.set(checked, value);
+  settings::Settings settings = openSettings();
+  scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
+  field.set(setup, value);
+  scheduler::saveScheduleSetup(settings, setup);
+  printRow({field.key, field.text(setup)});
+  return 0;
+}
+
+}  // namespace
+
+int runPreferences() {
+  const std::string dir = programDir();
+  const settings::Settings settings = openSettings();
+  const settings::Preferences preferences = settings::readPreferences(settings, app::readStoreIdentity(dir), dir);
+  const scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
+  std::vector<Row> rows;
+  for (const PreferenceField& field : settings::preferenceFields())
+    rows.push_back({field.key, shownValue(field, preferences)});
+  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, field.text(setup)});
+  for (const Row& row : bySection(std::move(rows))) printRow(row);
+  return 0;
+}
+
+int runPreferencesSet(app::Prompter& prompter, const std::string& section, const std::string& key,
+                      const std::string& value) {
+  if (const PreferenceField* field = settings::findPreferenceField(section, key))
+    return setPreference(prompter, *field, value);
+  if (const ScheduleField* field = scheduler::findScheduleField(section, key)) return setSchedule(*field, value);
+  prompter.error(knownSection(section) ? "Unknown key " + key + " in section " + settings::upper(section)
+                                       : "Unknown section " + section);
+  return 1;
+}
+
+std::string preferencesHelp() {
+  std::vector<Row> rows;
+  for (const PreferenceField& field : settings::preferenceFields())
+    rows.push_back({field.key, settings::formDescription(field)});
+  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, field.takes});
+  std::string text =
+      "Sets one key as the Preferences (or Schedule Setup) dialog's OK does: the dialog's other keys are\n"
+      "written too, as it shows them. Sections and keys are matched without regard to case.\n\n"
+      "Keys:\n";
+  for (const Row& row : bySection(std::move(rows)))
+    text += fmt::format("  {:<18} {:<31} {}\n", row.key->section, row.key->name, row.value);
+  return text;
+}
+
+}  // namespace polling::cli

@@ -1,0 +1,141 @@
+// `preferences` and `preferences set` through the real executable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/ini_file.hpp"
+#include "support/installation.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PreferencesCliTest : public test::InstallationTest {
+ protected:
+  test::RunResult polling(const std::string& args) { return test::runPolling(home.path(), args); }
+  std::string setting(const char* section, const char* key) {
+    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
+  }
+  std::string settingsFile() { return test::readFile(home.file("Polling.ini")); }
+};
+
+TEST_F(PreferencesCliTest, ListsEveryKeyWithThePasswordMasked) {
+  writeIni("Polling.ini", "FTP", "PASSWORD", "Plover-77");
+  writeIni("Polling.ini", "FTP", "SERVER_HOSTNAME", "ftp.example.com");
+  writeIni("Polling.ini", "SCHEDULE", "PROCESS_IN_TIME", "06:30");
+  const std::string before = settingsFile();
+  const auto result = polling("preferences");
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::string& out = result.output;
+  EXPECT_EQ(out.find("Plover-77"), std::string::npos);
+  const char* lines[] = {
+      "GENERAL            POLLING_PATH                    ",
+      "GENERAL            CHANGED_DAYS_TF                 1\n",
+      "CONFIRMATION       TEXT_DELETE_SUPP_STK_CUST       #\n",
+      "CONNECTION         CONNECTION_TYPE                 \n",
+      "FTP                SERVER_HOSTNAME                 ftp.example.com\n",
+      "FTP                PASSWORD                        ********\n",
+      "FTP                USER_NAME                       administrator\n",
+      "SALES_TRANSACTION  POS_SALES                       0\n",
+      "SCHEDULE           PROCESS_IN_TIME                 06:30\n",
+      "SCHEDULE           SEQUENCE_FTP_DOWNLOAD           4\n",
+  };
+  for (const char* line : lines) EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  // Grouped by section, GENERAL first and SCHEDULE last.
+  EXPECT_LT(out.rfind("\nGENERAL "), out.find("\nCONFIRMATION "));
+  EXPECT_LT(out.rfind("\nSALES_TRANSACTION "), out.find("\nSCHEDULE "));
+  // Looking writes nothing.
+  EXPECT_EQ(settingsFile(), before);
+}
+
+TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
+  const struct {
+    const char* args;
+    const char* output;
+  } cases[] = {
+      {"preferences set FTP SERVER_HOSTNAME ftp.example.com",
+       "FTP                SERVER_HOSTNAME                 ftp.example.com\n"},
+      {"preferences set ftp password 'pl over'", "FTP                PASSWORD                        ********\n"},
+      {"preferences set FTP USED_PASSIVE 1", "FTP                USED_PASSIVE                    1\n"},
+      {"preferences set CONNECTION CONNECTION_TYPE ftp", "CONNECTION         CONNECTION_TYPE                 FTP\n"},
+      {"preferences set GENERAL POLLINGLOG_FILESIZE ' 64'", "GENERAL            POLLINGLOG_FILESIZE             64\n"},
+      {"preferences set SCHEDULE FTP_UPLOAD_TF T", "SCHEDULE           FTP_UPLOAD_TF                   T\n"},
+      {"preferences set SCHEDULE FTP_UPLOAD 21:15", "SCHEDULE           FTP_UPLOAD                      21:15\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = polling(c.args);
+    EXPECT_EQ(result.exitCode, 0) << c.args << "\n" << result.output;
+    EXPECT_EQ(result.output, c.output) << c.args;
+  }
+  EXPECT_EQ(setting("FTP", "SERVER_HOSTNAME"), "ftp.example.com");
+  EXPECT_EQ(setting("FTP", "PASSWORD"), "pl over");
+  EXPECT_EQ(setting("FTP", "USED_PASSIVE"), "1");
+  EXPECT_EQ(setting("CONNECTION", "CONNECTION_TYPE"), "FTP");
+  EXPECT_EQ(setting("GENERAL", "POLLINGLOG_FILESIZE"), "64");
+  EXPECT_EQ(setting("SCHEDULE", "FTP_UPLOAD_TF"), "T");
+  EXPECT_EQ(setting("SCHEDULE", "FTP_UPLOAD"), "21:15");
+  // The dialog writes all its keys: what it showed for the others.
+  EXPECT_EQ(setting("FTP", "USER_NAME"), "administrator");
+  EXPECT_EQ(setting("SCHEDULE", "SEQUENCE_FTP_UPLOAD"), "3");
+  // Owner-only, as it holds the password.
+  EXPECT_EQ(fs::status(home.file("Polling.ini")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
+  const std::string before = settingsFile();
+  const std::string missing = home.file("Nowhere/Polling");
+  const struct {
+    std::string args;
+    std::string output;
+  } cases[] = {
+      {"preferences set GENERAL POLLING_PATH " + missing,
+       "Directory Not Found ! Are you sure to create new directory ? No\n"},
+      {"preferences set GENERAL STATIONLOG_FILESIZE 2048",
+       "[GENERAL] STATIONLOG_FILESIZE: '2048' is not a whole number from 0 to 1024\n"},
+      {"preferences set CONFIRMATION CONFIRM_REMOVE yes", "[CONFIRMATION] CONFIRM_REMOVE: 'yes' is not Y or N\n"},
+      {"preferences set FTP USED_PASSIVE T", "[FTP] USED_PASSIVE: 'T' is not 1 or 0\n"},
+      {"preferences set CONNECTION CONNECTION_TYPE sftp",
+       "[CONNECTION] CONNECTION_TYPE: 'sftp' is not PCANY, VORIVI, FTP, or '' for none\n"},
+      {"preferences set SCHEDULE PROCESS_IN_TIME 7pm",
+       "[SCHEDULE] PROCESS_IN_TIME: '7pm' is not a time HH:MM from 00:00 to 23:59\n"},
+      {"preferences set GENERAL CLEAR_CHILD Y", "[GENERAL] CLEAR_CHILD cannot be changed at this installation\n"},
+      {"preferences set FTP USE_SFTP 1", "Unknown key USE_SFTP in section FTP\n"},
+      {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
+      {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},
+  };
+  for (const auto& c : cases) {
+    const auto result = polling(c.args);
+    EXPECT_EQ(result.exitCode, 1) << c.args;
+    EXPECT_EQ(result.output, c.output) << c.args;
+  }
+  EXPECT_EQ(settingsFile(), before);
+  EXPECT_FALSE(fs::exists(missing));
+  // Usage errors: a value missing.
+  EXPECT_EQ(polling("preferences set FTP PASSWORD").exitCode, 2);
+}
+
+TEST_F(PreferencesCliTest, AMissingPollingPathIsCreatedWithYes) {
+  const std::string missing = home.file("Elsewhere/Polling");
+  const auto result = polling("--yes preferences set GENERAL POLLING_PATH " + missing);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(result.output, "Directory Not Found ! Are you sure to create new directory ? Yes\n"
+                           "GENERAL            POLLING_PATH                    " + missing + "\n");
+  EXPECT_TRUE(fs::is_directory(missing));
+  EXPECT_EQ(setting("GENERAL", "POLLING_PATH"), missing);
+}
+
+TEST_F(PreferencesCliTest, HelpListsTheSettableKeys) {
+  const auto result = polling("preferences set --help");
+  EXPECT_EQ(result.exitCode, 0);
+  const char* lines[] = {
+      "  FTP                SERVER_HOSTNAME                 a text\n",
+      "  FTP                PASSWORD                        a text (shown masked)\n",
+      "  GENERAL            DELETE_FROM_DAY                 a whole number from 1 to 999\n",
+      "  SCHEDULE           PROCESS_IN_TIME                 its daily time HH:MM\n",
+  };
+  for (const char* line : lines) EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
+}
+
+}  // namespace
+}  // namespace polling

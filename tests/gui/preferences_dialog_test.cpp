@@ -1,0 +1,278 @@
+// The Preferences dialog on real installations, driven as a person drives it, and opened
+// from the main window's Option menu.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "app/start_up.hpp"
+#include "gui/dialog_test_support.hpp"
+#include "gui/main_window.hpp"
+#include "gui/preferences_dialog.hpp"
+#include "gui/screenshot.hpp"
+#include "platform/ini_file.hpp"
+#include "support/installation.hpp"
+#include "support/recording_prompter.hpp"
+
+namespace polling::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+const app::StoreIdentity kMain{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+const app::StoreIdentity kInfoCenter{.mainStore = "Y", .informationCenter = true, .stockPost = "N", .defaultStore = "0000"};
+const app::StoreIdentity kRemote{.mainStore = "N", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+
+class PreferencesDialogTest : public test::InstallationTest {
+ protected:
+  std::string programDir() const { return home.path().string(); }
+  std::string setting(const char* section, const char* key) {
+    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
+  }
+  std::string settingsFile() { return test::readFile(home.file("Polling.ini")); }
+
+  // Opens the dialog on the installation's Polling.ini, as the Option menu does.
+  std::unique_ptr<TdlgPreferences> open(const app::StoreIdentity& identity) {
+    settings_.emplace(settings::Settings::fileIn(programDir()));
+    auto dialog = std::make_unique<TdlgPreferences>(*settings_, identity, programDir(), prompter);
+    EXPECT_TRUE(test::showActive(*dialog));
+    return dialog;
+  }
+
+  // Types into the connection type box and leaves it with Tab.
+  static void typeConnectionType(TdlgPreferences& dialog, const QString& text) {
+    dialog.PageControl1->setCurrentIndex(2);
+    dialog.cbConnectionType->setFocus(Qt::TabFocusReason);
+    dialog.cbConnectionType->lineEdit()->selectAll();
+    QTest::keyClick(dialog.cbConnectionType->lineEdit(), Qt::Key_Delete);
+    QTest::keyClicks(dialog.cbConnectionType->lineEdit(), text);
+    QTest::keyClick(dialog.cbConnectionType, Qt::Key_Tab);
+  }
+
+  test::RecordingPrompter prompter{false};
+  std::optional<settings::Settings> settings_;
+};
+
+TEST_F(PreferencesDialogTest, OpeningAtAnInformationCentreWritesTheSalesFlagsAndTheEmptyPollingPath) {
+  fs::remove(home.file("Polling.ini"));
+  writeIni("Polling.ini", "SALES_TRANSACTION", "POS_SALES", "1");
+  writeIni("Polling.ini", "SALES_TRANSACTION", "POS_TIME_ATTENDANCE", "1");
+  auto dialog = open(kInfoCenter);
+  const char* keys[] = {"POS_SALES", "POS_SALESDTL", "POS_PAYMENT", "POS_PAYSUMM", "POS_CLOSEINFO", "POS_TRANSVOID",
+                        "POS_TIME_ATTENDANCE"};
+  for (const char* key : keys) EXPECT_EQ(setting("SALES_TRANSACTION", key), "0") << key;
+  EXPECT_EQ(setting("GENERAL", "POLLING_PATH"), programDir() + "/DB/Polling/");
+  EXPECT_EQ(dialog->dePollingPath->text().toStdString(), programDir() + "/DB/Polling/");
+  EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
+  // The seven boxes are cleared and disabled; the Process Out and Process In controls enabled.
+  for (QCheckBox* box : {dialog->cbPosSales, dialog->cbPosSalesDtl, dialog->cbPosPayment, dialog->cbPosPaySumm,
+                         dialog->cbPosCloseInfo, dialog->cbPosTransVoid, dialog->cbPosTimeAttendance}) {
+    EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+    EXPECT_FALSE(box->isEnabled()) << box->objectName().toStdString();
+  }
+  EXPECT_TRUE(dialog->cbSupplierLink->isEnabled());
+  EXPECT_TRUE(dialog->rgClearChild->isEnabled());
+  // Cancel leaves what the opening wrote, and nothing more.
+  const std::string opened = settingsFile();
+  QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+  EXPECT_EQ(dialog->result(), QDialog::Rejected);
+  EXPECT_EQ(settingsFile(), opened);
+}
+
+TEST_F(PreferencesDialogTest, ShowsItsPagesCaptionsAndTheStatesOfTheInstallation) {
+  writeIni("Polling.ini", "FTP", "PASSWORD", "Plover-77");
+  writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "PCANY");
+  writeIni("Polling.ini", "GENERAL", "CLEAR_CHILD", "y");
+  const struct {
+    const char* what;
+    app::StoreIdentity identity;
+    bool processOut, sales, processIn;
+  } cases[] = {{"main store", kMain, true, true, false}, {"remote store", kRemote, false, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto dialog = open(c.identity);
+    EXPECT_EQ(dialog->windowTitle(), "Preferences");
+    QStringList tabs;
+    for (int i = 0; i < dialog->PageControl1->count(); ++i) tabs << dialog->PageControl1->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"   General    ", " Confirmation ", " Connection ", "Process In", "Process Out",
+                                 "FTP Setup"}));
+    EXPECT_EQ(dialog->cbConfirmDeleteSuppStkCust->text(), "Delete Supplier, Stock && Customer When Description =");
+    EXPECT_EQ(dialog->cbAllowToChange->currentText(), "No");
+    EXPECT_EQ(dialog->seDeleteFromDay->value(), 999);
+    EXPECT_EQ(dialog->seDeleteFromDay->maximum(), 999);
+    EXPECT_EQ(dialog->sePollingLogFileSize->maximum(), 1024);
+    EXPECT_EQ(dialog->edTextDeleteSuppStkCust->text(), "#");
+    EXPECT_EQ(dialog->cbConnectionType->currentText(), "PC Anywhere");
+    EXPECT_EQ(dialog->connectionFileFilter(), "CHF Files (*.chf)|*.chf");
+    EXPECT_TRUE(dialog->rbClearChildYes->isChecked());
+    EXPECT_TRUE(dialog->rbClearDataFirstNo->isChecked());
+    EXPECT_EQ(dialog->edPassword->text(), "Plover-77");
+    EXPECT_EQ(dialog->edPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->edUserName->text(), "administrator");
+    for (QWidget* hidden : std::initializer_list<QWidget*>{dialog->cbConfirmProcessOut, dialog->cbConfirmProcessIn,
+                                                           dialog->cbConfirmExchange, dialog->seDeleteToDay,
+                                                           dialog->cbAllPriceLevel})
+      EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+    EXPECT_EQ(dialog->cbSupplierLink->isEnabled(), c.processOut);
+    EXPECT_EQ(dialog->cbAllPriceLevel->isEnabled(), c.processOut);
+    EXPECT_EQ(dialog->cbPosSales->isEnabled(), c.sales);
+    EXPECT_EQ(dialog->rgClearDataFirst->isEnabled(), c.processIn);
+    EXPECT_EQ(dialog->rgClearChild->isEnabled(), c.processIn);
+    if (c.identity.isMainStore()) {
+      test::saveScreenshot(*dialog, "preferences_dialog.png");
+      dialog->PageControl1->setCurrentIndex(5);
+      test::saveScreenshot(*dialog, "preferences_dialog_ftp.png");
+    }
+  }
+}
+
+TEST_F(PreferencesDialogTest, TheConnectionTypeChosenOrTypedMapsToItsStoredValue) {
+  const struct {
+    const char* typed;  // nullptr: the item picked from the list
+    int item;
+    const char* stored;
+    const char* filter;
+  } cases[] = {
+      {nullptr, 2, "FTP", "All files (*.*)|*.*"},
+      {nullptr, 0, "PCANY", "CHF files (*.chf)|*.chf"},
+      {nullptr, 1, "VORIVI", "EXE files (*.exe)|*.exe"},
+      {"ftp", -1, "", "All files (*.*)|*.*"},
+      {"fTp SeRvEr", -1, "FTP", "All files (*.*)|*.*"},
+      {"pc anywhere", -1, "PCANY", "CHF files (*.chf)|*.chf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed ? c.typed : std::to_string(c.item));
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "");
+    auto dialog = open(kMain);
+    EXPECT_EQ(dialog->connectionFileFilter(), "All Files (*.*)|*.*");
+    if (c.typed) {
+      typeConnectionType(*dialog, c.typed);
+    } else {
+      dialog->PageControl1->setCurrentIndex(2);
+      dialog->cbConnectionType->setFocus(Qt::TabFocusReason);
+      dialog->cbConnectionType->setCurrentIndex(c.item);
+      QTest::keyClick(dialog->cbConnectionType, Qt::Key_Tab);
+    }
+    EXPECT_EQ(dialog->connectionFileFilter(), c.filter);
+    bool pollingEnabled = false;
+    QObject::connect(dialog.get(), &TdlgPreferences::applied, [&](bool enabled) { pollingEnabled = enabled; });
+    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(setting("CONNECTION", "CONNECTION_TYPE"), c.stored);
+    // At a main store "Polling" goes with the web server and FTP.
+    EXPECT_EQ(pollingEnabled, std::string(c.stored) == "FTP" || std::string(c.stored) == "VORIVI");
+  }
+}
+
+TEST_F(PreferencesDialogTest, AMissingDirectoryAsksAndIsSavedOnNoOrCreatedOnYes) {
+  const struct {
+    const char* what;
+    bool answer;
+  } cases[] = {{"No: saved although missing", false}, {"Yes: created", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = home.file(std::string("Missing") + (c.answer ? "Yes" : "No") + "/Polling/");
+    prompter.answer = c.answer;
+    prompter.questions.clear();
+    auto dialog = open(kMain);
+    dialog->dePollingPath->setFocus(Qt::TabFocusReason);
+    dialog->dePollingPath->selectAll();
+    QTest::keyClicks(dialog->dePollingPath, QString::fromStdString(path));
+    QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(prompter.questions.size(), 1u);
+    EXPECT_EQ(prompter.questions[0], "Directory Not Found !\nAre you sure to create new directory ?");
+    EXPECT_EQ(fs::is_directory(path), c.answer);
+    EXPECT_EQ(setting("GENERAL", "POLLING_PATH"), path);
+  }
+  // Yes, but the directory cannot be made: the error, and nothing written.
+  std::ofstream(home.file("plain")) << "x";
+  prompter.answer = true;
+  auto dialog = open(kMain);
+  const std::string before = settingsFile();
+  dialog->dePollingPath->setText(QString::fromStdString(home.file("plain/Polling")));
+  dialog->cbConfirmRemove->setChecked(true);
+  QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+  EXPECT_EQ(prompter.errors, std::vector<std::string>{"Cannot create " + home.file("plain/Polling")});
+  EXPECT_EQ(settingsFile(), before);
+  EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
+  auto dialog = open(kMain);
+  const std::string opened = settingsFile();
+  dialog->PageControl1->setCurrentIndex(5);
+  dialog->edServerHostname->setFocus(Qt::TabFocusReason);
+  dialog->edServerHostname->selectAll();
+  QTest::keyClicks(dialog->edServerHostname, "ftp.example.com");
+  QTest::mouseClick(dialog->cbUsedPassive, Qt::LeftButton);
+  dialog->cbAllowToChange->setCurrentIndex(0);
+  QTest::mouseClick(dialog->btnCancel, Qt::LeftButton);
+  EXPECT_EQ(settingsFile(), opened);
+
+  dialog = open(kMain);
+  dialog->edServerHostname->setText("ftp.example.com");
+  QTest::mouseClick(dialog->cbUsedPassive, Qt::LeftButton);
+  dialog->cbAllowToChange->setCurrentIndex(0);
+  // A bounded spinner brings a value into range when it is left.
+  dialog->PageControl1->setCurrentIndex(0);
+  dialog->sePollingLogFileSize->setFocus(Qt::TabFocusReason);
+  dialog->sePollingLogFileSize->selectAll();
+  QTest::keyClicks(dialog->sePollingLogFileSize, "2000");
+  QTest::keyClick(dialog->sePollingLogFileSize, Qt::Key_Tab);
+  QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+  EXPECT_EQ(setting("FTP", "SERVER_HOSTNAME"), "ftp.example.com");
+  EXPECT_EQ(setting("FTP", "USED_PASSIVE"), "1");
+  EXPECT_EQ(setting("GENERAL", "CHANGED_DAYS_TF"), "0");
+  EXPECT_EQ(setting("GENERAL", "POLLINGLOG_FILESIZE"), "1024");
+  EXPECT_EQ(setting("FTP", "PASSWORD"), "1234567890");
+  EXPECT_TRUE(prompter.errors.empty());
+}
+
+TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPolling) {
+  test::RecordingPrompter windowPrompter;
+  app::MainCore core(windowPrompter);
+  TfrmMain window(core, windowPrompter);
+  window.show();
+  auto* polling = window.findChild<QToolButton*>("btnPolling");
+  ASSERT_NE(polling, nullptr);
+  EXPECT_FALSE(polling->isEnabled());
+  const std::string elsewhere = home.file("Elsewhere");
+  fs::create_directories(elsewhere);
+  std::string opened;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TdlgPreferences*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    opened = dialog->windowTitle().toStdString();
+    dialog->cbConnectionType->setCurrentIndex(2);
+    dialog->dePollingPath->setText(QString::fromStdString(elsewhere));
+    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+  });
+  auto* item = window.findChild<QAction*>("mnuPreferences");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isEnabled());
+  item->trigger();
+  EXPECT_EQ(opened, "Preferences");
+  EXPECT_EQ(window.findChild<QLabel*>("pnlPath")->text().toStdString(), "Polling Path : " + elsewhere);
+  EXPECT_TRUE(polling->isEnabled());
+  EXPECT_TRUE(windowPrompter.errors.empty());
+}
+
+}  // namespace
+}  // namespace polling::gui
