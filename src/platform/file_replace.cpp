@@ -36,4 +36,18 @@ void moveFile(const fs::path& source, const fs::path& target) {
   if (ec) fail("Cannot move", source, target, ec);
 }
 
+void linkOrCopyFile(const fs::path& source, const fs::path& target) {
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".link");
+  std::error_code ec;
+  fs::remove(temp, ec);
+  fs::create_hard_link(source, temp, ec);
+  if (ec) return replaceFile(source, target);
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    fail("Cannot link", source, target, ec);
+  }
+}
+
 }  // namespace polling

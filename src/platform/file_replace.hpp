@@ -11,5 +11,10 @@ void replaceFile(const std::filesystem::path& source, const std::filesystem::pat
 // Moves `source` to `target`, replacing it: a rename, or a replacing copy and then the
 // removal of `source` across file systems. Throws std::runtime_error naming both files.
 void moveFile(const std::filesystem::path& source, const std::filesystem::path& target);
+// Gives `target` the content of `source` without writing it again: a hard link where the
+// file system allows, otherwise a copy. `target` is replaced by a rename, never written
+// through, so a file it was linked to before keeps its content. Whoever writes either
+// file later must replace it the same way. Throws std::runtime_error naming both files.
+void linkOrCopyFile(const std::filesystem::path& source, const std::filesystem::path& target);
 
 }  // namespace polling

@@ -104,13 +104,21 @@ void ZipArchive::setPassword(const std::string& password) {
   if (zip_set_default_password(zip_.get(), password.c_str()) != 0) fail("Cannot set the password of " + path_);
 }
 
-void ZipArchive::addFile(const std::filesystem::path& file, const std::string& entryName) {
+void ZipArchive::addFile(const std::filesystem::path& file, const std::string& entryName, Method method) {
+  const std::string what = "Cannot add " + file.string() + " to " + path_;
   zip_source_t* source = zip_source_file(zip_.get(), file.c_str(), 0, -1);
-  if (!source) fail("Cannot add " + file.string() + " to " + path_);
-  if (zip_file_add(zip_.get(), entryName.c_str(), source, ZIP_FL_ENC_GUESS) < 0) {
+  if (!source) fail(what);
+  const zip_int64_t index = zip_file_add(zip_.get(), entryName.c_str(), source, ZIP_FL_ENC_GUESS);
+  if (index < 0) {
     zip_source_free(source);
-    fail("Cannot add " + file.string() + " to " + path_);
+    fail(what);
   }
+  constexpr zip_uint32_t kDeflateLevel = 6;
+  const bool set = method == Method::Deflate
+                       ? zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                                  kDeflateLevel) == 0
+                       : zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
+  if (!set) fail(what);
 }
 
 void ZipArchive::commit() {

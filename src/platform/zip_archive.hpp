@@ -2,6 +2,9 @@
 // A ZIP archive file through libzip; the object owns the open archive.
 //
 // Writing: `create` starts a new archive, `addFile` lists files, `commit` writes them.
+// Entries are deflated at level 6, the trade of `zip`'s default: the highest level costs
+// more than twice the time for a fraction of a per cent; files that are compressed
+// already (archives) are better stored.
 // libzip writes into a temporary file and renames it over the archive, so a failed
 // commit leaves an archive of the same name as it was. An archive dropped without
 // commit is discarded.
@@ -32,8 +35,11 @@ class ZipArchive {
 
   // The password for reading encrypted entries.
   void setPassword(const std::string& password);
-  // Lists `file` to be stored, compressed, under `entryName`; it is read at commit.
-  void addFile(const std::filesystem::path& file, const std::string& entryName);
+  enum class Method { Deflate, Store };
+  // Lists `file` to be stored under `entryName`, deflated or as it is; it is read at
+  // commit.
+  void addFile(const std::filesystem::path& file, const std::string& entryName,
+               Method method = Method::Deflate);
   // Writes the archive and closes it; the object is then empty.
   void commit();
   // Writes every entry into `dir` under its bare name (bareEntryName), replacing a file

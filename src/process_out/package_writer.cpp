@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -53,21 +54,43 @@ std::vector<fs::path> filesEndingIn(const std::string& dir, std::string_view suf
 }
 
 // A missing working database is a failure: packing the copy of an earlier run instead
-// would send old data as new.
-void copyWorkingDatabases(const std::string& process) {
+// would send old data as new. Nothing writes the working databases after this, so the
+// packing name may share the working file.
+void linkWorkingDatabases(const std::string& process) {
   for (const PartContent& part : kParts) {
-    const std::string from = process + part.database + "1.gdb";
-    const std::string to = process + part.database + ".gdb";
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) throw std::runtime_error("Cannot copy " + from + " to " + to + ": " + ec.message());
+    linkOrCopyFile(process + part.database + "1.gdb", process + part.database + ".gdb");
   }
 }
 
-void writeArchive(const std::string& archive, const std::vector<fs::path>& files) {
+void writeArchive(const std::string& archive, const std::vector<fs::path>& files, ZipArchive::Method method) {
   ZipArchive zip = ZipArchive::create(archive);
-  for (const fs::path& file : files) zip.addFile(file, file.filename().string());
+  for (const fs::path& file : files) zip.addFile(file, file.filename().string(), method);
   zip.commit();
+}
+
+std::string fileContent(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in.eof() && in.fail()) throw std::runtime_error("Cannot read " + file.string());
+  return content;
+}
+
+// What part `k` holds: its database's key and the name and content of its other files.
+std::string partKey(const PartReuse& reuse, size_t k, const std::vector<fs::path>& files) {
+  std::string key = reuse.databaseKeys[k];
+  for (const fs::path& file : files)
+    if (file.filename() != std::string(kParts[k].database) + ".gdb")
+      key += '\n' + file.filename().string() + '\n' + fileContent(file);
+  return key;
+}
+
+// Writes part `k`, or links it to the same part written earlier in the run.
+void writePart(const PartReuse& reuse, size_t k, const std::string& archive, const std::vector<fs::path>& files) {
+  if (!reuse.built) return writeArchive(archive, files, ZipArchive::Method::Deflate);
+  const std::string key = partKey(reuse, k, files);
+  if (const std::string* packed = reuse.built->findPart(key)) return linkOrCopyFile(*packed, archive);
+  writeArchive(archive, files, ZipArchive::Method::Deflate);
+  reuse.built->addPart(key, archive);
 }
 
 // The manifest of the parts that go into the combined archive, written into Process/.
@@ -91,7 +114,7 @@ void writeCombined(const std::string& process, const std::string& name, const st
   for (const fs::directory_entry& entry : fs::directory_iterator(process))
     if (entry.path().filename().string().starts_with(name)) fs::remove(entry.path());
   const std::string built = process + name;
-  writeArchive(built, files);
+  writeArchive(built, files, ZipArchive::Method::Store);
   moveFile(built, target);
 }
 
@@ -103,10 +126,10 @@ void showStep(app::RunView& view, const std::string& archive, const char* descri
 }
 
 void packStation(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day toDate,
-                 app::RunView& view) {
+                 app::RunView& view, const PartReuse& reuse) {
   const std::string process = outDir(station) + "Process/";
   const std::string resume = outDir(station) + "Resume/";
-  copyWorkingDatabases(process);
+  linkWorkingDatabases(process);
   createDirectoryLevel(resume);
   for (size_t k = 0; k < names.parts.size(); ++k) {
     const std::string archive = resume + names.parts[k];
@@ -114,7 +137,7 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
     if (kParts[k].withPreferences) files = filesEndingIn(process, ".ini");
     files.push_back(process + kParts[k].database + ".gdb");
     showStep(view, archive, "Resume File", static_cast<int>(k) + 1);
-    writeArchive(archive, files);
+    writePart(reuse, k, archive, files);
     logPackingStep(station.station, archive, "Done");
   }
   const std::string combined = outDir(station) + "Files/" + names.combined;
@@ -128,11 +151,11 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
 }  // namespace
 
 bool ExecBackup(const PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
-                app::RunView& view) {
+                app::RunView& view, const PartReuse& reuse) {
   showPackingStart(view, "Compress In Progress ...");
   logPackingStart(station.station, kActivity);
   try {
-    packStation(station, writtenPackageNames(mainStore, station, toDate), toDate, view);
+    packStation(station, writtenPackageNames(mainStore, station, toDate), toDate, view, reuse);
   } catch (const std::exception& e) {
     logPackingStep(station.station, e.what(), "Error");
     logPackingEnd(station.station, kActivity, "Error");

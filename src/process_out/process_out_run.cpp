@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "db/batch_move.hpp"
@@ -12,12 +13,32 @@
 #include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::process_out {
+
+// The central databases, read through one snapshot each for the whole run, so that the
+// packages of all stations are consistent with each other while the point of sale keeps
+// writing, and stations with the same steps get the same rows.
+struct RunSnapshot {
+  std::array<db::Transaction, 4> central;
+  db::Transaction& source(Db d) { return central[static_cast<int>(d)]; }
+};
+
+// The package databases of one station: written until the station is done, or taken
+// whole from a station of the run that built the same database (`reused`).
+struct StationPackage {
+  DatabaseKeys keys;
+  std::array<const BuiltPackages::Database*, 4> reused{};
+  std::array<std::optional<db::Transaction>, 4> writing;
+  std::array<std::vector<bool>, 4> guardedOutcomes;  // of the databases written here
+  bool isReused(Db d) const { return reused[static_cast<int>(d)] != nullptr; }
+};
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,33 +54,20 @@ constexpr const char* kLeftovers[] = {"Setup.ini",    "Barcode.ini",  "Scale.ini
                                       "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",  "ZeroSys1.gdb",
                                       "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
 
+RunSnapshot beginRun(stations::TdmPolling& dm) {
+  using db::Isolation;
+  using db::Transaction;
+  return RunSnapshot{{Transaction(dm.dbFromSys, Isolation::Snapshot), Transaction(dm.dbFromApp, Isolation::Snapshot),
+                      Transaction(dm.dbFromStk, Isolation::Snapshot), Transaction(dm.dbFromHis, Isolation::Snapshot)}};
+}
+
 std::string processDir(const std::string& root, const std::string& station) {
   return outDir({root, station, ""}) + "Process/";
 }
 
-
 void reopen(db::Table& table) {
   table.close();
   table.open();
-}
-
-// The open transactions of one station: the central databases read in one snapshot so
-// that the package is consistent while the point of sale keeps writing; the package
-// databases written until the station is done.
-struct StationTransactions {
-  std::array<db::Transaction, 4> central;
-  std::array<db::Transaction, 4> package;
-  db::Transaction& source(Db d) { return central[static_cast<int>(d)]; }
-  db::Transaction& target(Db d) { return package[static_cast<int>(d)]; }
-};
-
-StationTransactions beginStation(stations::TdmPolling& dm) {
-  using db::Isolation;
-  using db::Transaction;
-  return StationTransactions{
-      {Transaction(dm.dbFromSys, Isolation::Snapshot), Transaction(dm.dbFromApp, Isolation::Snapshot),
-       Transaction(dm.dbFromStk, Isolation::Snapshot), Transaction(dm.dbFromHis, Isolation::Snapshot)},
-      {Transaction(dm.dbToSys), Transaction(dm.dbToApp), Transaction(dm.dbToStk), Transaction(dm.dbToHis)}};
 }
 
 // The stores whose journals an information-centre station receives: its own code and
@@ -84,40 +92,33 @@ std::string nowText() {
   return shortDate(now) + " " + longTime(now);
 }
 
-// Carries out the steps of one exporter for one station.
+// Carries out the steps of one exporter for one station. A step into a database taken
+// from another station is shown and logged as it was for that station, without copying.
 class StepRunner {
  public:
-  StepRunner(StationTransactions& tra, app::RunView& view, const std::string& station,
+  StepRunner(RunSnapshot& snapshot, StationPackage& package, app::RunView& view, const std::string& station,
              const std::string& processDir, std::chrono::milliseconds pause)
-      : tra_(tra), view_(view), station_(station), processDir_(processDir), pause_(pause) {}
+      : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir),
+        pause_(pause) {}
 
   void operator()(const CopyStep& s) {
     show(packageLabel(s.target), s.table, s.description);
-    db::Transaction& target = tra_.target(s.target);
-    if (!s.copyRows) {
-      // A switched-off copy still opens its package table (and its query, when it has one).
-      db::describeTable(target, s.table);
-      if (!s.sql.empty()) db::Statement(tra_.source(s.source), s.sql);
-      return;
-    }
-    db::batchMove(tra_.source(s.source), s.sql, target, s.table, s.mode,
-                  [&](long long) { view_.repaint(); });
+    copied_ = !package_.isReused(s.target);
+    if (copied_) copy(s);
   }
   void operator()(const GuardedCopy& s) {
-    // A failed pass is undone whole, so it never leaves part of its rows behind.
-    db::Transaction& target = tra_.target(s.copy.target);
-    target.execute("SAVEPOINT SECOND_PASS");
-    try {
-      (*this)(s.copy);
-      target.execute("RELEASE SAVEPOINT SECOND_PASS");
-      logs::WriteStationLog(s.prefix, station_, s.text + "   (Done)");
-    } catch (const db::DbError&) {
-      target.execute("ROLLBACK TO SAVEPOINT SECOND_PASS");
-      logs::WriteStationLog(s.prefix, station_, s.text + "   (Error)");
-    }
+    show(packageLabel(s.copy.target), s.copy.table, s.copy.description);
+    const int d = static_cast<int>(s.copy.target);
+    copied_ = !package_.isReused(s.copy.target);
+    const bool done = copied_ ? guardedCopy(s.copy) : package_.reused[d]->guardedOutcomes.at(reusedGuarded_[d]++);
+    if (copied_) package_.guardedOutcomes[d].push_back(done);
+    logs::WriteStationLog(s.prefix, station_, s.text + (done ? "   (Done)" : "   (Error)"));
   }
   void operator()(const LogStep& s) { logs::WriteStationLog(s.prefix, station_, s.text); }
-  void operator()(const PauseStep&) { std::this_thread::sleep_for(pause_); }
+  // The rest after a copy; a copy not carried out needs none.
+  void operator()(const PauseStep&) {
+    if (copied_) std::this_thread::sleep_for(pause_);
+  }
   void operator()(const FileCopyStep& s) {
     show("Preferences", s.file, s.description);
     // A preference file that is not there is not sent; that is no error.
@@ -126,6 +127,29 @@ class StepRunner {
   }
 
  private:
+  void copy(const CopyStep& s) {
+    db::Transaction& target = *package_.writing[static_cast<int>(s.target)];
+    if (!s.copyRows) {
+      // A switched-off copy still opens its package table (and its query, when it has one).
+      db::describeTable(target, s.table);
+      if (!s.sql.empty()) db::Statement(snapshot_.source(s.source), s.sql);
+      return;
+    }
+    db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+  }
+  // A failed pass is undone whole, so it never leaves part of its rows behind.
+  bool guardedCopy(const CopyStep& s) {
+    db::Transaction& target = *package_.writing[static_cast<int>(s.target)];
+    target.execute("SAVEPOINT SECOND_PASS");
+    try {
+      copy(s);
+      target.execute("RELEASE SAVEPOINT SECOND_PASS");
+      return true;
+    } catch (const db::DbError&) {
+      target.execute("ROLLBACK TO SAVEPOINT SECOND_PASS");
+      return false;
+    }
+  }
   void show(const std::string& label, const std::string& table, const std::string& description) {
     view_.setText(RunLabel::lblCategory, label);
     view_.setText(RunLabel::lblFiles, table);
@@ -133,11 +157,14 @@ class StepRunner {
     view_.repaint();
   }
 
-  StationTransactions& tra_;
+  RunSnapshot& snapshot_;
+  StationPackage& package_;
   app::RunView& view_;
   const std::string& station_;
   const std::string& processDir_;
   std::chrono::milliseconds pause_;
+  bool copied_ = false;
+  std::array<size_t, 4> reusedGuarded_{};
 };
 
 }  // namespace
@@ -240,18 +267,21 @@ bool ProcessOut::StartProcessOut() {
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
   logs::WritePollingLog(logs::kTop, "", "Process Out   (Start)");
+  RunSnapshot snapshot = beginRun(dm_);
+  BuiltPackages built;
   bool allPacked = true;
   int number = 1;
   for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next()) {
     const std::string station = stations.text("P_STORE");
+    const std::string dir = processDir(root, station);
     setGauge(RunGauge::Gauge1, number, total);
     view_.setProgress(RunGauge::Gauge2, 0);
     view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
     view_.setText(RunLabel::lblStation, station);
     view_.repaint();
+    StationPackage package;
     try {
-      dm_.connectPackage(processDir(root, station), "1");
-      exportStation(station, stations.text("P_STATUS"));
+      exportStation(station, stations.text("P_STATUS"), dir, snapshot, built, package);
     } catch (const std::exception& e) {
       dm_.dropPackage();
       logs::logRunError(station, e.what());
@@ -260,22 +290,21 @@ bool ProcessOut::StartProcessOut() {
     ++number;
     logs::WriteStationLog(logs::kTop, station, "Process Out   (End)");
     logs::WritePollingLog(logs::kStep, station, "Process Out   (End)");
-    // The package databases are closed before their files are packed.
+    // The package databases are closed before their files are packed or shared.
     dm_.disconnectPackage();
-    const PackageStation package{root, station, identity_.defaultStore};
-    if (!ExecBackup(package, identity_.isMainStore(), to_, view_)) allPacked = false;
+    for (int d = 0; d < 4; ++d)
+      if (!package.reused[d])
+        built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", package.guardedOutcomes[d]});
+    const PackageStation packed{root, station, identity_.defaultStore};
+    if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
   }
+  for (db::Transaction& t : snapshot.central) t.commit();
   logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
   return allPacked;
 }
 
-void ProcessOut::exportStation(const std::string& station, const std::string& status) {
-  StationTransactions tra = beginStation(dm_);
-  auto& jobs = dm_.tblJob;
-  const int total = jobs.recordCount();
-  logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
-  logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
-
+std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,
+                                                       RunSnapshot& snapshot) {
   JobContext context;
   context.identity = runIdentity(identity_);
   context.from = from_;
@@ -283,32 +312,58 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
   context.station = station;
   context.stationStatus = status;
   if (!status.empty() && status[0] == '3') context.storeList = stationStoreList(dm_, station);
-  context.mainLevel = defaultPrice(tra.source(Db::Sys), identity_.defaultStore);
-  context.stationLevel = defaultPrice(tra.source(Db::Sys), station);
+  context.mainLevel = defaultPrice(snapshot.source(Db::Sys), identity_.defaultStore);
+  context.stationLevel = defaultPrice(snapshot.source(Db::Sys), station);
   context.supplierLink = settings_.yes(settings::kSupplierLink);
   context.sales = {settings_.numberFlag(settings::kPosSales),    settings_.numberFlag(settings::kPosCloseInfo),
                    settings_.numberFlag(settings::kPosPayment),  settings_.numberFlag(settings::kPosPaySumm),
                    settings_.numberFlag(settings::kPosSalesDtl), settings_.numberFlag(settings::kPosTransVoid),
                    settings_.numberFlag(settings::kPosTimeAttendance)};
+  std::vector<std::vector<Step>> jobs;
+  auto& rows = dm_.tblJob;
+  for (rows.first(); !rows.eof() && !rows.isEmpty(); rows.next()) {
+    context.job = {rows.text("P_FILE"), rows.text("P_TYPE"), rows.text("P_TABLE"),
+                   static_cast<int>(settings::parseInteger(rows.text("P_FILENO")).value_or(-1)), rows.text("P_DESC"),
+                   rows.text("P_STATUS")};
+    context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
+    context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
+    jobs.push_back(exportJob(context));
+  }
+  return jobs;
+}
 
-  const std::string dir = processDir(settings::pollingRoot(settings_), station);
-  StepRunner runStep(tra, view_, station, dir, pause_);
+void ProcessOut::exportStation(const std::string& station, const std::string& status, const std::string& dir,
+                               RunSnapshot& snapshot, BuiltPackages& built, StationPackage& package) {
+  const std::vector<std::vector<Step>> jobs = planStation(station, status, snapshot);
+  std::vector<Step> all = Job99();
+  for (const auto& job : jobs) all.insert(all.end(), job.begin(), job.end());
+  std::array<bool, 4> write{};
+  for (int d = 0; d < 4; ++d) {
+    package.keys[d] = databaseKey(static_cast<Db>(d), all);
+    package.reused[d] = built.findDatabase(package.keys[d]);
+    write[d] = !package.reused[d];
+    if (package.reused[d]) linkOrCopyFile(package.reused[d]->workingFile, dir + kDatabaseNames[d] + "1.gdb");
+  }
+  dm_.connectPackage(dir, "1", write);
+  db::Attachment* const connections[] = {&dm_.dbToSys, &dm_.dbToApp, &dm_.dbToStk, &dm_.dbToHis};
+  for (int d = 0; d < 4; ++d)
+    if (write[d]) package.writing[d].emplace(*connections[d]);
+
+  logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
+  logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
+  StepRunner runStep(snapshot, package, view_, station, dir, pause_);
+  const int total = static_cast<int>(jobs.size());
   int number = 1;
-  for (jobs.first(); !jobs.eof() && !jobs.isEmpty(); jobs.next(), ++number) {
-    setGauge(RunGauge::Gauge2, number, total);
+  for (const auto& job : jobs) {
+    setGauge(RunGauge::Gauge2, number++, total);
     view_.setText(RunLabel::lblDateTime, nowText());
     view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
     view_.repaint();
-    const std::string fileNo = jobs.text("P_FILENO");
-    context.job = {jobs.text("P_FILE"), jobs.text("P_TYPE"), jobs.text("P_TABLE"),
-                   static_cast<int>(settings::parseInteger(fileNo).value_or(-1)), jobs.text("P_DESC"), jobs.text("P_STATUS")};
-    context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
-    context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
-    for (const Step& step : exportJob(context)) std::visit(runStep, step);
+    for (const Step& step : job) std::visit(runStep, step);
   }
   for (const Step& step : Job99()) std::visit(runStep, step);
-  for (auto& t : tra.package) t.commit();
-  for (auto& t : tra.central) t.commit();
+  for (auto& t : package.writing)
+    if (t) t->commit();
 }
 
 }  // namespace polling::process_out

@@ -16,10 +16,14 @@
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_out/exporters.hpp"
+#include "process_out/package_reuse.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 
 namespace polling::process_out {
+
+struct RunSnapshot;
+struct StationPackage;
 
 class ProcessOut {
  public:
@@ -55,7 +59,13 @@ class ProcessOut {
  private:
   void CopyZeroFiles();
   bool StartProcessOut();
-  void exportStation(const std::string& station, const std::string& status);
+  // The steps of each job row of the station, in order.
+  std::vector<std::vector<Step>> planStation(const std::string& station, const std::string& status,
+                                             RunSnapshot& snapshot);
+  // Fills the station's package databases in `dir`: each database whose key was built
+  // earlier in the run is linked to that build, the others are written here.
+  void exportStation(const std::string& station, const std::string& status, const std::string& dir,
+                     RunSnapshot& snapshot, BuiltPackages& built, StationPackage& package);
   void setGauge(app::RunGauge gauge, int n, int total);
 
   stations::TdmPolling& dm_;

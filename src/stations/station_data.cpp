@@ -95,12 +95,19 @@ bool TdmPolling::storeExists(const std::string& code) {
   return tra.scalar("SELECT M_CODE FROM MAS_STORE WHERE M_CODE = ?", {code}).has_value();
 }
 
-void TdmPolling::connectPackage(const std::string& dir, const std::string& suffix) {
+void TdmPolling::connectPackage(const std::string& dir, const std::string& suffix, std::array<bool, 4> which) {
   disconnectPackage();
-  dbToSys = db::Attachment::open(dir + "ZeroSys" + suffix + ".gdb", kDizera);
-  dbToApp = db::Attachment::open(dir + "ZeroApp" + suffix + ".gdb", kDizera);
-  dbToStk = db::Attachment::open(dir + "ZeroStk" + suffix + ".gdb", kDizera);
-  dbToHis = db::Attachment::open(dir + "ZeroHis" + suffix + ".gdb", kSysdba);
+  struct Package {
+    db::Attachment& connection;
+    const char* name;
+    const db::Credentials& who;
+  };
+  const Package packages[] = {{dbToSys, "ZeroSys", kDizera},
+                              {dbToApp, "ZeroApp", kDizera},
+                              {dbToStk, "ZeroStk", kDizera},
+                              {dbToHis, "ZeroHis", kSysdba}};
+  for (size_t i = 0; i < which.size(); ++i)
+    if (which[i]) packages[i].connection = db::Attachment::open(dir + packages[i].name + suffix + ".gdb", packages[i].who);
 }
 
 void TdmPolling::dropPackage() noexcept {

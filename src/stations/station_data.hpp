@@ -4,6 +4,7 @@
 // what a killed Process In left in limbo there (package_intake.hpp) and opens the
 // tables; a database or table that is missing fails the creation with the database's
 // message (DbError).
+#include <array>
 #include <string>
 
 #include "db/attachment.hpp"
@@ -78,8 +79,10 @@ class TdmPolling {
 
   // Points the four "To" connections at the package databases in `dir`: ZeroSys, ZeroApp,
   // ZeroStk and ZeroHis followed by `suffix` and ".gdb" (Process Out fills the working
-  // copies "ZeroSys1.gdb" ...). Throws DbError.
-  void connectPackage(const std::string& dir, const std::string& suffix = "");
+  // copies "ZeroSys1.gdb" ...). Only the databases flagged in `which` (Sys, App, Stk,
+  // His) are connected; the others stay closed. Throws DbError.
+  void connectPackage(const std::string& dir, const std::string& suffix = "",
+                      std::array<bool, 4> which = {true, true, true, true});
   // Closes them; throws DbError when Firebird refuses.
   void disconnectPackage();
   // Drops them without a word, after a failure that is already on its way.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include "db/statement.hpp"
@@ -235,6 +236,119 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
     EXPECT_NE(text.find("ZeroHis1.gdb", last), std::string::npos) << text.substr(last);
     EXPECT_TRUE(text.ends_with("   (Error) \r\n")) << text.substr(last);
   }
+}
+
+// Every row of every table of a package database, as text, sorted per table.
+using Dump = std::map<std::string, std::vector<std::string>>;
+Dump dumpDatabase(const std::string& file, const std::vector<std::string>& skip = {}) {
+  Dump dump;
+  for (const std::string& table : column(file, "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS "
+                                               "WHERE RDB$SYSTEM_FLAG = 0 AND RDB$VIEW_BLR IS NULL")) {
+    if (std::find(skip.begin(), skip.end(), table) != skip.end()) continue;
+    std::vector<std::string>& lines = dump[table];
+    for (const auto& row : rows(file, "SELECT * FROM " + table)) {
+      std::string line;
+      for (const auto& value : row) line += value.value_or("NULL") + "|";
+      lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+  }
+  return dump;
+}
+
+constexpr const char* kPackageDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
+
+// Stations that share one Process Out run: each station's package is what it would be
+// alone, whether its package databases are built for it or shared with another station.
+class SharedRunTest : public ProcessOutRunTest {
+ protected:
+  // Station 0002 with the job rows of 0001, its own MAS_STORE row and option string.
+  void addStation(const std::string& status) {
+    exec("ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC, M_DEFAULTPRICE) VALUES ('0002', 'Outlet 2', 'OUTLET')"});
+    exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0002', 'T', " + db::quote(status) + ")",
+                     "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) "
+                     "SELECT '0002', P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS FROM POL_STATION_JOB "
+                     "WHERE P_STORE = '0001'"});
+  }
+  void activate(const std::string& active) {
+    exec("ZorvStk", {"UPDATE POL_STATION SET P_ACTIVE = IIF(P_STORE IN (" + active + "), 'T', 'F')"});
+  }
+  // The package databases of `station` after the last run; POL_STATION left out, since
+  // the tests switch its active flags between runs.
+  std::vector<Dump> packageOf(const std::string& station) {
+    std::vector<Dump> dumps;
+    for (const char* file : kPackageDatabases)
+      dumps.push_back(dumpDatabase(root + "/Out/" + station + "/Process/" + file, {"POL_STATION"}));
+    return dumps;
+  }
+  // The station log's step lines of the last run, without the station code.
+  std::vector<std::string> stepLines(const std::string& station) {
+    const auto lines = logLines(home.path() / ("Log/Polling/Polling-" + station + ".Log"));
+    const auto start = std::find(lines.rbegin(), lines.rend(), "#1  [" + station + "] - Process Out   (Start) \r");
+    std::vector<std::string> out;
+    for (auto it = start.base() - 1; it != lines.end(); ++it) {
+      std::string line = *it;
+      line.replace(line.find(station), station.size(), "st");
+      if (line.find("#12 [st] - /") == std::string::npos) out.push_back(line);  // archive paths name the station
+    }
+    return out;
+  }
+
+  const app::StoreIdentity mainStore{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+};
+
+TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
+  addStation("00000000000000000000");
+  exec("ZorvStk", {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_DATE, S_STORE_FROM, S_STATUS) VALUES ('Q4', 'Q', '2024-03-04', '0002', 'L')"});
+  std::map<std::string, std::vector<Dump>> alone;
+  for (const std::string station : {"0001", "0002"}) {
+    activate(db::quote(station));
+    ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+    alone[station] = packageOf(station);
+  }
+  activate("'0001', '0002'");
+  view = test::RecordingView{};
+  ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+
+  for (const std::string station : {"0001", "0002"}) {
+    SCOPED_TRACE(station);
+    EXPECT_EQ(packageOf(station), alone[station]);
+    EXPECT_TRUE(fs::exists(root + "/Out/" + station + "/Files/M-2024-03-05-" + station + ".#ZV"));
+  }
+  // The shared databases hold the master files; each station has its own journals.
+  EXPECT_EQ(alone["0002"][1], alone["0001"][1]);
+  EXPECT_EQ(column(package("ZeroStk.gdb"), "SELECT S_ID FROM STK_MLEDGER"), std::vector<std::string>{"Q1"});
+  EXPECT_EQ(column(root + "/Out/0002/Process/ZeroStk.gdb", "SELECT S_ID FROM STK_MLEDGER ORDER BY 1"),
+            (std::vector<std::string>{"Q3", "Q4"}));
+  // Every station's log shows every step, with the outcome of the guarded passes too.
+  EXPECT_EQ(stepLines("0002"), stepLines("0001"));
+  EXPECT_NE(std::find(stepLines("0002").begin(), stepLines("0002").end(),
+                      "#122 [st] - [Process Out] User Maintenance (Sp Schema)   (Error) \r"),
+            stepLines("0002").end());
+  EXPECT_EQ(std::count(view.texts.begin(), view.texts.end(),
+                       std::pair{app::RunLabel::lblFiles, std::string("Mas_Stock_Price")}),
+            2);
+  // The part archives read back with unzip and hold the same entries.
+  for (const std::string station : {"0001", "0002"})
+    EXPECT_EQ(test::run("unzip -Z1 '" + root + "/Out/" + station + "/Resume/M02-" + station + ".#ZV'").output,
+              "ZeroApp.gdb\n");
+}
+
+TEST_F(SharedRunTest, StationsThatDifferInOneSettingGetTheirOwnRows) {
+  // 0002 takes the main store's price level instead of its own.
+  addStation("01000000000000000000");
+  ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+  const std::string other = root + "/Out/0002/Process/";
+  EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_PLULINKID || M_LEVEL FROM MAS_STOCK_PRICE"),
+            std::vector<std::string>{"L1OUTLET"});
+  EXPECT_EQ(column(other + "ZeroApp.gdb", "SELECT M_PLULINKID || M_LEVEL FROM MAS_STOCK_PRICE"),
+            std::vector<std::string>{"L1RETAIL"});
+  // What does not depend on the setting is the same for both.
+  for (const char* file : {"ZeroSys.gdb", "ZeroHis.gdb"})
+    EXPECT_EQ(dumpDatabase(other + file), dumpDatabase(package(file))) << file;
+  EXPECT_EQ(column(other + "ZeroApp.gdb", "SELECT M_PLULINKID FROM MAS_STOCK ORDER BY 1"),
+            (std::vector<std::string>{"L1", "L2"}));
+  EXPECT_NE(test::readFile(root + "/Out/0002/Resume/M02-0002.#ZV"), test::readFile(root + "/Out/0001/Resume/M02-0001.#ZV"));
 }
 
 }  // namespace
