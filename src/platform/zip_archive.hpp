@@ -1,14 +1,17 @@
 #pragma once
 // A ZIP archive file through libzip; the object owns the open archive.
 //
-// Writing: `create` starts a new archive, `addFile` lists files, `commit` writes them.
+// Writing: `create` starts a new archive, `addFile` lists files (encrypted with WinZip
+// AES-256 after `encryptWith`), `commit` writes them.
 // libzip writes into a temporary file and renames it over the archive, so a failed
 // commit leaves an archive of the same name as it was. An archive dropped without
 // commit is discarded.
 // Reading: `open` opens an existing archive; `extractAll` writes out its entries, and
 // decrypts entries made with ZIP's standard password encryption (what `zip -P` makes)
-// or WinZip AES when the password is set.
-// Errors: std::runtime_error naming the archive (and the entry or file) and the reason.
+// or WinZip AES when the password is set; WinZip AES entries take the AES password
+// instead when one is set.
+// Errors: std::runtime_error naming the archive (and the entry or file) and the reason;
+// WrongPassword when a WinZip AES entry does not open with the password it was given.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -18,6 +21,12 @@
 struct zip;
 
 namespace polling {
+
+// A WinZip AES entry that the password given does not open.
+class WrongPassword : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ZipArchive {
  public:
@@ -32,6 +41,11 @@ class ZipArchive {
 
   // The password for reading encrypted entries.
   void setPassword(const std::string& password);
+  // The password for reading WinZip AES entries; without one they take setPassword's.
+  void setAesPassword(const std::string& password);
+  // Entries added from now on are encrypted with WinZip AES-256 under `password`; an
+  // empty password leaves them unencrypted.
+  void encryptWith(const std::string& password);
   // Lists `file` to be stored, compressed, under `entryName`; it is read at commit.
   void addFile(const std::filesystem::path& file, const std::string& entryName);
   // Writes the archive and closes it; the object is then empty.
@@ -53,6 +67,8 @@ class ZipArchive {
 
   std::unique_ptr<zip, Discard> zip_;
   std::string path_;
+  std::string aesPassword_;      // empty: AES entries take the default password
+  std::string encryptPassword_;  // empty: entries are added unencrypted
 };
 
 // An entry's name without any directory part: what follows the last "/" or "\".

@@ -14,8 +14,9 @@ namespace polling::process_out {
 //  3. writes every "*.#ZV" of Resume/ and their manifest ("Manifest.txt": sender,
 //     receiver, file date, a new package id, each part's size and SHA-256) into the
 //     combined archive, built in Process/ and renamed into Files/ when complete.
-// Entries are stored compressed and unencrypted, under their bare names; patterns match
-// without regard to case. Each archive is written afresh, replacing the one of the same
+// Entries are stored compressed under their bare names, unencrypted but for the combined
+// archive's when the station carries a package key: those are encrypted with WinZip
+// AES-256 under it. Patterns match without regard to case. Each archive is written afresh, replacing the one of the same
 // name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles
 // and lblDesc; logs the "Compressing" lines and one "(Done)" line per archive.
 // The caller closes its connections to the working databases first.

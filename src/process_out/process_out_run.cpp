@@ -262,7 +262,7 @@ bool ProcessOut::StartProcessOut() {
     logs::WritePollingLog(logs::kStep, station, "Process Out   (End)");
     // The package databases are closed before their files are packed.
     dm_.disconnectPackage();
-    const PackageStation package{root, station, identity_.defaultStore};
+    const PackageStation package{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
     if (!ExecBackup(package, identity_.isMainStore(), to_, view_)) allPacked = false;
   }
   logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
