@@ -150,8 +150,9 @@ TEST_F(TwoHomesTest, AnEncryptedPackageOpensOnlyWithTheChainsKey) {
     fs::copy(remote.path(), h->path(), fs::copy_options::recursive);
     IniFile(h->file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", h->file("DB/Polling"));
   }
-  for (const auto& [h, key] : {std::pair{&home, "chain key 1"}, {&remote, "chain key 1"}, {&otherKey, "chain key 2"}})
-    IniFile(h->file("Polling.ini")).writeString("GENERAL", "PACKAGE_KEY", key);
+  const std::pair<const test::TempDir*, const char*> keys[] = {
+      {&home, "chain key 1"}, {&remote, "chain key 1"}, {&otherKey, "chain key 2"}};
+  for (const auto& [h, key] : keys) IniFile(h->file("Polling.ini")).writeString("GENERAL", "PACKAGE_KEY", key);
 
   run(home, "process-out --from 01/03/2024 --to 05/03/2024");
   const std::string archive = home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV");

@@ -50,8 +50,18 @@ def main():
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
     if args.tls:
-        from pyftpdlib.handlers import TLS_FTPHandler
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class DataHandler(TLS_DTPHandler):
+            # libcurl starts the TLS handshake of a passive data connection as soon as
+            # it connects, before the transfer command; pyftpdlib takes data on a data
+            # connection that awaits no transfer for a disconnect, unless told that
+            # the handshake is still going on.
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
         handler = logging_handler(TLS_FTPHandler, args.log)
+        handler.dtp_handler = DataHandler
         handler.certfile = args.tls
         handler.tls_control_required = True
         handler.tls_data_required = True

@@ -100,6 +100,7 @@ TEST_F(FtpsTransferTest, PackagesTravelEncryptedAndTheLoginOnlyAfterAuthTls) {
   ftp("TLS_CA_FILE", certificates_->caFile());
   for (const char* tls : {"2", "1"}) {
     for (const char* passive : {"1", "0"}) {
+      // With TLS the engine goes passive whatever USED_PASSIVE says.
       SCOPED_TRACE(std::string("USE_TLS=") + tls + " USED_PASSIVE=" + passive);
       ftp("USE_TLS", tls);
       ftp("USED_PASSIVE", passive);

@@ -117,8 +117,13 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // Active mode: the server connects back to the address of the control connection.
-  if (!server_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-  if (server_.tls == Tls::Never) return;
+  // Not with TLS: a firewall or NAT cannot read an encrypted PORT command to let the
+  // server's connection through, and libcurl 7.88 cannot put TLS on an active data
+  // connection at all.
+  if (server_.tls == Tls::Never) {
+    if (!server_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    return;
+  }
   // Explicit TLS: "AUTH TLS" before the login, then the control and data connections
   // encrypted alike.
   curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(server_.tls == Tls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY));

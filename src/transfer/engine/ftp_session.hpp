@@ -3,7 +3,8 @@
 // one request to the next. Every request is bounded by the connect and response
 // timeouts and aborted when a transfer stalls, so an unreachable or silent server never
 // hangs the caller. With USE_TLS the login and every transfer go through explicit TLS
-// (AUTH TLS), with the certificate checks of the job file.
+// (AUTH TLS), with the certificate checks of the job file, in passive mode whatever
+// USED_PASSIVE says.
 //
 // Errors: TransferError with libcurl's message, after a plain explanation for the TLS
 // failures (no TLS at the server, a certificate that does not verify). After an error

@@ -19,7 +19,7 @@ struct Server {
   std::string host;  // SERVER_HOSTNAME; "host:port" names another port than 21
   std::string user;
   std::string password;
-  bool passive = false;  // USED_PASSIVE "1"
+  bool passive = false;  // USED_PASSIVE "1"; with TLS the session is passive anyway
   bool log = false;      // CREATE_LOG_FILE "1"
   Tls tls = Tls::Never;  // USE_TLS
   bool verify = true;    // TLS_VERIFY: only "0" accepts any certificate under any name
