@@ -122,8 +122,9 @@ void ZipArchive::addFile(const std::filesystem::path& file, const std::string& e
     zip_source_free(source);
     fail("Cannot add " + file.string() + " to " + path_);
   }
-  if (!encryptPassword_.empty() &&
-      zip_file_set_encryption(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, encryptPassword_.c_str()) != 0)
+  if (encryptPassword_.empty()) return;
+  if (zip_file_set_encryption(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
+                              encryptPassword_.c_str()) != 0)
     fail("Cannot encrypt " + entryName + " in " + path_);
 }
 

@@ -16,8 +16,8 @@ namespace polling::process_out {
 //     combined archive, built in Process/ and renamed into Files/ when complete.
 // Entries are stored compressed under their bare names, unencrypted but for the combined
 // archive's when the station carries a package key: those are encrypted with WinZip
-// AES-256 under it. Patterns match without regard to case. Each archive is written afresh, replacing the one of the same
-// name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles
+// AES-256 under it. Patterns match without regard to case. Each archive is written
+// afresh, replacing the one of the same name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles
 // and lblDesc; logs the "Compressing" lines and one "(Done)" line per archive.
 // The caller closes its connections to the working databases first.
 //

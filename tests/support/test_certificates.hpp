@@ -34,7 +34,8 @@ class TestCertificates {
             quoted(key) + " -out " + quoted(request));
     std::ofstream(extensions) << "subjectAltName=" << altName << "\n";
     openssl("x509 -req -days 2 -in " + quoted(request) + " -CA " + quoted(caFile()) + " -CAkey " +
-            quoted(file("ca.key")) + " -CAcreateserial -extfile " + quoted(extensions) + " -out " + quoted(certificate));
+            quoted(file("ca.key")) + " -CAcreateserial -extfile " + quoted(extensions) + " -out " +
+            quoted(certificate));
     return joined(name, certificate, key);
   }
 

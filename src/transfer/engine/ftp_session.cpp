@@ -126,7 +126,8 @@ void FtpSession::start(const std::string& address) {
   }
   // Explicit TLS: "AUTH TLS" before the login, then the control and data connections
   // encrypted alike.
-  curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(server_.tls == Tls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY));
+  const long level = server_.tls == Tls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  curl_easy_setopt(c, CURLOPT_USE_SSL, level);
   curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, server_.verify ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, server_.verify ? 2L : 0L);
