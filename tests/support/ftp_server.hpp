@@ -36,7 +36,9 @@ class FtpServer {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    const std::string script = (std::filesystem::path(__FILE__).parent_path() / "ftp_server.py").string();
+    // An absolute path: ctest runs the tests in another directory than the build's, to
+    // which a relative __FILE__ would be relative.
+    const std::string script = std::string(POLLING_TEST_SUPPORT_DIR) + "/ftp_server.py";
     const std::string rootText = root.string();
     std::vector<const char*> argv{python.c_str(), script.c_str(), rootText.c_str(), user.c_str(), password.c_str()};
     for (const std::string& option : options) argv.push_back(option.c_str());
