@@ -76,6 +76,12 @@ std::string openError(int code) {
   return text;
 }
 
+bool isAes(zip_uint16_t method) {
+  return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
+}
+
+bool isPasswordError(int code) { return code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD; }
+
 }  // namespace
 
 void ZipArchive::Discard::operator()(zip* archive) const noexcept { zip_discard(archive); }
@@ -104,6 +110,10 @@ void ZipArchive::setPassword(const std::string& password) {
   if (zip_set_default_password(zip_.get(), password.c_str()) != 0) fail("Cannot set the password of " + path_);
 }
 
+void ZipArchive::setAesPassword(const std::string& password) { aesPassword_ = password; }
+
+void ZipArchive::encryptWith(const std::string& password) { encryptPassword_ = password; }
+
 void ZipArchive::addFile(const std::filesystem::path& file, const std::string& entryName, Method method) {
   const std::string what = "Cannot add " + file.string() + " to " + path_;
   zip_source_t* source = zip_source_file(zip_.get(), file.c_str(), 0, -1);
@@ -119,6 +129,10 @@ void ZipArchive::addFile(const std::filesystem::path& file, const std::string& e
                                                   kDeflateLevel) == 0
                        : zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
   if (!set) fail(what);
+  if (encryptPassword_.empty()) return;
+  if (zip_file_set_encryption(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
+                              encryptPassword_.c_str()) != 0)
+    fail("Cannot encrypt " + entryName + " in " + path_);
 }
 
 void ZipArchive::commit() {
@@ -140,7 +154,14 @@ void ZipArchive::extractAll(const std::filesystem::path& dir) {
 void ZipArchive::extractEntry(std::uint64_t index, const std::string& name,
                               const std::filesystem::path& target) {
   const std::string what = "Cannot extract " + name + " from " + path_;
-  Entry entry(zip_fopen_index(zip_.get(), index, 0));
+  zip_stat_t stat;
+  if (zip_stat_index(zip_.get(), index, 0, &stat) != 0) fail(what);
+  const bool aes = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && isAes(stat.encryption_method);
+  // A null password is the default one.
+  const char* password = aes && !aesPassword_.empty() ? aesPassword_.c_str() : nullptr;
+  Entry entry(zip_fopen_index_encrypted(zip_.get(), index, 0, password));
+  if (!entry && aes && isPasswordError(zip_error_code_zip(zip_get_error(zip_.get()))))
+    throw WrongPassword(what + ": " + zip_strerror(zip_.get()));
   if (!entry) fail(what);
   PendingFile out(target);
   std::array<char, 1 << 16> buffer;

@@ -1,17 +1,19 @@
 #pragma once
 // A ZIP archive file through libzip; the object owns the open archive.
 //
-// Writing: `create` starts a new archive, `addFile` lists files, `commit` writes them.
-// Entries are deflated at level 6, the trade of `zip`'s default: the highest level costs
-// more than twice the time for a fraction of a per cent; files that are compressed
-// already (archives) are better stored.
+// Writing: `create` starts a new archive, `addFile` lists files (encrypted with WinZip
+// AES-256 after `encryptWith`), `commit` writes them. Entries are deflated at level 6,
+// the trade of `zip`'s default: the highest level costs more than twice the time for a
+// fraction of a per cent; files that are compressed already (archives) are better stored.
 // libzip writes into a temporary file and renames it over the archive, so a failed
 // commit leaves an archive of the same name as it was. An archive dropped without
 // commit is discarded.
 // Reading: `open` opens an existing archive; `extractAll` writes out its entries, and
 // decrypts entries made with ZIP's standard password encryption (what `zip -P` makes)
-// or WinZip AES when the password is set.
-// Errors: std::runtime_error naming the archive (and the entry or file) and the reason.
+// or WinZip AES when the password is set; WinZip AES entries take the AES password
+// instead when one is set.
+// Errors: std::runtime_error naming the archive (and the entry or file) and the reason;
+// WrongPassword when a WinZip AES entry does not open with the password it was given.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,12 @@
 struct zip;
 
 namespace polling {
+
+// A WinZip AES entry that the password given does not open.
+class WrongPassword : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class ZipArchive {
  public:
@@ -35,6 +43,11 @@ class ZipArchive {
 
   // The password for reading encrypted entries.
   void setPassword(const std::string& password);
+  // The password for reading WinZip AES entries; without one they take setPassword's.
+  void setAesPassword(const std::string& password);
+  // Entries added from now on are encrypted with WinZip AES-256 under `password`; an
+  // empty password leaves them unencrypted.
+  void encryptWith(const std::string& password);
   enum class Method { Deflate, Store };
   // Lists `file` to be stored under `entryName`, deflated or as it is; it is read at
   // commit.
@@ -59,6 +72,8 @@ class ZipArchive {
 
   std::unique_ptr<zip, Discard> zip_;
   std::string path_;
+  std::string aesPassword_;      // empty: AES entries take the default password
+  std::string encryptPassword_;  // empty: entries are added unencrypted
 };
 
 // An entry's name without any directory part: what follows the last "/" or "\".

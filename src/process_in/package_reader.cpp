@@ -22,8 +22,8 @@ using process_out::PackageNames;
 using process_out::PackageStation;
 
 const std::string kActivity = "De-Compressing";
-// Packages are not encrypted, but one that is, with ZIP's standard encryption under
-// this password, is read as well.
+// Packages without a package key are not encrypted, but one that is, with ZIP's standard
+// encryption under this password, is read as well.
 const std::string kPackagePassword = "plovertan";
 
 constexpr const char* kPartDescriptions[] = {"Received Sys File", "Received App File", "Received Stk File",
@@ -40,11 +40,18 @@ class PackageFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-void extractArchive(const std::string& archive, const std::string& dir) {
+// WinZip AES entries open with the chain's package key `key`, the others as they always
+// did: a station that has its key already still reads the plain packages of one that
+// has not.
+void extractArchive(const std::string& archive, const std::string& dir, const std::string& key) {
   try {
     ZipArchive zip = ZipArchive::open(archive);
     zip.setPassword(kPackagePassword);
+    zip.setAesPassword(key);
     zip.extractAll(dir);
+  } catch (const WrongPassword&) {
+    throw PackageFault(key.empty() ? "The package is encrypted and no package key (PACKAGE_KEY) is set"
+                                   : "The package key (PACKAGE_KEY) does not open this package");
   } catch (const std::runtime_error& e) {
     throw PackageFault(e.what());
   }
@@ -82,7 +89,7 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
   const std::string received = in + "Received/";
   const std::string process = in + "Process/";
   showProgress(view, 1);
-  extractArchive(combined, received);
+  extractArchive(combined, received, station.packageKey);
   process_out::logPackingStep(station.station, combined, "Done");
   if (fs::exists(received + process_out::kManifestName)) {
     PackageManifest manifest;
@@ -108,7 +115,7 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
       throw PackageFault(description + " Not Found");
     }
     showProgress(view, static_cast<int>(k) + 2);
-    extractArchive(part, process);
+    extractArchive(part, process, station.packageKey);
     if (!fs::is_regular_file(process + kPartDatabases[k]))
       throw PackageFault(names.parts[k] + " holds no " + kPartDatabases[k]);
     process_out::logPackingStep(station.station, part, "Done");

@@ -40,7 +40,9 @@ struct Restore {
 // a part is moved to Rejected/ (rejectPackage), so that a later download can bring a
 // sound copy.
 // Entries are written under their bare names inside the target directory, replacing
-// files of the same name; encrypted entries are read with the package password.
+// files of the same name; entries with ZIP's standard encryption are read with the
+// package password, WinZip AES entries with the station's package key. A package that
+// the key does not open, or an encrypted one without a key, is rejected with that reason.
 // Shows Gauge2 (yellow), lblStatus, lblFiles and lblDesc; logs the "De-Compressing"
 // lines and one line per archive: its path and "   (Done)", "   (Not Found)",
 // "   (Already Taken In)", or the reason and "   (Rejected)" or "   (Error)"; after a

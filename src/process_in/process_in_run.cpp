@@ -130,7 +130,8 @@ bool ProcessIn::StartProcessIn() {
       view_.repaint();
       // The reader empties the working folder: the package connections go first.
       dm_.disconnectPackage();
-      const process_out::PackageStation package{root, station, identity_.defaultStore};
+      const process_out::PackageStation package{root, station, identity_.defaultStore,
+                                                settings_.read(settings::kPackageKey)};
       const Restore restored = ExecRestore(package, storeRole, fileDate_, view_, [&](const std::string& sha256) {
         return stations::takenIn(dm_.dbFromStk, sha256);
       });

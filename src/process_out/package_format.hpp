@@ -13,11 +13,12 @@
 
 namespace polling::process_out {
 
-// Whose package is packed or unpacked, and where.
+// Whose package is packed or unpacked, where, and under which key.
 struct PackageStation {
   std::string pollingRoot;  // POLLING_PATH as stored; the station paths are appended to it
   std::string station;      // P_STORE of the station being processed
   std::string ownStore;     // DEFAULT_STORE of this installation
+  std::string packageKey{};  // PACKAGE_KEY: the chain's key for encrypted packages; empty: none
 };
 
 struct PackageNames {

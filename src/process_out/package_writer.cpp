@@ -62,8 +62,11 @@ void linkWorkingDatabases(const std::string& process) {
   }
 }
 
-void writeArchive(const std::string& archive, const std::vector<fs::path>& files, ZipArchive::Method method) {
+// Entries are encrypted with AES-256 under `key` unless it is empty.
+void writeArchive(const std::string& archive, const std::vector<fs::path>& files, ZipArchive::Method method,
+                  const std::string& key = {}) {
   ZipArchive zip = ZipArchive::create(archive);
+  zip.encryptWith(key);
   for (const fs::path& file : files) zip.addFile(file, file.filename().string(), method);
   zip.commit();
 }
@@ -110,11 +113,11 @@ fs::path writeManifest(const PackageStation& station, std::chrono::year_month_da
 // Files/ holds what is ready to travel, never a half-written archive or the temporary
 // file of one that was interrupted.
 void writeCombined(const std::string& process, const std::string& name, const std::string& target,
-                   const std::vector<fs::path>& files) {
+                   const std::vector<fs::path>& files, const std::string& key) {
   for (const fs::directory_entry& entry : fs::directory_iterator(process))
     if (entry.path().filename().string().starts_with(name)) fs::remove(entry.path());
   const std::string built = process + name;
-  writeArchive(built, files, ZipArchive::Method::Store);
+  writeArchive(built, files, ZipArchive::Method::Store, key);
   moveFile(built, target);
 }
 
@@ -144,7 +147,7 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
   showStep(view, combined, "Resume Combine File", kSteps);
   std::vector<fs::path> files = filesEndingIn(resume, ".#zv");
   files.push_back(writeManifest(station, toDate, files, process));
-  writeCombined(process, names.combined, combined, files);
+  writeCombined(process, names.combined, combined, files, station.packageKey);
   logPackingStep(station.station, combined, "Done");
 }
 

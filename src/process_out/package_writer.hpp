@@ -26,9 +26,11 @@ struct PartReuse {
 //     receiver, file date, a new package id, each part's size and SHA-256) into the
 //     combined archive, built in Process/ and renamed into Files/ when complete.
 // Part entries are deflated, the combined archive stores its entries as they are (the
-// parts are compressed already); all unencrypted, under their bare names; patterns match
-// without regard to case. Each archive is written afresh, replacing the one of the same
-// name only when it is complete. Shows Gauge2 (yellow, in fifths), lblStatus, lblFiles
+// parts are compressed already); all under their bare names, unencrypted but for the
+// combined archive's when the station carries a package key: those are encrypted with
+// WinZip AES-256 under it. Patterns match without regard to case. Each archive is written
+// afresh, replacing the one of the same name only when it is complete. Shows Gauge2
+// (yellow, in fifths), lblStatus, lblFiles
 // and lblDesc; logs the "Compressing" lines and one "(Done)" line per archive.
 // The caller closes its connections to the working databases first.
 //

@@ -295,7 +295,7 @@ bool ProcessOut::StartProcessOut() {
     for (int d = 0; d < 4; ++d)
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", package.guardedOutcomes[d]});
-    const PackageStation packed{root, station, identity_.defaultStore};
+    const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
     if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
   }
   for (db::Transaction& t : snapshot.central) t.commit();

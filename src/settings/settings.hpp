@@ -52,6 +52,9 @@ inline constexpr Key kPollingLogFileSize{"GENERAL", "POLLINGLOG_FILESIZE", "0"};
 inline constexpr Key kStationLogFileSize{"GENERAL", "STATIONLOG_FILESIZE", "0"};
 inline constexpr Key kDeleteFromDay{"GENERAL", "DELETE_FROM_DAY", "999"};
 inline constexpr Key kDeleteToDay{"GENERAL", "DELETE_TO_DAY", "999"};
+// The chain's package key: when set, the combined archive's entries are written with
+// AES-256 under it, and Process In opens encrypted packages with it. Empty: plain packages.
+inline constexpr Key kPackageKey{"GENERAL", "PACKAGE_KEY", ""};
 
 // Section CONFIRMATION.
 inline constexpr Key kConfirmRemove{"CONFIRMATION", "CONFIRM_REMOVE", "N"};
@@ -89,6 +92,12 @@ inline constexpr Key kJobUsedPassive{"FTP", "USED_PASSIVE", "F"};
 inline constexpr Key kJobCreateLogFile{"FTP", "CREATE_LOG_FILE", "F"};
 inline constexpr Key kJobReplaceLocalExistsFile{"FTP", "REPLACE_LOCAL_EXISTS_FILE", "F"};
 inline constexpr Key kJobDeleteFtpFileAfterReceived{"FTP", "DELETE_FTP_FILE_AFTER_RECEIVED", "F"};
+// Explicit TLS: USE_TLS "0" never, "1" when the server offers it, "2" required;
+// TLS_VERIFY "1" checks the server's certificate and name, "0" does not; TLS_CA_FILE the
+// CA bundle to check with, empty for the system's.
+inline constexpr Key kUseTls{"FTP", "USE_TLS", "0"};
+inline constexpr Key kTlsVerify{"FTP", "TLS_VERIFY", "1"};
+inline constexpr Key kTlsCaFile{"FTP", "TLS_CA_FILE", ""};
 
 // Section SALES_TRANSACTION: "1"/"0" flags read as integers.
 inline constexpr Key kPosSales{"SALES_TRANSACTION", "POS_SALES", "0"};

@@ -33,13 +33,21 @@ std::string text(const std::vector<Section>& sections) {
   return out;
 }
 
+// The TLS keys follow only when TLS is asked for, so that a job without it is the job
+// file as it always was.
 Section systemSection(const settings::Settings& settings) {
-  return {"SYSTEM",
-          {{"SERVER_HOSTNAME", settings.read(settings::kJobServerHostname)},
-           {"USER_NAME", settings.read(settings::kJobUserName)},
-           {"PASSWORD", settings.read(settings::kJobPassword)},
-           {"USED_PASSIVE", settings.read(settings::kJobUsedPassive)},
-           {"CREATE_LOG_FILE", settings.read(settings::kJobCreateLogFile)}}};
+  Section system{"SYSTEM",
+                 {{"SERVER_HOSTNAME", settings.read(settings::kJobServerHostname)},
+                  {"USER_NAME", settings.read(settings::kJobUserName)},
+                  {"PASSWORD", settings.read(settings::kJobPassword)},
+                  {"USED_PASSIVE", settings.read(settings::kJobUsedPassive)},
+                  {"CREATE_LOG_FILE", settings.read(settings::kJobCreateLogFile)}}};
+  const std::string tls = settings.read(settings::kUseTls);
+  if (tls == settings::kUseTls.defaultValue) return system;
+  system.keys.insert(system.keys.end(), {{"USE_TLS", tls},
+                                         {"TLS_VERIFY", settings.read(settings::kTlsVerify)},
+                                         {"TLS_CA_FILE", settings.read(settings::kTlsCaFile)}});
+  return system;
 }
 
 // The server folder that holds what `sender` sent to `recipient`.

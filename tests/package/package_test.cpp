@@ -284,6 +284,83 @@ TEST(Package, RoundTripBetweenStores) {
   }
 }
 
+// The entry lines of `unzip -Z` (zipinfo's short listing) of an archive.
+Lines zipinfoEntries(const fs::path& archive) {
+  const auto listed = test::run("unzip -Z " + q(archive));
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  Lines lines;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("-")) lines.push_back(line);
+  return lines;
+}
+
+// With a package key the combined archive's entries are written with WinZip AES-256
+// (zipinfo: method 99, "encrypted"), the part archives inside as before. A reader
+// with the same key takes the package in; one with another key or with none rejects it
+// with that reason and unpacks nothing; a reader with a key still takes in a plain one.
+TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
+  struct Case {
+    const char* kind;
+    const char* writerKey;
+    const char* readerKey;
+    RestoreResult result;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"the same key", "chain key 1", "chain key 1", RestoreResult::Restored, ""},
+      {"another key", "chain key 1", "chain key 2", RestoreResult::Rejected,
+       "The package key (PACKAGE_KEY) does not open this package"},
+      {"no key", "chain key 1", "", RestoreResult::Rejected,
+       "The package is encrypted and no package key (PACKAGE_KEY) is set"},
+      {"a plain package, a reader with a key", "", "chain key 1", RestoreResult::Restored, ""},
+  };
+  const std::string combinedName = "M-2024-03-05-S002.#ZV";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Store writer;
+    writer.makeCurrent();
+    PackageStation out = writer.station("S002", "HQ01");
+    out.packageKey = c.writerKey;
+    const fs::path outDir = writer.root / "Out" / "S002";
+    const auto packed = prepareWorkingFiles(outDir / "Process", true, false);
+    fs::create_directories(outDir / "Files");
+    test::RecordingView packing;
+    ASSERT_TRUE(ExecBackup(out, true, kDate, packing));
+    const fs::path combined = outDir / "Files" / combinedName;
+    const bool encrypted = *c.writerKey != '\0';
+    const Lines listed = zipinfoEntries(combined);
+    EXPECT_EQ(listed.size(), 5u);
+    for (const std::string& line : listed) EXPECT_EQ(line.find(" u099 ") != std::string::npos, encrypted) << line;
+    const auto verbose = test::run("unzip -Z -v " + q(combined));
+    EXPECT_EQ(verbose.output.find("file security status:                           encrypted") != std::string::npos,
+              encrypted);
+    for (const std::string& line : zipinfoEntries(outDir / "Resume" / "M02-S002.#ZV"))
+      EXPECT_EQ(line.find("u099"), std::string::npos) << line;
+
+    Store reader;
+    reader.makeCurrent();
+    PackageStation in = reader.station("HQ01", "S002");
+    in.packageKey = c.readerKey;
+    const fs::path inDir = reader.root / "In" / "HQ01";
+    fs::create_directories(inDir / "Files");
+    fs::copy_file(combined, inDir / "Files" / combinedName);
+    test::RecordingView unpacking;
+    ASSERT_EQ(ExecRestore(in, '2', kDate, unpacking, noneTakenIn).result, c.result);
+    if (c.result == RestoreResult::Restored) {
+      expectContents(inDir / "Process", packed);
+      continue;
+    }
+    EXPECT_EQ(namesIn(inDir / "Rejected"), Lines{combinedName});
+    EXPECT_EQ(namesIn(inDir / "Files"), Lines{});
+    EXPECT_EQ(namesIn(inDir / "Process"), Lines{});
+    const std::string line = "#12 [HQ01] - " + (inDir / "Files" / combinedName).string() + ": " + c.reason +
+                             "   (Rejected) ";
+    const Lines log = logLines(reader.stationLog("HQ01"));
+    EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+  }
+}
+
 // Packing again writes each archive afresh: what the Process directory no longer holds
 // does not travel again.
 TEST(PackageWriter, PackingAgainReplacesTheArchives) {

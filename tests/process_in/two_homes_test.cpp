@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "platform/ini_file.hpp"
 #include "process_in/merge_fixture.hpp"
@@ -133,6 +134,61 @@ TEST_F(TwoHomesTest, MasterFilesGoOutAndTransactionsComeBack) {
   EXPECT_NE(std::find(log.begin(), log.end(),
                       "#12 [0001] - " + home.file("DB/Polling") + "/In/0001/Files/R-2024-03-05-0001.#ZV   (Not Found) "),
             log.end());
+}
+
+// Stores that share the chain's package key exchange encrypted packages; a store with
+// another key, or with none, rejects them with the reason and merges nothing.
+TEST_F(TwoHomesTest, AnEncryptedPackageOpensOnlyWithTheChainsKey) {
+  run(home, "station set 0001 --active T --role 0 --mode BRANDX=A");
+  exec(home, "ZorvStk", {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-03-01 00:00:00')"});
+  exec(home, "ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B', 'new b')"});
+  run(remote, "station set 0000 --active T --mode SLSTRN=A");
+  exec(remote, "ZorvStk", {"UPDATE POL_STATION SET P_STATUS = '20000000000000000000' WHERE P_STORE = '0000'"});
+  // Two more remote stores like the first: one was given another key, one none.
+  const test::TempDir otherKey, noKey;
+  for (const test::TempDir* h : {&otherKey, &noKey}) {
+    fs::copy(remote.path(), h->path(), fs::copy_options::recursive);
+    IniFile(h->file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", h->file("DB/Polling"));
+  }
+  const std::pair<const test::TempDir*, const char*> keys[] = {
+      {&home, "chain key 1"}, {&remote, "chain key 1"}, {&otherKey, "chain key 2"}};
+  for (const auto& [h, key] : keys) IniFile(h->file("Polling.ini")).writeString("GENERAL", "PACKAGE_KEY", key);
+
+  run(home, "process-out --from 01/03/2024 --to 05/03/2024");
+  const std::string archive = home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV");
+  const auto listed = test::run("unzip -Z '" + archive + "'");
+  EXPECT_EQ(listed.exitCode, 0) << listed.output;
+  // zipinfo's line of each entry: method 99, WinZip AES.
+  size_t entries = 0;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("-")) continue;
+    ++entries;
+    EXPECT_NE(line.find(" u099 "), std::string::npos) << line;
+  }
+  EXPECT_EQ(entries, 5u) << listed.output;
+
+  deliver(archive, remote, "0000");
+  run(remote, "process-in --date 05/03/2024");
+  EXPECT_EQ(rows(remote, "ZorvApp", "SELECT M_CODE, M_DESC FROM MAS_BRAND ORDER BY 1"), Lines{"B|new b"});
+
+  const struct {
+    const test::TempDir& store;
+    const char* reason;
+  } refusing[] = {{otherKey, "The package key (PACKAGE_KEY) does not open this package"},
+                  {noKey, "The package is encrypted and no package key (PACKAGE_KEY) is set"}};
+  for (const auto& r : refusing) {
+    SCOPED_TRACE(r.reason);
+    deliver(archive, r.store, "0000");
+    const auto result = test::runPolling(r.store.path(), "process-in --date 05/03/2024");
+    EXPECT_EQ(result.exitCode, 1) << result.output;
+    EXPECT_EQ(rows(r.store, "ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{});
+    EXPECT_TRUE(fs::exists(r.store.file("DB/Polling/In/0000/Rejected/M-2024-03-05-0001.#ZV")));
+    const std::string line = r.store.file("DB/Polling") + "/In/0000/Files/M-2024-03-05-0001.#ZV: " + r.reason +
+                             "   (Rejected) ";
+    const Lines log = logLines(r.store.path() / "Log/Polling/Polling-0000.Log");
+    EXPECT_NE(std::find(log.begin(), log.end(), "#12 [0000] - " + line), log.end()) << line;
+  }
 }
 
 TEST_F(TwoHomesTest, CommandRefusesADateThatIsNoDate) {

@@ -2,7 +2,8 @@
 // A real FTP server on 127.0.0.1 for the transfer tests (Debian's python3-pyftpdlib,
 // through ftp_server.py beside this file): started on a free port by the constructor,
 // stopped by the destructor. Every wait is bounded; a server that does not start within
-// ten seconds fails the constructor.
+// ten seconds fails the constructor. `options` are passed on to the script: "--tls PEM"
+// for a server that requires explicit TLS, "--log FILE" for a log of the commands it got.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -24,7 +26,8 @@ namespace polling::test {
 
 class FtpServer {
  public:
-  FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password) {
+  FtpServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+            const std::vector<std::string>& options = {}) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t actions;
@@ -35,8 +38,11 @@ class FtpServer {
     const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
     const std::string script = (std::filesystem::path(POLLING_SOURCE_DIR) / "tests/support/ftp_server.py").string();
     const std::string rootText = root.string();
-    const char* argv[] = {python.c_str(), script.c_str(), rootText.c_str(), user.c_str(), password.c_str(), nullptr};
-    const int spawned = posix_spawnp(&pid_, python.c_str(), &actions, nullptr, const_cast<char* const*>(argv), environ);
+    std::vector<const char*> argv{python.c_str(), script.c_str(), rootText.c_str(), user.c_str(), password.c_str()};
+    for (const std::string& option : options) argv.push_back(option.c_str());
+    argv.push_back(nullptr);
+    const int spawned =
+        posix_spawnp(&pid_, python.c_str(), &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);

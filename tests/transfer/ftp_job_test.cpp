@@ -94,6 +94,36 @@ TEST_F(FtpJobTest, AReceiveJobWithAbsentKeysUsesTheFallbackRootAndTheWritersDefa
             "DELETE_FTP_FILE_AFTER_RECEIVED=F\n");
 }
 
+// The TLS keys follow section SYSTEM's others when TLS is asked for, with their defaults:
+// verification on, the system's CA bundle.
+TEST_F(FtpJobTest, TheTlsKeysTravelOnlyWhenTlsIsAskedFor) {
+  const std::string head =
+      "[SYSTEM]\n"
+      "SERVER_HOSTNAME=localhost\n"
+      "USER_NAME=localhost\n"
+      "PASSWORD=localhost\n"
+      "USED_PASSIVE=F\n"
+      "CREATE_LOG_FILE=F\n";
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string tlsLines;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{"USE_TLS", "0"}, {"TLS_VERIFY", "0"}}, ""},
+      {{{"USE_TLS", "2"}}, "USE_TLS=2\nTLS_VERIFY=1\nTLS_CA_FILE=\n"},
+      {{{"USE_TLS", "1"}, {"TLS_VERIFY", "0"}, {"TLS_CA_FILE", "/etc/chain/ca.pem"}},
+       "USE_TLS=1\nTLS_VERIFY=0\nTLS_CA_FILE=/etc/chain/ca.pem\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tlsLines);
+    fs::remove(home.file("Tls.ini"));
+    for (const auto& [key, value] : c.keys) writeIni("Tls.ini", "FTP", key, value);
+    settings::Settings settings(home.file("Tls.ini"));
+    EXPECT_EQ(ftpJobText(settings, "0001", FtpJob::Receive, {}), head + c.tlsLines + "[LOCATION]\nNO_LOCATION=0\n");
+  }
+}
+
 TEST_F(FtpJobTest, EveryStationIsListedAndStampedAndAnEngineThatCannotLoadIsShownAndLogged) {
   addStores({"0001", "0003"});
   addStations({{"0001", "T"}, {"0002", "F"}, {"0003", "I"}});

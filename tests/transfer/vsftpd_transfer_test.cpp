@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "support/recording_prompter.hpp"
+#include "support/test_certificates.hpp"
 #include "support/vsftpd_server.hpp"
 #include "transfer/transfer_commands.hpp"
 #include "transfer_fixture.hpp"
@@ -140,6 +141,55 @@ TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCau
     EXPECT_NE(stationLog("0000").find(s.cause), std::string::npos) << stationLog("0000");
   }
   EXPECT_FALSE(fs::exists("/Polling"));
+}
+
+// vsftpd as the README sets it up for FTPS: the server itself refuses logins and data in
+// clear, and the engine checks its certificate against the chain's CA. Asked for active
+// mode, the engine goes passive.
+TEST_F(VsftpdTransferTest, PackagesTravelThroughTlsThatTheServerRequires) {
+  const test::TempDir certificateDir;
+  const test::TestCertificates certificates(certificateDir.path());
+  const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1");
+  ownedByFtpAccount(serverRoot.path() / "Polling");
+  const test::VsftpdServer server(serverRoot.path(), true,
+                                  "ssl_enable=YES\nrsa_cert_file=" + pem + "\nrsa_private_key_file=" + pem +
+                                      "\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\n");
+  useServer(server);
+  // A vsftpd just started refuses TLS logins for up to about a second ("530 Login
+  // incorrect"); the test waits until one is accepted (Python's FTP_TLS, bounded).
+  const std::string probe = "import ftplib, ssl, sys, time\n"
+                            "for attempt in range(20):\n"
+                            "    try:\n"
+                            "        f = ftplib.FTP_TLS(context=ssl.create_default_context(cafile=sys.argv[3]))\n"
+                            "        f.connect('127.0.0.1', int(sys.argv[1]), timeout=5)\n"
+                            "        f.login(sys.argv[2], sys.stdin.readline().strip())\n"
+                            "        f.quit()\n"
+                            "        sys.exit(0)\n"
+                            "    except ftplib.error_perm:\n"
+                            "        time.sleep(0.5)\n"
+                            "sys.exit(1)\n";
+  std::ofstream(certificateDir.file("probe.py")) << probe;
+  const std::string port = server.host().substr(server.host().find(':') + 1);
+  const auto ready = test::run("echo '" + server.password() + "' | /usr/bin/python3 '" +
+                               certificateDir.file("probe.py") + "' " + port + " " + server.user() + " '" +
+                               certificates.caFile() + "'");
+  ASSERT_EQ(ready.exitCode, 0) << ready.output << server.diagnostics();
+  ftp("USE_TLS", "2");
+  ftp("TLS_CA_FILE", certificates.caFile());
+  ftp("USED_PASSIVE", "0");
+  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Completed) << pollingLog()
+                                                                                   << server.diagnostics();
+  EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), "package of 0001");
+  EXPECT_EQ(command(FtpJob::Receive, "0001", "N", "0000"), CommandResult::Completed) << pollingLog()
+                                                                                      << server.diagnostics();
+  EXPECT_EQ(readFile(root() + "/In/0000/Files/" + kPackage), "package of 0001");
+
+  // Without TLS the server's own rule refuses the login.
+  ftp("USE_TLS", "0");
+  writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Failed) << server.diagnostics();
+  EXPECT_TRUE(fs::exists(root() + "/Out/0001/Files/" + kPackage));
 }
 
 }  // namespace

@@ -30,10 +30,37 @@ bool concernsServer(CURLcode code) {
     case CURLE_LOGIN_DENIED:
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
       return true;
     default:
       return false;
   }
+}
+
+// What a TLS failure means to the person who keeps the settings; libcurl's own text
+// follows in brackets.
+struct TlsAdvice {
+  CURLcode code;
+  const char* text;
+};
+constexpr TlsAdvice kTlsAdvice[] = {
+    {CURLE_USE_SSL_FAILED,
+     "The FTP server does not offer encryption (TLS), which USE_TLS 2 requires: the user name and password "
+     "were not sent"},
+    {CURLE_PEER_FAILED_VERIFICATION,
+     "The FTP server's certificate could not be verified: TLS_CA_FILE must name the CA that signed it, and "
+     "SERVER_HOSTNAME a name the certificate carries"},
+    {CURLE_SSL_CACERT_BADFILE, "The CA file named in TLS_CA_FILE cannot be read"},
+    {CURLE_SSL_CONNECT_ERROR, "The encrypted connection (TLS) to the FTP server could not be set up"},
+};
+
+std::string explained(CURLcode code, const std::string& text) {
+  for (const TlsAdvice& advice : kTlsAdvice)
+    if (advice.code == code) return std::string(advice.text) + " (" + text + ")";
+  return text;
 }
 
 size_t appendText(char* data, size_t size, size_t count, void* out) {
@@ -90,7 +117,21 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
   // Active mode: the server connects back to the address of the control connection.
-  if (!server_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+  // Not with TLS: a firewall or NAT cannot read an encrypted PORT command to let the
+  // server's connection through, and libcurl 7.88 cannot put TLS on an active data
+  // connection at all.
+  if (server_.tls == Tls::Never) {
+    if (!server_.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+    return;
+  }
+  // Explicit TLS: "AUTH TLS" before the login, then the control and data connections
+  // encrypted alike.
+  const long level = server_.tls == Tls::Required ? CURLUSESSL_ALL : CURLUSESSL_TRY;
+  curl_easy_setopt(c, CURLOPT_USE_SSL, level);
+  curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, server_.verify ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, server_.verify ? 2L : 0L);
+  if (!server_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server_.caFile.c_str());
 }
 
 void FtpSession::followProgress(bool upload) {
@@ -118,7 +159,7 @@ void FtpSession::perform() {
   const CURLcode code = curl_easy_perform(curl_.get());
   curl_easy_setopt(curl_.get(), CURLOPT_ERRORBUFFER, nullptr);
   if (code == CURLE_OK) return;
-  const std::string text = *error ? error : curl_easy_strerror(code);
+  const std::string text = explained(code, *error ? error : curl_easy_strerror(code));
   if (concernsServer(code)) fatal_ = text;
   if (code == CURLE_REMOTE_ACCESS_DENIED) throw FolderDenied(text);
   throw TransferError(text);

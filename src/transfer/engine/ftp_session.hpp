@@ -2,11 +2,15 @@
 // One FTP session over libcurl: one handle, so that the control connection is kept from
 // one request to the next. Every request is bounded by the connect and response
 // timeouts and aborted when a transfer stalls, so an unreachable or silent server never
-// hangs the caller.
+// hangs the caller. With USE_TLS the login and every transfer go through explicit TLS
+// (AUTH TLS), with the certificate checks of the job file, in passive mode whatever
+// USED_PASSIVE says.
 //
-// Errors: TransferError with libcurl's message. After an error that concerns the server
-// as a whole (it cannot be reached, refuses the login, does not answer) every later
-// request fails at once with the same error, without trying again. A folder the server
+// Errors: TransferError with libcurl's message, after a plain explanation for the TLS
+// failures (no TLS at the server, a certificate that does not verify). After an error
+// that concerns the server as a whole (it cannot be reached, refuses the login, does not
+// answer, fails TLS) every later request fails at once with the same error, without
+// trying again. A folder the server
 // does not let the account enter or create gives FolderDenied.
 #include <curl/curl.h>
 

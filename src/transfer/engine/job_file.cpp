@@ -26,6 +26,22 @@ int locationCount(const CSimpleIniA& ini) {
   return count;
 }
 
+// The values of USE_TLS; an absent key asks for no TLS.
+struct TlsValue {
+  const char* text;
+  Tls tls;
+};
+constexpr TlsValue kTlsValues[] = {{"", Tls::Never}, {"0", Tls::Never}, {"1", Tls::WhenOffered}, {"2", Tls::Required}};
+
+// An unknown value is an error rather than a quiet "no TLS": a server that should only
+// see encrypted logins must not get one in clear because of a typing slip.
+Tls tlsOf(const CSimpleIniA& ini) {
+  const std::string text = value(ini, "SYSTEM", "USE_TLS");
+  for (const TlsValue& v : kTlsValues)
+    if (text == v.text) return v.tls;
+  throw std::runtime_error("USE_TLS '" + text + "' is not 0 (never), 1 (when the server offers it) or 2 (required)");
+}
+
 }  // namespace
 
 JobFile readJobFile(const std::filesystem::path& file) {
@@ -34,7 +50,8 @@ JobFile readJobFile(const std::filesystem::path& file) {
   JobFile job;
   job.server = {value(ini, "SYSTEM", "SERVER_HOSTNAME"), value(ini, "SYSTEM", "USER_NAME"),
                 value(ini, "SYSTEM", "PASSWORD"), yes(ini, "SYSTEM", "USED_PASSIVE"),
-                yes(ini, "SYSTEM", "CREATE_LOG_FILE")};
+                yes(ini, "SYSTEM", "CREATE_LOG_FILE"), tlsOf(ini),
+                value(ini, "SYSTEM", "TLS_VERIFY") != "0", value(ini, "SYSTEM", "TLS_CA_FILE")};
   const int count = locationCount(ini);
   for (int i = 1; i <= count; ++i) {
     const std::string store = value(ini, "LOCATION", std::to_string(i).c_str());

@@ -7,12 +7,23 @@
 
 namespace ftpe {
 
+// USE_TLS: whether the session asks the server for explicit TLS (AUTH TLS) before the
+// login, and whether it may go on in clear text when the server offers none.
+enum class Tls {
+  Never,        // "0", or the key absent
+  WhenOffered,  // "1": encrypted when the server offers TLS, in clear otherwise
+  Required,     // "2": a server without TLS is an error; nothing is sent in clear
+};
+
 struct Server {
   std::string host;  // SERVER_HOSTNAME; "host:port" names another port than 21
   std::string user;
   std::string password;
-  bool passive = false;  // USED_PASSIVE "1"
+  bool passive = false;  // USED_PASSIVE "1"; with TLS the session is passive anyway
   bool log = false;      // CREATE_LOG_FILE "1"
+  Tls tls = Tls::Never;  // USE_TLS
+  bool verify = true;    // TLS_VERIFY: only "0" accepts any certificate under any name
+  std::string caFile;    // TLS_CA_FILE: the CA bundle to verify with; empty: the system's
 };
 
 struct Location {
@@ -31,8 +42,8 @@ struct JobFile {
   std::vector<Location> locations;
 };
 
-// Reads the job file. Throws std::runtime_error when it cannot be read or when
-// NO_LOCATION is not a whole number.
+// Reads the job file. Throws std::runtime_error when it cannot be read, when
+// NO_LOCATION is not a whole number or when USE_TLS is not "0", "1" or "2".
 JobFile readJobFile(const std::filesystem::path& file);
 
 }  // namespace ftpe
