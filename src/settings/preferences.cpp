@@ -48,6 +48,10 @@ const PreferenceField kFields[] = {
     {&kCreateLogFile, Form::FtpFlag, &P::createLogFile},
     {&kReplaceLocalExistsFile, Form::FtpFlag, &P::replaceLocalExistsFile},
     {&kDeleteFtpFileAfterReceived, Form::FtpFlag, &P::deleteFtpFileAfterReceived},
+    {&kUseTls, Form::Number, &P::useTls, 0, 2},
+    {&kTlsVerify, Form::Number, &P::tlsVerify, 0, 1},
+    {&kTlsCaFile, Form::Text, &P::tlsCaFile},
+    {&kPackageKey, Form::Password, &P::packageKey},
 };
 
 // The control of a field in a model, const or not.

@@ -99,6 +99,12 @@ struct Preferences {
   bool createLogFile = false;
   bool replaceLocalExistsFile = false;
   bool deleteFtpFileAfterReceived = false;
+  // Kept in the settings file and set by command; the dialog shows none of them and
+  // writes them back as they were.
+  std::string useTls;
+  std::string tlsVerify;
+  std::string tlsCaFile;
+  std::string packageKey;
 };
 
 // Which controls the installation enables.

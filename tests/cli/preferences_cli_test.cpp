@@ -62,6 +62,8 @@ TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
       {"preferences set GENERAL POLLINGLOG_FILESIZE ' 64'", "GENERAL            POLLINGLOG_FILESIZE             64\n"},
       {"preferences set SCHEDULE FTP_UPLOAD_TF T", "SCHEDULE           FTP_UPLOAD_TF                   T\n"},
       {"preferences set SCHEDULE FTP_UPLOAD 21:15", "SCHEDULE           FTP_UPLOAD                      21:15\n"},
+      {"preferences set FTP USE_TLS 2", "FTP                USE_TLS                         2\n"},
+      {"preferences set GENERAL PACKAGE_KEY 'chain secret'", "GENERAL            PACKAGE_KEY                     ********\n"},
   };
   for (const auto& c : cases) {
     const auto result = polling(c.args);
@@ -75,6 +77,8 @@ TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
   EXPECT_EQ(setting("GENERAL", "POLLINGLOG_FILESIZE"), "64");
   EXPECT_EQ(setting("SCHEDULE", "FTP_UPLOAD_TF"), "T");
   EXPECT_EQ(setting("SCHEDULE", "FTP_UPLOAD"), "21:15");
+  EXPECT_EQ(setting("FTP", "USE_TLS"), "2");
+  EXPECT_EQ(setting("GENERAL", "PACKAGE_KEY"), "chain secret");
   // The dialog writes all its keys: what it showed for the others.
   EXPECT_EQ(setting("FTP", "USER_NAME"), "administrator");
   EXPECT_EQ(setting("SCHEDULE", "SEQUENCE_FTP_UPLOAD"), "3");
@@ -101,6 +105,7 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
        "[SCHEDULE] PROCESS_IN_TIME: '7pm' is not a time HH:MM from 00:00 to 23:59\n"},
       {"preferences set GENERAL CLEAR_CHILD Y", "[GENERAL] CLEAR_CHILD cannot be changed at this installation\n"},
       {"preferences set FTP USE_SFTP 1", "Unknown key USE_SFTP in section FTP\n"},
+      {"preferences set FTP USE_TLS 3", "[FTP] USE_TLS: '3' is not a whole number from 0 to 2\n"},
       {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
       {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},
   };

@@ -148,7 +148,8 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
       "CONFIRM_COPY", "CONFIRM_PASTE", "CONFIRM_DELETE_SUPP_STK_CUST", "TEXT_DELETE_SUPP_STK_CUST",
       "CLEAR_DATA_FIRST", "CLEAR_CHILD", "POLLINGLOG_FILESIZE", "STATIONLOG_FILESIZE", "CONNECTION_TYPE",
       "CONNECTION_FILE", "DELETE_FROM_DAY", "DELETE_TO_DAY", "SERVER_HOSTNAME", "USER_NAME", "PASSWORD",
-      "USED_PASSIVE", "CREATE_LOG_FILE", "REPLACE_LOCAL_EXISTS_FILE", "DELETE_FTP_FILE_AFTER_RECEIVED"};
+      "USED_PASSIVE", "CREATE_LOG_FILE", "REPLACE_LOCAL_EXISTS_FILE", "DELETE_FTP_FILE_AFTER_RECEIVED",
+      "USE_TLS", "TLS_VERIFY", "TLS_CA_FILE", "PACKAGE_KEY"};
   EXPECT_EQ(order, expected);
 
   // Every key written in its own form, and read back as it was set.
@@ -169,6 +170,8 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
   p.serverHostname = "ftp.example.com";
   p.password = "s3cret pass";
   p.usedPassive = true;
+  p.useTls = "2";
+  p.packageKey = "chain key";
   savePreferences(s, p);
   const Settings after = settings();
   const struct {
@@ -180,7 +183,8 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
                 {kClearChild, "Y"},           {kPollingLogFileSize, "512"}, {kConnectionType, "FTP"},
                 {kConnectionFile, "/tmp/link.chf"}, {kDeleteFromDay, "30"}, {kDeleteToDay, "999"},
                 {kServerHostname, "ftp.example.com"}, {kUserName, "administrator"}, {kPassword, "s3cret pass"},
-                {kUsedPassive, "1"},          {kCreateLogFile, "0"}};
+                {kUsedPassive, "1"},          {kCreateLogFile, "0"},     {kUseTls, "2"},
+                {kTlsVerify, "1"},            {kTlsCaFile, ""},          {kPackageKey, "chain key"}};
   for (const auto& k : stored) EXPECT_EQ(after.read(k.key), k.value) << k.key.name;
   EXPECT_EQ(written().size(), expected.size());
   const Preferences again = readPreferences(after, kMain, programDir());
