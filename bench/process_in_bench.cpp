@@ -6,15 +6,19 @@
 // A share of the package's receipts (1 in 100) is already central, so that both sides
 // pass known rows over.
 //
-// Usage: process_in_bench [receipts [lines [central-lines [items]]]]
-//   default 20000 100000 100000 10000; full scale 200000 1000000 1000000 100000.
+// Usage: process_in_bench [receipts [lines [central-lines [items [runs]]]]]
+//   default 20000 100000 100000 10000 3; full scale 200000 1000000 1000000 100000.
 // Each phase runs in a child process of its own, so that its peak resident memory
-// (getrusage) is its own. Prints the times, the ratio and the peak RSS of each phase,
-// and whether both central databases ended with the same rows.
+// (getrusage) is its own. Both phases run `runs` times, each on fresh copies of the
+// prepared databases; the databases write through to disk (forced writes), so their
+// times follow the disk's other load: the best time of each is taken, and the CPU time
+// (less sensitive to that load) is shown beside it. Prints the times, the ratio, the
+// peak RSS of each phase, and whether both central databases ended with the same rows.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +47,11 @@ struct Scale {
   long lines = 100000;
   long centralLines = 100000;
   long items = 10000;
+  long runs = 3;
 };
+
+// The central databases as prepared; each run starts from a copy.
+constexpr const char* kCentralFiles[] = {"ZorvStk.gdb", "ZorvHis.gdb", "Engine.gdb"};
 
 const db::Credentials kWho{"SYSDBA", "x"};
 constexpr const char* kStation = "0001";
@@ -123,6 +131,13 @@ void prepare(const std::string& dir, const Scale& s) {
         salesBlock(centralReceipts - overlap, centralReceipts - overlap + s.receipts, perReceipt, s.items));
   }
   std::filesystem::copy_file(dir + "/ZorvStk.gdb", dir + "/Engine.gdb");
+  for (const char* file : kCentralFiles) std::filesystem::copy_file(dir + "/" + file, dir + "/" + file + ".prepared");
+}
+
+void restoreCentral(const std::string& dir) {
+  for (const char* file : kCentralFiles)
+    std::filesystem::copy_file(dir + "/" + file + ".prepared", dir + "/" + file,
+                               std::filesystem::copy_options::overwrite_existing);
 }
 
 // Phase 2: the POS job merged as Process In merges it, and committed.
@@ -254,10 +269,11 @@ Usage inChild(F phase) {
 
 int main(int argc, char** argv) {
   Scale s;
-  long* fields[] = {&s.receipts, &s.lines, &s.centralLines, &s.items};
-  for (int i = 1; i < argc && i <= 4; ++i) *fields[i - 1] = std::atol(argv[i]);
-  if (s.receipts <= 0 || s.lines < s.receipts || s.centralLines < s.lines / s.receipts || s.items <= 0) {
-    std::fprintf(stderr, "usage: process_in_bench [receipts [lines [central-lines [items]]]]\n");
+  long* fields[] = {&s.receipts, &s.lines, &s.centralLines, &s.items, &s.runs};
+  for (int i = 1; i < argc && i <= 5; ++i) *fields[i - 1] = std::atol(argv[i]);
+  if (s.receipts <= 0 || s.lines < s.receipts || s.centralLines < s.lines / s.receipts || s.items <= 0 ||
+      s.runs <= 0) {
+    std::fprintf(stderr, "usage: process_in_bench [receipts [lines [central-lines [items [runs]]]]]\n");
     return 2;
   }
   char pattern[] = "/tmp/zpolling-inbench-XXXXXX";
@@ -269,9 +285,24 @@ int main(int argc, char** argv) {
   const auto t0 = std::chrono::steady_clock::now();
   if (inChild([&] { prepare(dir, s); }).rssMb >= 0) {
     std::printf("prepared in         %8.2f s\n", seconds(t0));
-    const Usage in = inChild([&] { processIn(dir); });
-    const Usage lower = inChild([&] { engine(dir); });
-    const double inTime = readTime(dir, "process-in"), lowerTime = readTime(dir, "engine");
+    Usage in, lower;
+    double inTime = 0, lowerTime = 0;
+    for (long run = 0; run < s.runs; ++run) {
+      restoreCentral(dir);
+      const Usage a = inChild([&] { processIn(dir); });
+      const Usage b = inChild([&] { engine(dir); });
+      const double ta = readTime(dir, "process-in"), tb = readTime(dir, "engine");
+      std::printf("run %ld: process in %.2f s (CPU %.2f s), engine %.2f s (CPU %.2f s)\n", run + 1, ta, a.cpu, tb,
+                  b.cpu);
+      if (a.rssMb < 0 || b.rssMb < 0) {
+        in.rssMb = lower.rssMb = -1;
+        break;
+      }
+      if (run == 0 || ta < inTime) inTime = ta, in.cpu = a.cpu;
+      if (run == 0 || tb < lowerTime) lowerTime = tb, lower.cpu = b.cpu;
+      in.rssMb = std::max(in.rssMb, a.rssMb);
+      lower.rssMb = std::max(lower.rssMb, b.rssMb);
+    }
     // The engine's CPU time includes staging the package tables, which is not timed.
     std::printf("process in          %8.2f s   peak RSS %6.0f MB   (process CPU %.2f s)\n", inTime, in.rssMb, in.cpu);
     std::printf("engine lower bound  %8.2f s   peak RSS %6.0f MB   (process CPU %.2f s, staging included)\n",
