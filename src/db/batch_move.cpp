@@ -200,6 +200,9 @@ void readRows(Firebird::IResultSet* cursor, RowPipe& pipe) {
   pipe.finish(error);
 }
 
+// The most ranges of known keys read for one chunk of rows.
+constexpr unsigned kRunsPerChunk = 8;
+
 // Moves the rows of `select` into `target`, each fetched row buffer given to the target
 // statement as it is (Firebird converts only where column types differ), or its key
 // fields when `keyCopier` is given; rows that `known` holds are passed over.
@@ -221,12 +224,22 @@ long long pump(ThrowStatusWrapper* st, Transaction& source, Firebird::IStatement
 
   long long moved = 0;
   while (auto chunk = pipe.takeFull()) {
-    for (unsigned r = 0; r < chunk->rows; ++r) {
-      unsigned char* row = chunk->data.data() + r * pipe.stride();
-      if (++moved % progressRows == 0 && progress) progress(moved);
-      if (known && known->contains(st, row)) continue;
-      if (keyCopier) keyCopier->copy(row);
-      target->execute(st, destination.handle(), inMeta, keyCopier ? keyCopier->buffer.data() : row, nullptr, nullptr);
+    // The known keys are read for the range of a run of the chunk's rows at a time, a
+    // few runs per chunk at most.
+    unsigned runs = 0;
+    for (unsigned r = 0; r < chunk->rows;) {
+      const unsigned end =
+          known ? r + known->restrictRun(st, chunk->data.data() + r * pipe.stride(), chunk->rows - r, pipe.stride(),
+                                         ++runs < kRunsPerChunk)
+                : chunk->rows;
+      for (; r < end; ++r) {
+        unsigned char* row = chunk->data.data() + r * pipe.stride();
+        if (++moved % progressRows == 0 && progress) progress(moved);
+        if (known && known->contains(st, row)) continue;
+        if (keyCopier) keyCopier->copy(row);
+        target->execute(st, destination.handle(), inMeta, keyCopier ? keyCopier->buffer.data() : row, nullptr,
+                        nullptr);
+      }
     }
     pipe.putFree(std::move(*chunk));
   }
@@ -281,13 +294,11 @@ long long batchMove(Transaction& source, const std::string& sourceSql, Transacti
 long long batchMoveNew(Transaction& source, const std::string& sourceTable, Transaction& destination,
                        const std::string& destinationTable, const std::vector<std::string>& keys,
                        const std::string& destinationFilter, BatchMode mode, const BatchProgress& progress) {
-  const std::string order = " ORDER BY " + joinNames(keys);
-  const std::string knownSql = "SELECT " + joinNames(keys) + " FROM " + destinationTable +
-                               (destinationFilter.empty() ? "" : " WHERE " + destinationFilter) + order;
-  return moveTable(source, "SELECT * FROM " + sourceTable + order, destination, destinationTable, mode, progress,
-                   [&](ThrowStatusWrapper* st, IMessageMetadata* rowMeta) {
-                     return std::make_unique<KnownKeys>(
-                         st, destination, knownSql, rowMeta, columnPositions(st, rowMeta, keys, "Table " + sourceTable));
+  return moveTable(source, "SELECT * FROM " + sourceTable + " ORDER BY " + joinNames(keys), destination,
+                   destinationTable, mode, progress, [&](ThrowStatusWrapper* st, IMessageMetadata* rowMeta) {
+                     return std::make_unique<KnownKeys>(st, destination, destinationTable, keys, destinationFilter,
+                                                        rowMeta,
+                                                        columnPositions(st, rowMeta, keys, "Table " + sourceTable));
                    });
 }
 
@@ -311,8 +322,7 @@ long long deleteUnmatched(Transaction& source, const std::string& sourceTable, T
     fb::Ref<IMessageMetadata> keyMeta(select->getOutputMetadata(st));
     std::vector<unsigned> positions(keys.size());
     for (unsigned j = 0; j < positions.size(); ++j) positions[j] = j;
-    KnownKeys kept(st, source, "SELECT " + columns + " FROM " + sourceTable + " ORDER BY " + columns, keyMeta.get(),
-                   positions);
+    KnownKeys kept(st, source, sourceTable, keys, {}, keyMeta.get(), positions);
     fb::StatementPtr remove =
         prepare(st, destination, "DELETE FROM " + destinationTable + " WHERE " + keyCondition(keys));
     fb::ResultSetPtr cursor(select->openCursor(st, destination.handle(), nullptr, nullptr, keyMeta.get(), 0));

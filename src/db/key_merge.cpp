@@ -8,6 +8,7 @@
 
 #include "db/attachment.hpp"
 #include "db/error.hpp"
+#include "db/sql.hpp"
 #include "db/transaction.hpp"
 
 namespace polling::db {
@@ -125,12 +126,15 @@ std::vector<unsigned> columnPositions(ThrowStatusWrapper* st, IMessageMetadata* 
   return positions;
 }
 
-KnownKeys::KnownKeys(ThrowStatusWrapper* st, Transaction& tra, const std::string& sql, IMessageMetadata* probeMeta,
+KnownKeys::KnownKeys(ThrowStatusWrapper* st, Transaction& tra, const std::string& table,
+                     const std::vector<std::string>& keys, const std::string& filter, IMessageMetadata* probeMeta,
                      const std::vector<unsigned>& positions)
-    : probe_(keyLayout(st, probeMeta, positions)),
+    : tra_(tra),
+      select_("SELECT " + joinNames(keys) + " FROM " + table + " WHERE (" + (filter.empty() ? "1 = 1" : filter) + ")"),
+      keys_(keys),
+      probe_(keyLayout(st, probeMeta, positions)),
       meta_(keyMessage(st, probeMeta, positions)),
-      stmt_(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
-                                               Firebird::IStatement::PREPARE_PREFETCH_METADATA)) {
+      readings_(2 * (keys.size() + 1)) {
   std::vector<unsigned> all(positions.size());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = j;
   known_ = keyLayout(st, meta_.get(), all);
@@ -138,7 +142,78 @@ KnownKeys::KnownKeys(ThrowStatusWrapper* st, Transaction& tra, const std::string
   previous_ = current_;
   probeLength_ = probeMeta->getMessageLength(st);
   lastProbe_.assign(probeLength_, 0);
-  cursor_.reset(stmt_->openCursor(st, tra.handle(), nullptr, nullptr, meta_.get(), 0));
+}
+
+KnownKeys::Reading& KnownKeys::reading(ThrowStatusWrapper* st, unsigned equal, bool ranged) {
+  Reading& r = readings_[equal * 2 + (ranged ? 1 : 0)];
+  if (r.stmt) return r;
+  std::string sql = select_;
+  std::vector<unsigned> fields;
+  for (unsigned k = 0; k < equal; ++k) {
+    sql += " AND " + keys_[k] + " = ?";
+    fields.push_back(k);
+  }
+  if (ranged) {
+    sql += " AND " + keys_[equal] + " >= ? AND " + keys_[equal] + " <= ?";
+    fields.insert(fields.end(), {equal, equal});
+  }
+  sql += " ORDER BY " + joinNames(keys_);
+  r.stmt.reset(tra_.attachment().handle()->prepare(st, tra_.handle(), 0, sql.c_str(), 3,
+                                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  r.in = fb::Ref<IMessageMetadata>(keyMessage(st, meta_.get(), fields));
+  std::vector<unsigned> all(fields.size());
+  for (unsigned j = 0; j < all.size(); ++j) all[j] = j;
+  r.params = keyLayout(st, r.in.get(), all);
+  r.buffer.assign(r.in->getMessageLength(st), 0);
+  return r;
+}
+
+void KnownKeys::open(ThrowStatusWrapper* st, Reading& r) {
+  cursor_.reset();
+  cursor_.reset(r.stmt->openCursor(st, tra_.handle(), r.in.get(), r.buffer.data(), meta_.get(), 0));
+  opened_ = true;
+  loaded_ = false;
+  atEnd_ = false;
+}
+
+unsigned KnownKeys::sharedFields(const unsigned char* a, const unsigned char* b) const {
+  unsigned k = 0;
+  while (k < probe_.size()) {
+    const KeyLayout one{probe_[k]};
+    if (hasNullKey(one, a) || hasNullKey(one, b) || compareKeys(one, a, one, b) != 0) break;
+    ++k;
+  }
+  return k;
+}
+
+unsigned KnownKeys::restrictRun(ThrowStatusWrapper* st, const unsigned char* rows, unsigned count, unsigned stride,
+                                bool split) {
+  unsigned covered = count;
+  const unsigned shared = sharedFields(rows, rows + (count - 1) * stride);
+  if (split && shared < probe_.size()) {
+    // Up to the first row whose field `shared` differs from the first row's.
+    covered = 1;
+    while (sharedFields(rows, rows + covered * stride) > shared) ++covered;
+  }
+  restrict(st, rows, rows + (covered - 1) * stride);
+  return covered;
+}
+
+void KnownKeys::restrict(ThrowStatusWrapper* st, const unsigned char* first, const unsigned char* last) {
+  const unsigned n = static_cast<unsigned>(probe_.size());
+  const unsigned equal = sharedFields(first, last);
+  const bool ranged = equal < n && !hasNullKey({probe_[equal]}, first) && !hasNullKey({probe_[equal]}, last);
+  Reading& r = reading(st, equal, ranged);
+  // The parameters: the equal fields and the bounds, copied from the two probes.
+  for (unsigned j = 0; j < r.params.size(); ++j) {
+    const KeyField& from = probe_[j < equal ? j : equal];
+    const unsigned char* row = ranged && j == equal + 1 ? last : first;
+    const KeyField& to = r.params[j];
+    const unsigned size = from.type == SQL_VARYING ? from.length + sizeof(short) : from.length;
+    std::memcpy(r.buffer.data() + to.offset, row + from.offset, size);
+    std::memset(r.buffer.data() + to.nullOffset, 0, sizeof(short));
+  }
+  open(st, r);
 }
 
 bool KnownKeys::advance(ThrowStatusWrapper* st) {
@@ -160,6 +235,7 @@ bool KnownKeys::contains(ThrowStatusWrapper* st, const unsigned char* probe) {
     throw DbError("Key merge: the rows do not come in key order");
   std::memcpy(lastProbe_.data(), probe, probeLength_);
   probed_ = true;
+  if (!opened_) open(st, reading(st, 0, false));
   if (!loaded_ && !advance(st)) return false;
   int c;
   while ((c = compareKeys(known_, current_.data(), probe_, probe)) < 0)
