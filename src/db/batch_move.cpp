@@ -14,6 +14,7 @@
 
 #include "db/attachment.hpp"
 #include "db/handles.hpp"
+#include "db/key_merge.hpp"
 #include "db/sql.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
@@ -199,60 +200,140 @@ void readRows(Firebird::IResultSet* cursor, RowPipe& pipe) {
   pipe.finish(error);
 }
 
-}  // namespace
+// The most ranges of known keys read for one chunk of rows.
+constexpr unsigned kRunsPerChunk = 8;
 
-long long batchMove(Transaction& source, const std::string& sourceSql, Transaction& destination,
-                    const std::string& destinationTable, BatchMode mode,
-                    const BatchProgress& progress) {
+// Moves the rows of `select` into `target`, each fetched row buffer given to the target
+// statement as it is (Firebird converts only where column types differ), or its key
+// fields when `keyCopier` is given; rows that `known` holds are passed over.
+long long pump(ThrowStatusWrapper* st, Transaction& source, Firebird::IStatement* select, IMessageMetadata* rowMeta,
+               Transaction& destination, Firebird::IStatement* target, KeyCopier* keyCopier, KnownKeys* known,
+               const BatchProgress& progress, long long progressRows) {
+  IMessageMetadata* inMeta = keyCopier ? keyCopier->meta.get() : rowMeta;
+  fb::ResultSetPtr cursor(select->openCursor(st, source.handle(), nullptr, nullptr, rowMeta, 0));
+  RowPipe pipe(rowMeta->getMessageLength(st));
+  std::thread reader(readRows, cursor.get(), std::ref(pipe));
+  struct Join {
+    RowPipe& pipe;
+    std::thread& reader;
+    ~Join() {
+      pipe.cancel();
+      reader.join();
+    }
+  } join{pipe, reader};
+
+  long long moved = 0;
+  while (auto chunk = pipe.takeFull()) {
+    // The known keys are read for the range of a run of the chunk's rows at a time, a
+    // few runs per chunk at most.
+    unsigned runs = 0;
+    for (unsigned r = 0; r < chunk->rows;) {
+      const unsigned end =
+          known ? r + known->restrictRun(st, chunk->data.data() + r * pipe.stride(), chunk->rows - r, pipe.stride(),
+                                         ++runs < kRunsPerChunk)
+                : chunk->rows;
+      for (; r < end; ++r) {
+        unsigned char* row = chunk->data.data() + r * pipe.stride();
+        if (++moved % progressRows == 0 && progress) progress(moved);
+        if (known && known->contains(st, row)) continue;
+        if (keyCopier) keyCopier->copy(row);
+        target->execute(st, destination.handle(), inMeta, keyCopier ? keyCopier->buffer.data() : row, nullptr,
+                        nullptr);
+      }
+    }
+    pipe.putFree(std::move(*chunk));
+  }
+  return moved;
+}
+
+fb::StatementPtr prepare(ThrowStatusWrapper* st, Transaction& tra, const std::string& sql) {
+  return fb::StatementPtr(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
+                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+}
+
+// The output format of a source query whose rows travel to another database.
+fb::Ref<IMessageMetadata> rowFormat(ThrowStatusWrapper* st, Firebird::IStatement* select) {
+  fb::Ref<IMessageMetadata> meta(select->getOutputMetadata(st));
+  for (unsigned i = 0, count = meta->getCount(st); i < count; ++i)
+    if (meta->getType(st, i) == SQL_BLOB)
+      throw DbError("Batch move: BLOB column " + std::string(meta->getField(st, i)) +
+                    " cannot be copied between databases");
+  return meta;
+}
+
+// The batch move of `mode`, the source rows that `known` (built on the source format)
+// holds passed over.
+template <class Known>
+long long moveTable(Transaction& source, const std::string& sourceSql, Transaction& destination,
+                    const std::string& destinationTable, BatchMode mode, const BatchProgress& progress,
+                    const Known& makeKnown) {
   const TableInfo dest = describeTable(destination, destinationTable);
   return fb::call([&](ThrowStatusWrapper* st) {
-    fb::StatementPtr select(source.attachment().handle()->prepare(
-        st, source.handle(), 0, sourceSql.c_str(), 3,
-        Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-    fb::Ref<IMessageMetadata> rowMeta(select->getOutputMetadata(st));
-    const unsigned count = rowMeta->getCount(st);
-    for (unsigned i = 0; i < count; ++i)
-      if (rowMeta->getType(st, i) == SQL_BLOB)
-        throw DbError("Batch move: BLOB column " + std::string(rowMeta->getField(st, i)) +
-                      " cannot be copied between databases");
+    fb::StatementPtr select = prepare(st, source, sourceSql);
+    fb::Ref<IMessageMetadata> rowMeta = rowFormat(st, select.get());
     const std::vector<std::string> columns = destinationColumns(st, rowMeta.get(), dest);
     const std::vector<unsigned> keys =
         mode == BatchMode::Append ? std::vector<unsigned>{} : keyPositions(dest, columns);
-
-    fb::StatementPtr target(destination.attachment().handle()->prepare(
-        st, destination.handle(), 0, targetSql(dest, columns, mode, keys).c_str(), 3,
-        Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-
-    // Each fetched row buffer goes to the target statement as it is: Firebird converts
-    // only where the two column types differ.
+    fb::StatementPtr target = prepare(st, destination, targetSql(dest, columns, mode, keys));
     std::unique_ptr<KeyCopier> keyCopier;
     if (mode == BatchMode::Delete) keyCopier = std::make_unique<KeyCopier>(st, rowMeta.get(), keys);
-    IMessageMetadata* inMeta = keyCopier ? keyCopier->meta.get() : rowMeta.get();
-    unsigned char* inBuffer = keyCopier ? keyCopier->buffer.data() : nullptr;
+    std::unique_ptr<KnownKeys> known = makeKnown(st, rowMeta.get());
+    return pump(st, source, select.get(), rowMeta.get(), destination, target.get(), keyCopier.get(), known.get(),
+                progress, kProgressRows);
+  });
+}
 
-    fb::ResultSetPtr cursor(select->openCursor(st, source.handle(), nullptr, nullptr, rowMeta.get(), 0));
-    RowPipe pipe(rowMeta->getMessageLength(st));
-    std::thread reader(readRows, cursor.get(), std::ref(pipe));
-    struct Join {
-      RowPipe& pipe;
-      std::thread& reader;
-      ~Join() {
-        pipe.cancel();
-        reader.join();
-      }
-    } join{pipe, reader};
+}  // namespace
 
-    long long moved = 0;
-    while (auto chunk = pipe.takeFull()) {
-      for (unsigned r = 0; r < chunk->rows; ++r) {
-        unsigned char* row = chunk->data.data() + r * pipe.stride();
-        if (keyCopier) keyCopier->copy(row);
-        target->execute(st, destination.handle(), inMeta, keyCopier ? inBuffer : row, nullptr, nullptr);
-        if (++moved % kProgressRows == 0 && progress) progress(moved);
-      }
-      pipe.putFree(std::move(*chunk));
+long long batchMove(Transaction& source, const std::string& sourceSql, Transaction& destination,
+                    const std::string& destinationTable, BatchMode mode, const BatchProgress& progress) {
+  return moveTable(source, sourceSql, destination, destinationTable, mode, progress,
+                   [](ThrowStatusWrapper*, IMessageMetadata*) { return std::unique_ptr<KnownKeys>(); });
+}
+
+long long batchMoveNew(Transaction& source, const std::string& sourceTable, Transaction& destination,
+                       const std::string& destinationTable, const std::vector<std::string>& keys,
+                       const std::string& destinationFilter, BatchMode mode, const BatchProgress& progress) {
+  return moveTable(source, "SELECT * FROM " + sourceTable + " ORDER BY " + joinNames(keys), destination,
+                   destinationTable, mode, progress, [&](ThrowStatusWrapper* st, IMessageMetadata* rowMeta) {
+                     return std::make_unique<KnownKeys>(st, destination, destinationTable, keys, destinationFilter,
+                                                        rowMeta,
+                                                        columnPositions(st, rowMeta, keys, "Table " + sourceTable));
+                   });
+}
+
+long long moveRows(Transaction& source, const std::string& sourceSql, Transaction& destination,
+                   const std::string& targetSql, const BatchProgress& progress, long long progressRows) {
+  return fb::call([&](ThrowStatusWrapper* st) {
+    fb::StatementPtr select = prepare(st, source, sourceSql);
+    fb::Ref<IMessageMetadata> rowMeta = rowFormat(st, select.get());
+    fb::StatementPtr target = prepare(st, destination, targetSql);
+    return pump(st, source, select.get(), rowMeta.get(), destination, target.get(), nullptr, nullptr, progress,
+                progressRows);
+  });
+}
+
+long long deleteUnmatched(Transaction& source, const std::string& sourceTable, Transaction& destination,
+                          const std::string& destinationTable, const std::vector<std::string>& keys) {
+  const std::string columns = joinNames(keys);
+  return fb::call([&](ThrowStatusWrapper* st) {
+    fb::StatementPtr select = prepare(st, destination, "SELECT " + columns + " FROM " + destinationTable +
+                                                           " ORDER BY " + columns);
+    fb::Ref<IMessageMetadata> keyMeta(select->getOutputMetadata(st));
+    std::vector<unsigned> positions(keys.size());
+    for (unsigned j = 0; j < positions.size(); ++j) positions[j] = j;
+    KnownKeys kept(st, source, sourceTable, keys, {}, keyMeta.get(), positions);
+    fb::StatementPtr remove =
+        prepare(st, destination, "DELETE FROM " + destinationTable + " WHERE " + keyCondition(keys));
+    fb::ResultSetPtr cursor(select->openCursor(st, destination.handle(), nullptr, nullptr, keyMeta.get(), 0));
+    std::vector<unsigned char> row(keyMeta->getMessageLength(st));
+    long long removed = 0;
+    while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK) {
+      if (hasNullKey(kept.probeLayout(), row.data()) || kept.contains(st, row.data())) continue;
+      remove->execute(st, destination.handle(), keyMeta.get(), row.data(), nullptr, nullptr);
+      ++removed;
     }
-    return moved;
+    return removed;
   });
 }
 

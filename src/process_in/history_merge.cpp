@@ -92,15 +92,14 @@ void His31(MergeJob& m) {
                               [&](const HistoryTable& h) { return name == h.table; });
   if (t != std::end(kHistoryTables)) {
     const std::string condition = storeCondition(t->storeField, stationStores(m.context()));
-    m.dropKnown(Db::His, job.table, fieldList(t->keys),
-                m.dateRangeFilter(Db::His, condition, t->dateField, t->rangeQuery));
+    m.copyNew(Db::His, job.table, fieldList(t->keys),
+              m.dateRangeFilter(Db::His, condition, t->dateField, t->rangeQuery), kAppending, BatchMode::Append);
   } else {
     // A history table outside the catalogue: its rows are compared by the table's
     // primary key with every central row.
-    m.dropKnown(Db::His, job.table, db::describeTable(m.package(Db::His), job.table).primaryKey, {});
+    m.copyNew(Db::His, job.table, db::describeTable(m.package(Db::His), job.table).primaryKey, {}, kAppending,
+              BatchMode::Append);
   }
-  m.show(RunLabel::lblStatus, kAppending);
-  m.copy(Db::His, job.table, BatchMode::Append);
   m.done();
 }
 
@@ -109,10 +108,8 @@ void Cus41(MergeJob& m) {
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
   m.showTable(job.table, job.desc);
   m.show(RunLabel::lblStatus, kDeleting);
-  m.dropKnown(Db::Stk, job.table, fieldList("CB_STORE;CB_TRANSDATE;CB_CODE"),
-              "CB_STORE = " + db::quote(m.context().station));
-  m.show(RunLabel::lblStatus, kAppending);
-  m.copy(Db::Stk, job.table, BatchMode::Append);
+  m.copyNew(Db::Stk, job.table, fieldList("CB_STORE;CB_TRANSDATE;CB_CODE"),
+            "CB_STORE = " + db::quote(m.context().station), kAppending, BatchMode::Append);
   m.done();
 
   m.show(RunLabel::lblStatus, "Updating...");

@@ -1,7 +1,5 @@
 #include "process_in/merge_job.hpp"
 
-#include <set>
-
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/table.hpp"
@@ -14,20 +12,10 @@
 namespace polling::process_in {
 namespace {
 
-using Key = std::vector<db::Value>;
-
 // The values of an IN list per statement: the database takes at most 1500.
 constexpr size_t kInListSize = 1000;
 
 std::string where(const std::string& filter) { return filter.empty() ? "" : " WHERE " + filter; }
-
-std::vector<Key> readRows(db::Transaction& tra, const std::string& sql) {
-  db::Statement stmt(tra, sql);
-  db::Cursor c = stmt.open();
-  std::vector<Key> rows;
-  while (c.fetch()) rows.push_back(c.row());
-  return rows;
-}
 
 // A date value of the package ("YYYY-MM-DD ...") as a date literal of the central
 // filter. The filter is SQL, which reads dates as 'mm/dd/yyyy', not in the short date
@@ -138,15 +126,7 @@ void MergeJob::copy(Db db, const std::string& packageTable, const std::string& f
 }
 
 void MergeJob::mirror(Db db, const std::string& table, const std::vector<std::string>& keys) {
-  const std::string columns = "SELECT " + db::joinNames(keys) + " FROM " + table;
-  const auto packageKeys = readRows(package(db), columns);
-  const std::set<Key> kept(packageKeys.begin(), packageKeys.end());
-  std::vector<Key> stale;
-  for (Key& key : readRows(central(db), columns))
-    if (!kept.contains(key)) stale.push_back(std::move(key));
-  if (stale.empty()) return;
-  db::Statement remove(central(db), "DELETE FROM " + table + " WHERE " + db::keyCondition(keys));
-  for (const Key& key : stale) remove.execute(key);
+  db::deleteUnmatched(package(db), table, central(db), table, keys);
 }
 
 std::vector<std::string> MergeJob::deleteMarked(Db db, const std::string& table, const std::string& field) {
@@ -154,7 +134,11 @@ std::vector<std::string> MergeJob::deleteMarked(Db db, const std::string& table,
   repaint();
   std::vector<std::string> quoted;
   const std::string sql = "Select " + field + " From " + table + " Where M_Desc = " + db::quote(context_.marker);
-  for (const Key& row : readRows(central(db), sql)) quoted.push_back(db::quote(row[0].value_or("")));
+  {
+    db::Statement marked(central(db), sql);
+    db::Cursor c = marked.open();
+    while (c.fetch()) quoted.push_back(db::quote(c.value(0).value_or("")));
+  }
   deleteListed(db, table, field, quoted);
   return quoted;
 }
@@ -174,29 +158,24 @@ void MergeJob::mergeRecords(Db db, const std::string& packageTable, const std::s
                             const std::string& caption) {
   const std::string columns = db::joinNames(std::vector<std::string>(fields.begin(), fields.end()));
   const std::string values = " (" + columns + ") VALUES (" + db::placeholders(fields.size()) + ")";
-  db::Statement write(central(db), locate.empty() ? "INSERT INTO " + centralTable + values
-                                                  : "UPDATE OR INSERT INTO " + centralTable + values +
-                                                        " MATCHING (" + db::joinNames(locate) + ")");
+  const std::string write = locate.empty() ? "INSERT INTO " + centralTable + values
+                                           : "UPDATE OR INSERT INTO " + centralTable + values + " MATCHING (" +
+                                                 db::joinNames(locate) + ")";
   const int total = std::stoi(package(db).scalar("SELECT COUNT(*) FROM " + packageTable).value_or("0"));
-  db::Statement read(package(db), "SELECT " + columns + " FROM " + packageTable);
-  db::Cursor rows = read.open();
   ProgressWalk walk(progress_);
-  for (int n = 1; rows.fetch(); ++n) {
-    walk.refresh(caption, n, total);
-    write.execute(rows.row());
-  }
+  db::moveRows(package(db), "SELECT " + columns + " FROM " + packageTable, central(db), write,
+               [&](long long n) { walk.refresh(caption, static_cast<int>(n), total); }, 1);
 }
 
-void MergeJob::dropKnown(Db db, const std::string& table, const std::vector<std::string>& keys,
-                         const std::string& centralFilter) {
-  const std::string match = db::keyCondition(keys);
-  db::Statement known(central(db), "SELECT FIRST 1 1 FROM " + table + " WHERE " +
-                                       (centralFilter.empty() ? "" : "(" + centralFilter + ") AND ") + match);
-  if (!packageHasRows(db, table)) return;
-  const auto packageKeys = readRows(package(db), "SELECT " + db::joinNames(keys) + " FROM " + table);
-  db::Statement drop(package(db), "DELETE FROM " + table + " WHERE " + match);
-  for (const Key& key : packageKeys)
-    if (known.open(key).fetch()) drop.execute(key);
+void MergeJob::copyNew(Db db, const std::string& table, const std::vector<std::string>& keys,
+                       const std::string& centralFilter, const std::string& status, db::BatchMode mode) {
+  openCentral(db, table);
+  const bool rows = packageHasRows(db, table);
+  show(app::RunLabel::lblStatus, status);
+  repaint();
+  if (!rows) return;
+  db::batchMoveNew(package(db), table, central(db), table, keys, centralFilter, mode,
+                   [&](long long) { view_.repaint(); });
 }
 
 std::string MergeJob::dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,

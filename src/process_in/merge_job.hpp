@@ -135,7 +135,7 @@ class MergeJob {
             db::BatchMode mode);
   void copy(Db db, const std::string& table, db::BatchMode mode) { copy(db, table, {}, table, mode); }
   // The mirror pass: deletes every central row whose `keys` do not occur in the package
-  // table.
+  // table (both read in key order, merged as they are read).
   void mirror(Db db, const std::string& table, const std::vector<std::string>& keys);
   // The marked-record deletion: shows "Deleting Marked Records...", collects the `field`
   // of every central row whose M_Desc equals the deletion marker and deletes those rows.
@@ -149,15 +149,19 @@ class MergeJob {
   // of `centralTable` with the same `locate` fields is updated, or a new one inserted,
   // with the package row's `fields`; central columns outside `fields` keep their values
   // on an update and take their defaults on an insert. Without `locate` fields every
-  // row is inserted. The progress dialog shows `caption` and the record count.
+  // row is inserted. The rows travel as fetched (binary row buffers, see moveRows). The
+  // progress dialog shows `caption` and the record count.
   void mergeRecords(Db db, const std::string& packageTable, const std::string& centralTable,
                     std::span<const char* const> fields, const std::vector<std::string>& locate,
                     const std::string& caption);
-  // The drop-known step: deletes from the package table every row whose `keys` equal
-  // those of a central row that meets `centralFilter` (an SQL condition; empty: every
-  // central row). The package databases are working copies unpacked for this run.
-  void dropKnown(Db db, const std::string& table, const std::vector<std::string>& keys,
-                 const std::string& centralFilter);
+  // The drop-known step and the copy in one: copies with `mode` the package rows of
+  // `table` whose `keys` equal those of no central row that meets `centralFilter` (an SQL
+  // condition; empty: every central row), so that rows the central database holds stay
+  // as they are. Opens both tables, then shows `status`; copies only when the package
+  // table has a row. Both tables are read in key order and merged as they are read:
+  // memory stays the same whatever their size.
+  void copyNew(Db db, const std::string& table, const std::vector<std::string>& keys,
+               const std::string& centralFilter, const std::string& status, db::BatchMode mode);
   // The central filter of a table with a date field: "(" condition ") and " D ">=" the
   // smallest and " and " D "<=" the largest date of the package table, read with
   // `rangeSql`; the last 3650 days when the package table has no dates.

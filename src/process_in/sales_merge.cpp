@@ -56,10 +56,7 @@ void Pos21(MergeJob& m) {
     const std::string condition = storeCondition(t.storeField, stores);
     const std::string filter = t.dateField ? m.dateRangeFilter(t.db, condition, t.dateField, t.rangeQuery + table)
                                            : condition;
-    m.dropKnown(t.db, table, fieldList(t.keys), filter);
-    m.show(RunLabel::lblStatus, t.status);
-    m.repaint();
-    m.copy(t.db, table, t.copy);
+    m.copyNew(t.db, table, fieldList(t.keys), filter, t.status, t.copy);
   }
   m.done();
 }

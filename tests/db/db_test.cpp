@@ -404,5 +404,118 @@ TEST_F(BatchMoveTest, KeyedModesNeedAPrimaryKey) {
   EXPECT_EQ(batchMove(from, "SELECT K_STORE, K_NO FROM T", to, "NOKEY", BatchMode::Append), 3);
 }
 
+// The key-ordered merge of two databases: a source row moves only when no destination
+// row has its key, for every kind of key field, as the database compares them.
+class KeyMergeTest : public DbTest {
+ protected:
+  void SetUp() override {
+    src = make("src.gdb");
+    dst = make("dst.gdb");
+  }
+  void both(const std::string& sql) {
+    src.executeImmediate(sql);
+    dst.executeImmediate(sql);
+  }
+  Attachment src, dst;
+};
+
+TEST_F(KeyMergeTest, MoveNewPassesOverTheKeysTheDestinationHoldsForEveryKindOfField) {
+  struct Case {
+    const char* type;
+    std::vector<const char*> values;  // ascending, as text the database reads
+  };
+  const Case cases[] = {
+      {"SMALLINT", {"-300", "-2", "0", "5", "700"}},
+      {"INTEGER", {"-70000", "-1", "0", "9", "10", "123456"}},
+      {"BIGINT", {"-9000000000", "-1", "0", "9000000000"}},
+      {"NUMERIC(15,2)", {"-1.50", "-0.25", "0.00", "0.25", "2.00", "1000.01"}},
+      {"DOUBLE PRECISION", {"-2.5", "-0.125", "0", "0.5", "1e10"}},
+      {"DATE", {"1999-12-31", "2024-02-29", "2024-03-01", "2031-01-01"}},
+      {"TIME", {"00:00:00", "08:30:00", "08:30:01", "23:59:59"}},
+      {"TIMESTAMP", {"2024-03-01 00:00:00", "2024-03-01 00:00:01", "2024-03-02 00:00:00"}},
+      {"CHAR(4)", {"", "0001", "01", "1", "A", "B", "a", "b"}},
+      {"VARCHAR(10)", {"", "-", "0", "10", "9", "A", "AB", "Ab", "a", "a b", "ab"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    both("RECREATE TABLE K (K " + std::string(c.type) + " NOT NULL, V VARCHAR(10), PRIMARY KEY (K))");
+    {
+      Transaction s(src), d(dst);
+      for (size_t i = 0; i < c.values.size(); ++i) {
+        s.execute("INSERT INTO K VALUES (" + quote(c.values[i]) + ", 'source')");
+        if (i % 2 == 0) d.execute("INSERT INTO K VALUES (" + quote(c.values[i]) + ", 'kept')");
+      }
+      s.commit();
+      d.commit();
+    }
+    Transaction from(src), to(dst);
+    EXPECT_EQ(batchMoveNew(from, "K", to, "K", {"K"}, {}, BatchMode::Append), static_cast<long long>(c.values.size()));
+    to.commit();
+    std::vector<std::vector<Value>> expected;
+    for (size_t i = 0; i < c.values.size(); ++i) expected.push_back({i % 2 == 0 ? "kept" : "source"});
+    EXPECT_EQ(rows(dst, "SELECT V FROM K ORDER BY K"), expected);
+  }
+}
+
+TEST_F(KeyMergeTest, MoveNewComparesCompoundKeysWithinTheFilterAndIgnoresTrailingBlanks) {
+  both("CREATE TABLE S (K_STORE CHAR(4) NOT NULL, K_NO VARCHAR(10) NOT NULL, K_SEQ INTEGER NOT NULL, "
+       "V VARCHAR(10), PRIMARY KEY (K_STORE, K_NO, K_SEQ))");
+  {
+    Transaction s(src), d(dst);
+    for (const char* row : {"'0001', '1', 1, 'known'", "'0002', '1', 1, 'other'", "'0001', '2 ', 1, 'known'"})
+      d.execute(std::string("INSERT INTO S VALUES (") + row + ")");
+    for (const char* row : {"'0001', '1', 1, 'package'", "'0001', '1', 2, 'package'", "'0001', '2', 1, 'package'",
+                            "'0001', '10', 1, 'package'", "'0002', '1', 1, 'package'"})
+      s.execute(std::string("INSERT INTO S VALUES (") + row + ")");
+    s.commit();
+    d.commit();
+  }
+  // The row of store 0002 is outside the filter: it moves, and replaces the other.
+  Transaction from(src), to(dst);
+  EXPECT_EQ(batchMoveNew(from, "S", to, "S", {"K_STORE", "K_NO", "K_SEQ"}, "K_STORE = '0001'", BatchMode::AppendUpdate),
+            5);
+  to.commit();
+  EXPECT_EQ(rows(dst, "SELECT K_STORE, K_NO || '|', K_SEQ, V FROM S ORDER BY K_STORE, K_NO, K_SEQ"),
+            (std::vector<std::vector<Value>>{{"0001", "1|", "1", "known"},
+                                             {"0001", "1|", "2", "package"},
+                                             {"0001", "10|", "1", "package"},
+                                             {"0001", "2 |", "1", "known"},
+                                             {"0002", "1|", "1", "package"}}));
+}
+
+TEST_F(KeyMergeTest, KeysOutOfTheBinaryOrderEndTheMergeInsteadOfMergingWrongly) {
+  // A collation that ignores case returns "a" before "B".
+  both("CREATE TABLE C (K VARCHAR(10) CHARACTER SET UTF8 NOT NULL COLLATE UNICODE_CI, V VARCHAR(10), "
+       "PRIMARY KEY (K))");
+  src.executeImmediate("INSERT INTO C VALUES ('a', 'x')");
+  src.executeImmediate("INSERT INTO C VALUES ('B', 'x')");
+  dst.executeImmediate("INSERT INTO C VALUES ('Z', 'y')");
+  Transaction from(src), to(dst);
+  try {
+    batchMoveNew(from, "C", to, "C", {"K"}, {}, BatchMode::Append);
+    FAIL();
+  } catch (const DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("key order"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(KeyMergeTest, DeleteUnmatchedKeepsTheSourcesKeysAndRowsWithEmptyKeys) {
+  both("CREATE TABLE M (K1 VARCHAR(10), K2 INTEGER, V VARCHAR(10))");
+  {
+    Transaction s(src), d(dst);
+    for (const char* row : {"'a', 1, 'go'", "'b', 1, 'stay'", "'b', 2, 'go'", "NULL, 1, 'stay'", "'c ', 5, 'stay'",
+                            "'d', 1, 'go'"})
+      d.execute(std::string("INSERT INTO M VALUES (") + row + ")");
+    for (const char* row : {"'b', 1", "'c', 5", "'e', 1"}) s.execute(std::string("INSERT INTO M (K1, K2) VALUES (") + row + ")");
+    s.commit();
+    d.commit();
+  }
+  Transaction from(src), to(dst);
+  EXPECT_EQ(deleteUnmatched(from, "M", to, "M", {"K1", "K2"}), 3);
+  to.commit();
+  EXPECT_EQ(rows(dst, "SELECT DISTINCT V FROM M"), (std::vector<std::vector<Value>>{{"stay"}}));
+  EXPECT_EQ(rows(dst, "SELECT COUNT(*) FROM M"), (std::vector<std::vector<Value>>{{"3"}}));
+}
+
 }  // namespace
 }  // namespace polling::db

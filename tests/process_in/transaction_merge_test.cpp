@@ -1,6 +1,8 @@
 // The transactions a main store takes in: sales with the drop-known step over the store
 // condition and the date range, the audit roll and activity log, the customer log and
 // the additive customer balances.
+#include <algorithm>
+
 #include "process_in/merge_fixture.hpp"
 
 namespace polling::process_in {
@@ -78,6 +80,71 @@ TEST_F(TransactionMergeTest, PackageSalesWithColumnsInAnotherOrderKeepEachValueI
   EXPECT_EQ(centralRows(Db::Stk, "SELECT SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_GROSS, "
                                  "SALES_DISCOUNT, SALES_NETT FROM POS_SALES"),
             Lines{"0001|01|1|A|111.0000|7.0000|NULL"});
+}
+
+// Many rows of several stores and days, whose keys interleave in key order: texts of
+// different lengths and cases, a trailing blank (equal to the text without it), negative
+// numbers. A package row is passed over exactly when a central row of the station's
+// stores within the package's dates has its key, as one look-up per row finds it.
+TEST_F(TransactionMergeTest, ManyKnownAndNewSalesAcrossStoreAndDateBoundariesAreTakenInAsByKeyLookUp) {
+  context.station = "0002";
+  context.storeRole = '2';
+  context.additionalStores = {"0003"};
+  const char* stores[] = {"0000", "0003", "0005"};  // the condition holds the first two
+  const auto inCondition = [](int j) { return j % 3 != 2; };
+  const auto link = [](int j) {
+    const std::string n = std::to_string(j);
+    const std::string forms[] = {n, "a" + n, "B" + n, n + "x"};
+    return forms[j % 4];
+  };
+  const auto day = [](int d) { return "2024-03-" + std::string(d < 9 ? "0" : "") + std::to_string(d + 1); };
+  const int count = 900;
+  const auto inCentral = [](int j) { return j % 4 != 1; };
+  const auto inPackage = [](int j) { return j % 3 != 0; };
+  // A package sale detail whose central twin is outside the store condition would end
+  // the job with a key violation (the appended tables); those are left out.
+  const auto detailInPackage = [&](int j) { return inPackage(j) && (inCondition(j) || !inCentral(j)); };
+
+  Lines expectedSub, expectedDetail;
+  {
+    db::Transaction c(centralDb(Db::Stk)), p(packageDb(Db::Stk));
+    const std::string sub = "INSERT INTO POS_SUBDTL (SD_DTLLINK, SD_DTLSEQNO, SD_STORE, SD_CLOSEDATE, SD_AMOUNT) "
+                            "VALUES (?, ?, ?, ?, ?)";
+    const std::string detail = "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, "
+                               "SDTL_AMOUNT) VALUES (?, '01', ?, ?, ?)";
+    db::Statement centralSub(c, sub), packageSub(p, sub), centralDetail(c, detail), packageDetail(p, detail);
+    for (int j = 0; j < count; ++j) {
+      const std::string seq = std::to_string(j % 3 - 1), store = stores[j % 3];
+      // Central dates run past the package's last day (20 March).
+      const std::string centralDay = day(j % 25), packageDay = day(j % 20);
+      const std::string packageLink = link(j / 3) + (j % 7 == 0 ? " " : "");
+      if (inCentral(j)) {
+        centralSub.execute({link(j / 3), seq, store, centralDay, "1"});
+        centralDetail.execute({store, link(j), seq, "1"});
+      }
+      if (inPackage(j)) packageSub.execute({packageLink, seq, "0000", packageDay, "9"});
+      if (detailInPackage(j)) packageDetail.execute({store, link(j), seq, "9"});
+      const bool subKnown = inCentral(j) && inCondition(j) && j % 25 < 20;
+      if (inPackage(j) && !subKnown)
+        expectedSub.push_back(packageLink + "|" + seq + "|0000|" + packageDay + "|9.0000");
+      else if (inCentral(j))
+        expectedSub.push_back(link(j / 3) + "|" + seq + "|" + store + "|" + centralDay + "|1.0000");
+      if (inCentral(j))
+        expectedDetail.push_back(store + "|" + link(j) + "|" + seq + "|1.0000");
+      else if (detailInPackage(j))
+        expectedDetail.push_back(store + "|" + link(j) + "|" + seq + "|9.0000");
+    }
+    c.commit();
+    p.commit();
+  }
+  ASSERT_TRUE(merge("POS", 21, "POS_Sales", "C", "SLSTRN", "Sales Transaction"));
+
+  Lines sub = centralRows(Db::Stk, "SELECT SD_DTLLINK || '|' || SD_DTLSEQNO || '|' || SD_STORE || '|' || "
+                                   "SD_CLOSEDATE || '|' || SD_AMOUNT FROM POS_SUBDTL");
+  Lines detail = centralRows(Db::Stk, "SELECT SDTL_STORE, SDTL_TRANSNO, SDTL_SEQNO, SDTL_AMOUNT FROM POS_SALESDTL");
+  for (Lines* rows : {&sub, &detail, &expectedSub, &expectedDetail}) std::sort(rows->begin(), rows->end());
+  EXPECT_EQ(sub, expectedSub);
+  EXPECT_EQ(detail, expectedDetail);
 }
 
 TEST_F(TransactionMergeTest, APackageSaleWhoseTwinLiesOutsideTheStoreConditionEndsTheJobWhole) {
