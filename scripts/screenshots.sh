@@ -71,5 +71,5 @@ click 70 219
 shoot main-window-summaries
 # The dialogs, as their tests open them on real installations.
 POLLING_SCREENSHOTS_DIR="$OUT" build/tests/polling_gui_tests \
-  --gtest_filter='ProcessOutDialogTest.BuildsTheSamePackageAsTheCommand:Dates/ProcessInFileDateTest.*:ProgressDialog.*:SelectDateDialog.*:StationPropertiesDialogTest.ApplyWritesWhatStationSetWrites:StationPropertiesDialogTest.HeaderClicksLeavePromotionSurveyAndVoucherAlone:ScheduleSetupDialogTest.FreshSettingsShowEveryJobOffAtMidnightInItsOwnPlace:MainWindowTest.ScheduleStartListsTheJobsAndTheTimerRunsADueProcessOut' >/dev/null
+  --gtest_filter='ProcessOutDialogTest.BuildsTheSamePackageAsTheCommand:Dates/ProcessInFileDateTest.*:ProgressDialog.*:SelectDateDialog.*:StationPropertiesDialogTest.ApplyWritesWhatStationSetWrites:StationPropertiesDialogTest.HeaderClicksLeavePromotionSurveyAndVoucherAlone:ScheduleSetupDialogTest.FreshSettingsShowEveryJobOffAtMidnightInItsOwnPlace:MainWindowTest.ScheduleStartListsTheJobsAndTheTimerRunsADueProcessOut:PreferencesDialogTest.ShowsItsPagesCaptionsAndTheStatesOfTheInstallation' >/dev/null
 echo "saved the dialogs in $OUT"
