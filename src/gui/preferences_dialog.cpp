@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "gui/dialog_buttons.hpp"
+
 namespace polling::gui {
 namespace {
 
@@ -111,16 +113,11 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
   // All six tabs in view, as on the form.
   PageControl1->setUsesScrollButtons(false);
   outer->addWidget(PageControl1, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  btnOK = named(new QPushButton(tr("OK"), this), "btnOK");
+  btnOK = dialogButton(tr("OK"), "btnOK", this);
   btnOK->setDefault(true);
-  btnCancel = named(new QPushButton(tr("Cancel"), this), "btnCancel");
-  btnApply = named(new QPushButton(tr("Apply"), this), "btnApply");
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
-  buttons->addWidget(btnApply);
-  outer->addLayout(buttons);
+  btnCancel = dialogButton(tr("Cancel"), "btnCancel", this);
+  btnApply = dialogButton(tr("Apply"), "btnApply", this);
+  addButtonRow(outer, {btnOK, btnCancel, btnApply});
   connect(btnOK, &QPushButton::clicked, this, [this] {
     apply();
     accept();

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include "gui/dialog_buttons.hpp"
 #include "gui/run_view_widget.hpp"
 
 namespace polling::gui {
@@ -18,10 +19,8 @@ void RunDialog::setCaption(const std::string& core, std::string_view name, const
 }
 
 void RunDialog::addButtons(QBoxLayout* layout, QWidget* owner) {
-  BitBtn2 = new QPushButton(tr("OK"), owner);
-  BitBtn2->setObjectName("BitBtn2");
-  BitBtn1 = new QPushButton(tr("Close"), owner);
-  BitBtn1->setObjectName("BitBtn1");
+  BitBtn2 = dialogButton(tr("OK"), "BitBtn2", owner);
+  BitBtn1 = dialogButton(tr("Close"), "BitBtn1", owner);
   BitBtn2->setAutoDefault(false);
   BitBtn1->setAutoDefault(false);
   layout->addWidget(BitBtn2);

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "gui/dialog_buttons.hpp"
+
 
 namespace polling::gui {
 namespace {
@@ -72,16 +74,10 @@ TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* pare
     PageControl1->addTab(createJobTab(info.job, tab), tr(kJobTabs[static_cast<size_t>(info.job)].caption));
   }
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtn1 = new QPushButton(tr("OK"), this);
-  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1 = dialogButton(tr("OK"), "BitBtn1", this);
   BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton(tr("Cancel"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  outer->addLayout(buttons);
+  BitBtn2 = dialogButton(tr("Cancel"), "BitBtn2", this);
+  addButtonRow(outer, {BitBtn1, BitBtn2});
   connect(BitBtn1, &QPushButton::clicked, this, &TdlgScheduleSetup::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "gui/date_field.hpp"
+#include "gui/dialog_buttons.hpp"
 #include "platform/date_text.hpp"
 
 namespace polling::gui {
@@ -24,16 +25,10 @@ TdlgSelectDate::TdlgSelectDate(std::chrono::year_month_day initial, QWidget* par
   row->addWidget(Label1);
   row->addWidget(wwDBDateTimePicker1, 1);
   outer->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  BitBtn1 = new QPushButton(tr("OK"), this);
-  BitBtn1->setObjectName("BitBtn1");
+  BitBtn1 = dialogButton(tr("OK"), "BitBtn1", this);
   BitBtn1->setDefault(true);
-  BitBtn2 = new QPushButton(tr("Cancel"), this);
-  BitBtn2->setObjectName("BitBtn2");
-  buttons->addWidget(BitBtn1);
-  buttons->addWidget(BitBtn2);
-  outer->addLayout(buttons);
+  BitBtn2 = dialogButton(tr("Cancel"), "BitBtn2", this);
+  addButtonRow(outer, {BitBtn1, BitBtn2});
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(260, 90);

@@ -25,6 +25,8 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "gui/dialog_buttons.hpp"
+
 namespace polling::gui {
 namespace {
 
@@ -166,13 +168,10 @@ TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Pro
   for (const auto& [category, widget] : pages_) pcPages->addWidget(widget);
   pcPages->setCurrentWidget(pages_[Category::General]);
 
-  btnOK = new QPushButton(tr("OK"), this);
-  btnOK->setObjectName("btnOK");
+  btnOK = dialogButton(tr("OK"), "btnOK", this);
   btnOK->setDefault(true);
-  btnCancel = new QPushButton(tr("Cancel"), this);
-  btnCancel->setObjectName("btnCancel");
-  btnApply = new QPushButton(tr("Apply"), this);
-  btnApply->setObjectName("btnApply");
+  btnCancel = dialogButton(tr("Cancel"), "btnCancel", this);
+  btnApply = dialogButton(tr("Apply"), "btnApply", this);
   btnApply->setAutoDefault(false);
   btnCancel->setAutoDefault(false);
   connect(btnOK, &QPushButton::clicked, this, [this] { ok(); });
@@ -182,15 +181,10 @@ TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Pro
   auto* body = new QHBoxLayout;
   body->addWidget(tvCategory);
   body->addWidget(pcPages, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  for (QPushButton* b : {btnOK, btnCancel, btnApply}) {
-    b->setMinimumWidth(80);
-    buttons->addWidget(b);
-  }
+  for (QPushButton* b : {btnOK, btnCancel, btnApply}) b->setMinimumWidth(80);
   auto* outer = new QVBoxLayout(this);
   outer->addLayout(body, 1);
-  outer->addLayout(buttons);
+  addButtonRow(outer, {btnOK, btnCancel, btnApply});
 
   fillCategoryTree();
   try {

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "support/ftp_server.hpp"
+#include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::test {
@@ -129,29 +130,7 @@ class VsftpdServer {
       pid_ = -1;
       throw std::runtime_error("vsftpd could not be started");
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!listening()) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        throw std::runtime_error("vsftpd ended: " + diagnostics());
-      }
-      if (std::chrono::steady_clock::now() > deadline) {
-        stop();
-        throw std::runtime_error("vsftpd did not listen within 10 s: " + diagnostics());
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  }
-
-  bool listening() const {
-    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port_));
-    const bool ok = connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(s);
-    return ok;
+    awaitListening(pid_, port_, "vsftpd", [this] { return diagnostics(); });
   }
 
   // Ends the listener and the sessions it forked: the process group started for it.

@@ -20,7 +20,6 @@ class FtpJobTest : public test::TransferTest {
     setClock(&clock_);
   }
   test::FixedClock clock_{*parseDbTimestamp("2024-03-05 10:20:30")};
-  test::RecordingPrompter prompter;
 };
 
 TEST_F(FtpJobTest, TheJobFileIsTheExampleByteForByte) {

@@ -18,16 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
-const std::string kPackage = "M-2024-03-05-0001.#ZV";
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
-// The server folder the main store 0000 fills for station 0001.
-const std::string kOutbox = "Polling/Out/0001/Files/0000/";
-
 class FtpTransferTest : public test::TransferTest {
  protected:
   static void SetUpTestSuite() {
@@ -49,23 +39,10 @@ class FtpTransferTest : public test::TransferTest {
     ftp("PASSWORD", "s3cret");
     ftp("USED_PASSIVE", "1");
   }
-  void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
-
-  // Runs one FTP command in-process as the store `own` ("Y" main store, else remote).
-  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore,
-                        app::RunView* view = nullptr) {
-    stations::TdmPolling dm;
-    settings::Settings settings(home.file("Polling.ini"));
-    const app::StoreIdentity identity{mainStore, false, "N", own};
-    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
-    context.view = view;
-    return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
-  }
   fs::path onServer(const std::string& path) { return serverRoot_->path() / path; }
 
   static inline std::unique_ptr<test::TempDir> serverRoot_;
   static inline std::unique_ptr<test::FtpServer> server_;
-  test::RecordingPrompter prompter;
 };
 
 TEST_F(FtpTransferTest, AnUploadPutsThePackageInTheStationsFolderAndKeepsItInSent) {

@@ -20,15 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
-const std::string kPackage = "M-2024-03-05-0001.#ZV";
-// The server folder the main store 0000 fills for station 0001.
-const std::string kOutbox = "Polling/Out/0001/Files/0000/";
-
-void writeText(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
-
 class FtpsTransferTest : public test::TransferTest {
  protected:
   static void SetUpTestSuite() {
@@ -52,7 +43,6 @@ class FtpsTransferTest : public test::TransferTest {
     ftp("USED_PASSIVE", "1");
     addStations({{"0001", "T"}});
   }
-  void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
 
   // Starts a server, with TLS when `pem` names its certificate and key, in clear otherwise,
   // and points SERVER_HOSTNAME at it; its command log starts empty.
@@ -74,14 +64,6 @@ class FtpsTransferTest : public test::TransferTest {
   }
   static bool isLogin(const std::string& line) { return line.starts_with("USER ") || line.starts_with("PASS "); }
 
-  // Runs one FTP command in-process as the store `own` ("Y" main store, else remote).
-  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore) {
-    stations::TdmPolling dm;
-    settings::Settings settings(home.file("Polling.ini"));
-    const app::StoreIdentity identity{mainStore, false, "N", own};
-    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
-    return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
-  }
   fs::path onServer(const std::string& path) { return serverRoot_.path() / path; }
 
   static inline std::unique_ptr<test::TempDir> certificateDir_;
@@ -92,7 +74,6 @@ class FtpsTransferTest : public test::TransferTest {
   test::TempDir serverRoot_;
   test::TempDir logDir_;
   std::unique_ptr<test::FtpServer> server_;
-  test::RecordingPrompter prompter;
 };
 
 TEST_F(FtpsTransferTest, PackagesTravelEncryptedAndTheLoginOnlyAfterAuthTls) {

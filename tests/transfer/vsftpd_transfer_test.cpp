@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 
-const std::string kPackage = "M-2024-03-05-0001.#ZV";
-// The server folder the main store 0000 fills for station 0001.
-const std::string kOutbox = "Polling/Out/0001/Files/0000/";
-
 class VsftpdTransferTest : public test::TransferTest {
  protected:
   void SetUp() override {
@@ -31,7 +27,6 @@ class VsftpdTransferTest : public test::TransferTest {
     writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "FTP");
     fs::permissions(serverRoot.path(), fs::perms(0755));
   }
-  void ftp(const std::string& key, const std::string& value) { writeIni("Polling.ini", "FTP", key, value); }
 
   void useServer(const test::VsftpdServer& server) {
     ftp("SERVER_HOSTNAME", server.host());
@@ -39,28 +34,19 @@ class VsftpdTransferTest : public test::TransferTest {
     ftp("PASSWORD", server.password());
   }
   // Runs one FTP command in-process as the store `own` ("Y" main store, else remote),
-  // with the stations `station` alone.
+  // with the station `station` alone.
   CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore, const std::string& station) {
     exec("ZorvStk", {"DELETE FROM POL_STATION",
                      "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES (" + db::quote(station) + ", 'T')"});
-    stations::TdmPolling dm;
-    settings::Settings settings(home.file("Polling.ini"));
-    const app::StoreIdentity identity{mainStore, false, "N", own};
-    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
-    return job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
+    return TransferTest::command(job, own, mainStore);
   }
   fs::path onServer(const std::string& path) { return serverRoot.path() / path; }
-  void writeText(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
   void ownedByFtpAccount(const fs::path& path) {
     fs::create_directories(path);
     ASSERT_EQ(chown(path.c_str(), test::VsftpdServer::uid(), static_cast<gid_t>(-1)), 0);
   }
 
   test::TempDir serverRoot;
-  test::RecordingPrompter prompter;
 };
 
 TEST_F(VsftpdTransferTest, AChrootedAccountExchangesPackagesThroughPollingAtItsRoot) {
