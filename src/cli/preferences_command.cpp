@@ -89,6 +89,16 @@ int setSchedule(const ScheduleField& field, const std::string& value) {
   return 0;
 }
 
+// Every settable key, grouped by section, with what `preferenceValue` and `scheduleValue`
+// say of it.
+template <class PreferenceValue, class ScheduleValue>
+std::vector<Row> keyRows(PreferenceValue preferenceValue, ScheduleValue scheduleValue) {
+  std::vector<Row> rows;
+  for (const PreferenceField& field : settings::preferenceFields()) rows.push_back({field.key, preferenceValue(field)});
+  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, scheduleValue(field)});
+  return bySection(std::move(rows));
+}
+
 }  // namespace
 
 int runPreferences() {
@@ -96,11 +106,9 @@ int runPreferences() {
   const settings::Settings settings = openSettings();
   const settings::Preferences preferences = settings::readPreferences(settings, app::readStoreIdentity(dir), dir);
   const scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
-  std::vector<Row> rows;
-  for (const PreferenceField& field : settings::preferenceFields())
-    rows.push_back({field.key, shownValue(field, preferences)});
-  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, field.text(setup)});
-  for (const Row& row : bySection(std::move(rows))) printRow(row);
+  const auto rows = keyRows([&](const PreferenceField& f) { return shownValue(f, preferences); },
+                            [&](const ScheduleField& f) { return f.text(setup); });
+  for (const Row& row : rows) printRow(row);
   return 0;
 }
 
@@ -115,15 +123,12 @@ int runPreferencesSet(app::Prompter& prompter, const std::string& section, const
 }
 
 std::string preferencesHelp() {
-  std::vector<Row> rows;
-  for (const PreferenceField& field : settings::preferenceFields())
-    rows.push_back({field.key, settings::formDescription(field)});
-  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, field.takes});
+  const auto rows = keyRows(settings::formDescription, [](const ScheduleField& f) { return f.takes; });
   std::string text =
       "Sets one key as the Preferences (or Schedule Setup) dialog's OK does: the dialog's other keys are\n"
       "written too, as it shows them. Sections and keys are matched without regard to case.\n\n"
       "Keys:\n";
-  for (const Row& row : bySection(std::move(rows)))
+  for (const Row& row : rows)
     text += fmt::format("  {:<18} {:<31} {}\n", row.key->section, row.key->name, row.value);
   return text;
 }

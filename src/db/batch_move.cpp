@@ -246,11 +246,6 @@ long long pump(ThrowStatusWrapper* st, Transaction& source, Firebird::IStatement
   return moved;
 }
 
-fb::StatementPtr prepare(ThrowStatusWrapper* st, Transaction& tra, const std::string& sql) {
-  return fb::StatementPtr(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
-                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
-}
-
 // The output format of a source query whose rows travel to another database.
 fb::Ref<IMessageMetadata> rowFormat(ThrowStatusWrapper* st, Firebird::IStatement* select) {
   fb::Ref<IMessageMetadata> meta(select->getOutputMetadata(st));
@@ -269,12 +264,12 @@ long long moveTable(Transaction& source, const std::string& sourceSql, Transacti
                     const Known& makeKnown) {
   const TableInfo dest = describeTable(destination, destinationTable);
   return fb::call([&](ThrowStatusWrapper* st) {
-    fb::StatementPtr select = prepare(st, source, sourceSql);
+    fb::StatementPtr select = prepareStatement(st, source, sourceSql);
     fb::Ref<IMessageMetadata> rowMeta = rowFormat(st, select.get());
     const std::vector<std::string> columns = destinationColumns(st, rowMeta.get(), dest);
     const std::vector<unsigned> keys =
         mode == BatchMode::Append ? std::vector<unsigned>{} : keyPositions(dest, columns);
-    fb::StatementPtr target = prepare(st, destination, targetSql(dest, columns, mode, keys));
+    fb::StatementPtr target = prepareStatement(st, destination, targetSql(dest, columns, mode, keys));
     std::unique_ptr<KeyCopier> keyCopier;
     if (mode == BatchMode::Delete) keyCopier = std::make_unique<KeyCopier>(st, rowMeta.get(), keys);
     std::unique_ptr<KnownKeys> known = makeKnown(st, rowMeta.get());
@@ -305,9 +300,9 @@ long long batchMoveNew(Transaction& source, const std::string& sourceTable, Tran
 long long moveRows(Transaction& source, const std::string& sourceSql, Transaction& destination,
                    const std::string& targetSql, const BatchProgress& progress, long long progressRows) {
   return fb::call([&](ThrowStatusWrapper* st) {
-    fb::StatementPtr select = prepare(st, source, sourceSql);
+    fb::StatementPtr select = prepareStatement(st, source, sourceSql);
     fb::Ref<IMessageMetadata> rowMeta = rowFormat(st, select.get());
-    fb::StatementPtr target = prepare(st, destination, targetSql);
+    fb::StatementPtr target = prepareStatement(st, destination, targetSql);
     return pump(st, source, select.get(), rowMeta.get(), destination, target.get(), nullptr, nullptr, progress,
                 progressRows);
   });
@@ -317,14 +312,12 @@ long long deleteUnmatched(Transaction& source, const std::string& sourceTable, T
                           const std::string& destinationTable, const std::vector<std::string>& keys) {
   const std::string columns = joinNames(keys);
   return fb::call([&](ThrowStatusWrapper* st) {
-    fb::StatementPtr select = prepare(st, destination, "SELECT " + columns + " FROM " + destinationTable +
+    fb::StatementPtr select = prepareStatement(st, destination, "SELECT " + columns + " FROM " + destinationTable +
                                                            " ORDER BY " + columns);
     fb::Ref<IMessageMetadata> keyMeta(select->getOutputMetadata(st));
-    std::vector<unsigned> positions(keys.size());
-    for (unsigned j = 0; j < positions.size(); ++j) positions[j] = j;
-    KnownKeys kept(st, source, sourceTable, keys, {}, keyMeta.get(), positions);
+    KnownKeys kept(st, source, sourceTable, keys, {}, keyMeta.get(), allPositions(keys.size()));
     fb::StatementPtr remove =
-        prepare(st, destination, "DELETE FROM " + destinationTable + " WHERE " + keyCondition(keys));
+        prepareStatement(st, destination, "DELETE FROM " + destinationTable + " WHERE " + keyCondition(keys));
     fb::ResultSetPtr cursor(select->openCursor(st, destination.handle(), nullptr, nullptr, keyMeta.get(), 0));
     std::vector<unsigned char> row(keyMeta->getMessageLength(st));
     long long removed = 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "db/attachment.hpp"
 #include "db/error.hpp"
@@ -97,6 +98,17 @@ KeyLayout keyLayout(ThrowStatusWrapper* st, IMessageMetadata* meta, const std::v
   return layout;
 }
 
+fb::StatementPtr prepareStatement(ThrowStatusWrapper* st, Transaction& tra, const std::string& sql) {
+  return fb::StatementPtr(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
+                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+}
+
+std::vector<unsigned> allPositions(size_t n) {
+  std::vector<unsigned> positions(n);
+  std::iota(positions.begin(), positions.end(), 0u);
+  return positions;
+}
+
 int compareKeys(const KeyLayout& la, const unsigned char* a, const KeyLayout& lb, const unsigned char* b) {
   for (size_t k = 0; k < la.size(); ++k) {
     const bool na = isNull(la[k], a), nb = isNull(lb[k], b);
@@ -135,9 +147,7 @@ KnownKeys::KnownKeys(ThrowStatusWrapper* st, Transaction& tra, const std::string
       probe_(keyLayout(st, probeMeta, positions)),
       meta_(keyMessage(st, probeMeta, positions)),
       readings_(2 * (keys.size() + 1)) {
-  std::vector<unsigned> all(positions.size());
-  for (unsigned j = 0; j < all.size(); ++j) all[j] = j;
-  known_ = keyLayout(st, meta_.get(), all);
+  known_ = keyLayout(st, meta_.get(), allPositions(positions.size()));
   current_.assign(meta_->getMessageLength(st), 0);
   previous_ = current_;
   probeLength_ = probeMeta->getMessageLength(st);
@@ -158,12 +168,9 @@ KnownKeys::Reading& KnownKeys::reading(ThrowStatusWrapper* st, unsigned equal, b
     fields.insert(fields.end(), {equal, equal});
   }
   sql += " ORDER BY " + joinNames(keys_);
-  r.stmt.reset(tra_.attachment().handle()->prepare(st, tra_.handle(), 0, sql.c_str(), 3,
-                                                   Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+  r.stmt = prepareStatement(st, tra_, sql);
   r.in = fb::Ref<IMessageMetadata>(keyMessage(st, meta_.get(), fields));
-  std::vector<unsigned> all(fields.size());
-  for (unsigned j = 0; j < all.size(); ++j) all[j] = j;
-  r.params = keyLayout(st, r.in.get(), all);
+  r.params = keyLayout(st, r.in.get(), allPositions(fields.size()));
   r.buffer.assign(r.in->getMessageLength(st), 0);
   return r;
 }
@@ -178,10 +185,9 @@ void KnownKeys::open(ThrowStatusWrapper* st, Reading& r) {
 
 unsigned KnownKeys::sharedFields(const unsigned char* a, const unsigned char* b) const {
   unsigned k = 0;
-  while (k < probe_.size()) {
-    const KeyLayout one{probe_[k]};
-    if (hasNullKey(one, a) || hasNullKey(one, b) || compareKeys(one, a, one, b) != 0) break;
-    ++k;
+  for (; k < probe_.size(); ++k) {
+    const KeyField& f = probe_[k];
+    if (isNull(f, a) || isNull(f, b) || compareField(f.type, f.length, a + f.offset, b + f.offset) != 0) break;
   }
   return k;
 }
@@ -202,7 +208,7 @@ unsigned KnownKeys::restrictRun(ThrowStatusWrapper* st, const unsigned char* row
 void KnownKeys::restrict(ThrowStatusWrapper* st, const unsigned char* first, const unsigned char* last) {
   const unsigned n = static_cast<unsigned>(probe_.size());
   const unsigned equal = sharedFields(first, last);
-  const bool ranged = equal < n && !hasNullKey({probe_[equal]}, first) && !hasNullKey({probe_[equal]}, last);
+  const bool ranged = equal < n && !isNull(probe_[equal], first) && !isNull(probe_[equal], last);
   Reading& r = reading(st, equal, ranged);
   // The parameters: the equal fields and the bounds, copied from the two probes.
   for (unsigned j = 0; j < r.params.size(); ++j) {

@@ -27,6 +27,12 @@ struct KeyField {
 };
 using KeyLayout = std::vector<KeyField>;
 
+// A statement of `tra`'s attachment, prepared with its metadata.
+fb::StatementPtr prepareStatement(Firebird::ThrowStatusWrapper* st, Transaction& tra, const std::string& sql);
+
+// 0, 1, ..., n - 1: every field of a message, in order.
+std::vector<unsigned> allPositions(size_t n);
+
 // The fields at `positions` of `meta`, in that order. Throws DbError for a type that
 // has no binary order here (BLOB, array).
 KeyLayout keyLayout(Firebird::ThrowStatusWrapper* st, Firebird::IMessageMetadata* meta,

@@ -124,11 +124,10 @@ void ZipArchive::addFile(const std::filesystem::path& file, const std::string& e
     fail(what);
   }
   constexpr zip_uint32_t kDeflateLevel = 6;
-  const bool set = method == Method::Deflate
-                       ? zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                                  kDeflateLevel) == 0
-                       : zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) == 0;
-  if (!set) fail(what);
+  const bool deflate = method == Method::Deflate;
+  if (zip_set_file_compression(zip_.get(), static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                               deflate ? kDeflateLevel : 0) != 0)
+    fail(what);
   if (encryptPassword_.empty()) return;
   if (zip_file_set_encryption(zip_.get(), static_cast<zip_uint64_t>(index), ZIP_EM_AES_256,
                               encryptPassword_.c_str()) != 0)

@@ -4,13 +4,13 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
+#include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_out/package_manifest.hpp"
 
@@ -71,19 +71,12 @@ void writeArchive(const std::string& archive, const std::vector<fs::path>& files
   zip.commit();
 }
 
-std::string fileContent(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.eof() && in.fail()) throw std::runtime_error("Cannot read " + file.string());
-  return content;
-}
-
-// What part `k` holds: its database's key and the name and content of its other files.
+// What part `k` holds: its database's key and the name and digest of its other files.
 std::string partKey(const PartReuse& reuse, size_t k, const std::vector<fs::path>& files) {
   std::string key = reuse.databaseKeys[k];
   for (const fs::path& file : files)
     if (file.filename() != std::string(kParts[k].database) + ".gdb")
-      key += '\n' + file.filename().string() + '\n' + fileContent(file);
+      key += '\n' + file.filename().string() + '\n' + sha256OfFile(file);
   return key;
 }
 

@@ -294,7 +294,7 @@ bool ProcessOut::StartProcessOut() {
     dm_.disconnectPackage();
     for (int d = 0; d < 4; ++d)
       if (!package.reused[d])
-        built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", package.guardedOutcomes[d]});
+        built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
     if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
   }
@@ -335,7 +335,8 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
 void ProcessOut::exportStation(const std::string& station, const std::string& status, const std::string& dir,
                                RunSnapshot& snapshot, BuiltPackages& built, StationPackage& package) {
   const std::vector<std::vector<Step>> jobs = planStation(station, status, snapshot);
-  std::vector<Step> all = Job99();
+  const std::vector<Step> job99 = Job99();
+  std::vector<Step> all = job99;
   for (const auto& job : jobs) all.insert(all.end(), job.begin(), job.end());
   std::array<bool, 4> write{};
   for (int d = 0; d < 4; ++d) {
@@ -361,7 +362,7 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
     view_.repaint();
     for (const Step& step : job) std::visit(runStep, step);
   }
-  for (const Step& step : Job99()) std::visit(runStep, step);
+  for (const Step& step : job99) std::visit(runStep, step);
   for (auto& t : package.writing)
     if (t) t->commit();
 }

@@ -86,14 +86,9 @@ ScheduleSetup loadScheduleSetup(const settings::Settings& settings) {
   return setup;
 }
 
+// The fields are in the order the dialog's OK writes them.
 void saveScheduleSetup(settings::Settings& settings, const ScheduleSetup& setup) {
-  const auto flag = [](bool on) { return on ? "T" : "F"; };
-  settings.write(settings::kProcessInOut, std::to_string(setup.processInOut));
-  settings.write(settings::kMinimizeScreen, flag(setup.minimizeScreen));
-  for (const JobInfo& info : kJobs) settings.write(*info.flag, flag(setup.jobs[static_cast<size_t>(info.job)].enabled));
-  for (const JobInfo& info : kJobs) settings.write(*info.time, setup.jobs[static_cast<size_t>(info.job)].time);
-  for (const JobInfo& info : kJobs) settings.write(*info.sequence, setup.jobs[static_cast<size_t>(info.job)].sequence);
-  for (const JobInfo& info : kJobs) settings.write(*info.repeat, setup.jobs[static_cast<size_t>(info.job)].minutes);
+  for (const ScheduleField& f : scheduleFields()) settings.write(*f.key, f.text(setup));
 }
 
 const std::vector<ScheduleField>& scheduleFields() {
