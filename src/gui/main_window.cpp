@@ -45,6 +45,7 @@
 #include "gui/select_date_dialog.hpp"
 #include "gui/start_up_window.hpp"
 #include "gui/station_properties_dialog.hpp"
+#include "gui/window_support.hpp"
 #include "housekeeping/housekeeping.hpp"
 #include "logs/log_tree.hpp"
 #include "logs/log_writer.hpp"
@@ -57,8 +58,6 @@
 
 namespace polling::gui {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 const char* const kPackageMime = "application/x-zorvan-package";
 
@@ -565,13 +564,7 @@ void TfrmMain::setCommandEnabled(Command command, bool enabled) {
   if (w.item) w.item->setEnabled(enabled);
 }
 
-void TfrmMain::guarded(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    prompter_.error(e.what());
-  }
-}
+void TfrmMain::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
 
 void TfrmMain::runCommand(Command command) {
   guarded([this, command] {
@@ -919,14 +912,13 @@ void TfrmMain::scheduleSetup() {
 }
 
 void TfrmMain::scheduleStart() {
-  // Whatever the start shows, the window shows the runner's state after it.
-  const struct Changed {
-    TfrmMain& window;
-    ~Changed() { window.scheduleChanged(); }
-  } changed{*this};
-  runner_.toggle([this](const std::string& caption, TimePoint today) {
-    return TdlgSelectDate::ask(this, qs(caption), today);
+  guarded([this] {
+    runner_.toggle([this](const std::string& caption, TimePoint today) {
+      return TdlgSelectDate::ask(this, qs(caption), today);
+    });
   });
+  // Whatever the start showed, the window shows the runner's state after it.
+  scheduleChanged();
 }
 
 void TfrmMain::scheduleChanged() {

@@ -21,11 +21,10 @@
 #include <climits>
 
 #include "gui/dialog_buttons.hpp"
+#include "gui/window_support.hpp"
 
 namespace polling::gui {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 template <class W>
 W* named(W* widget, const char* name) {

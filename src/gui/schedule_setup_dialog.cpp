@@ -12,12 +12,10 @@
 #include <QVBoxLayout>
 
 #include "gui/dialog_buttons.hpp"
-
+#include "gui/window_support.hpp"
 
 namespace polling::gui {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // An optional hour digit, a required one, the colon kept, two required minute digits.
 const QString kTimeMask = QStringLiteral("09:99;_");

@@ -26,14 +26,13 @@
 #include <functional>
 
 #include "gui/dialog_buttons.hpp"
+#include "gui/window_support.hpp"
 
 namespace polling::gui {
 namespace {
 
 using stations::Category;
 using stations::Mode;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // The header of a transmission page; a resize puts the widths back.
 constexpr int kCaptionWidth = 215;
@@ -139,11 +138,7 @@ class StoreDelegate final : public QStyledItemDelegate {
 
 template <class F>
 void TdlgProperties::guarded(F&& handler) {
-  try {
-    handler();
-  } catch (const std::exception& e) {
-    prompter_.error(e.what());
-  }
+  reportErrors(prompter_, std::forward<F>(handler));
 }
 
 TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent)
@@ -227,8 +222,7 @@ QWidget* TdlgProperties::makeGeneralPage() {
   connect(cbStation, &QComboBox::activated, this,
           [this](int index) { pickStation(cbStation->model()->index(index, 0).data().toString()); });
   connect(cbStation->lineEdit(), &QLineEdit::editingFinished, this, [this] {
-    if (properties_.storeFieldsEnabled() && cbStation->currentText() != qs(properties_.station()))
-      pickStation(cbStation->currentText());
+    if (stationTextChanged()) pickStation(cbStation->currentText());
   });
   add(tr("Station"), cbStation, false);
 
@@ -478,8 +472,11 @@ void TdlgProperties::clickHeader(Category category, int column) {
 // dialog; and a code keyed into "Station" counts even when the field was not left.
 void TdlgProperties::leaveStoreGrid() {
   properties_.postStore();
-  if (properties_.storeFieldsEnabled() && cbStation->currentText() != qs(properties_.station()))
-    properties_.setStation(cbStation->currentText().trimmed().toStdString());
+  if (stationTextChanged()) properties_.setStation(cbStation->currentText().trimmed().toStdString());
+}
+
+bool TdlgProperties::stationTextChanged() const {
+  return properties_.storeFieldsEnabled() && cbStation->currentText() != qs(properties_.station());
 }
 
 // Apply, alone or after a role change: a refused store code sends the focus back to

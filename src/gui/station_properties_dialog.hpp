@@ -88,6 +88,8 @@ class TdlgProperties final : public QDialog {
   // Runs what the user asked for; an error is shown and ends it.
   template <class F>
   void guarded(F&& handler);
+  // Whether a station code other than the current one was keyed into "Station".
+  bool stationTextChanged() const;
 
   void showCategory();
   void pickStation(const QString& code);

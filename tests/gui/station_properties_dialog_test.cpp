@@ -31,6 +31,7 @@
 #include "settings/settings.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/station_session.hpp"
 
 namespace polling::gui {
 namespace {
@@ -49,16 +50,7 @@ const Category kRoleCategories[] = {Category::StockAREntry, Category::StockAPEnt
 
 class StationPropertiesDialogTest : public test::InstallationTest {
  protected:
-  // What the main window holds for the run, on the installation as it is now.
-  struct Session {
-    explicit Session(const std::string& home)
-        : settings(settings::Settings::fileIn(home)), identity(app::readStoreIdentity(home)) {}
-    stations::StationContext context() { return {dm, settings, identity, prompter}; }
-    stations::TdmPolling dm;
-    settings::Settings settings;
-    app::StoreIdentity identity;
-    test::RecordingPrompter prompter;
-  };
+  using Session = test::StationSession;
 
   void TearDown() override {
     dialog.reset();

@@ -284,17 +284,6 @@ TEST(Package, RoundTripBetweenStores) {
   }
 }
 
-// The entry lines of `unzip -Z` (zipinfo's short listing) of an archive.
-Lines zipinfoEntries(const fs::path& archive) {
-  const auto listed = test::run("unzip -Z " + q(archive));
-  EXPECT_EQ(listed.exitCode, 0) << listed.output;
-  Lines lines;
-  std::istringstream in(listed.output);
-  for (std::string line; std::getline(in, line);)
-    if (line.starts_with("-")) lines.push_back(line);
-  return lines;
-}
-
 // With a package key the combined archive's entries are written with WinZip AES-256
 // (zipinfo: method 99, "encrypted"), the part archives inside as before. A reader
 // with the same key takes the package in; one with another key or with none rejects it
@@ -329,13 +318,13 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
     ASSERT_TRUE(ExecBackup(out, true, kDate, packing));
     const fs::path combined = outDir / "Files" / combinedName;
     const bool encrypted = *c.writerKey != '\0';
-    const Lines listed = zipinfoEntries(combined);
+    const Lines listed = test::zipEntryLines(combined);
     EXPECT_EQ(listed.size(), 5u);
     for (const std::string& line : listed) EXPECT_EQ(line.find(" u099 ") != std::string::npos, encrypted) << line;
     const auto verbose = test::run("unzip -Z -v " + q(combined));
     EXPECT_EQ(verbose.output.find("file security status:                           encrypted") != std::string::npos,
               encrypted);
-    for (const std::string& line : zipinfoEntries(outDir / "Resume" / "M02-S002.#ZV"))
+    for (const std::string& line : test::zipEntryLines(outDir / "Resume" / "M02-S002.#ZV"))
       EXPECT_EQ(line.find("u099"), std::string::npos) << line;
 
     Store reader;

@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/ini_file.hpp"
 #include "process_in/merge_fixture.hpp"
@@ -156,17 +155,10 @@ TEST_F(TwoHomesTest, AnEncryptedPackageOpensOnlyWithTheChainsKey) {
 
   run(home, "process-out --from 01/03/2024 --to 05/03/2024");
   const std::string archive = home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV");
-  const auto listed = test::run("unzip -Z '" + archive + "'");
-  EXPECT_EQ(listed.exitCode, 0) << listed.output;
   // zipinfo's line of each entry: method 99, WinZip AES.
-  size_t entries = 0;
-  std::istringstream lines(listed.output);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("-")) continue;
-    ++entries;
-    EXPECT_NE(line.find(" u099 "), std::string::npos) << line;
-  }
-  EXPECT_EQ(entries, 5u) << listed.output;
+  const auto entries = test::zipEntryLines(archive);
+  for (const std::string& line : entries) EXPECT_NE(line.find(" u099 "), std::string::npos) << line;
+  EXPECT_EQ(entries.size(), 5u);
 
   deliver(archive, remote, "0000");
   run(remote, "process-in --date 05/03/2024");

@@ -11,15 +11,16 @@
 #include "settings/preferences.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/store_identities.hpp"
 
 namespace polling::settings {
 namespace {
 
 namespace fs = std::filesystem;
 
-const app::StoreIdentity kMain{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
-const app::StoreIdentity kInfoCenter{.mainStore = "Y", .informationCenter = true, .stockPost = "N", .defaultStore = "0000"};
-const app::StoreIdentity kRemote{.mainStore = "N", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+using test::kInfoCenter;
+using test::kMain;
+using test::kRemote;
 
 class PreferencesTest : public test::InstallationTest {
  protected:

@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/store_identity.hpp"
 #include "db/statement.hpp"
+#include "platform/store_identity.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_properties.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/station_session.hpp"
 
 namespace polling::stations {
 namespace {
@@ -25,16 +26,7 @@ size_t at(const char* file) { return entryIndex(*findEntry(file)); }
 
 class StationPropertiesTest : public test::InstallationTest {
  protected:
-  // What the main window holds, opened on the installation as it is now.
-  struct Session {
-    explicit Session(const std::string& home)
-        : settings(settings::Settings::fileIn(home)), identity(app::readStoreIdentity(home)) {}
-    StationContext context() { return {dm, settings, identity, prompter}; }
-    TdmPolling dm;
-    settings::Settings settings;
-    app::StoreIdentity identity;
-    test::RecordingPrompter prompter;
-  };
+  using Session = test::StationSession;
   std::unique_ptr<Session> open() { return std::make_unique<Session>(home.path().string()); }
   std::unique_ptr<StationProperties> edit(Session& s, const std::string& store) {
     EXPECT_TRUE(s.dm.tblStation.locate({"P_STORE"}, {store}));

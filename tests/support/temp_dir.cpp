@@ -57,4 +57,14 @@ std::string readFile(const std::filesystem::path& file) {
   return s.str();
 }
 
+std::vector<std::string> zipEntryLines(const std::filesystem::path& archive) {
+  const RunResult listed = run("unzip -Z '" + archive.string() + "'");
+  if (listed.exitCode != 0) throw std::runtime_error("unzip -Z " + archive.string() + ": " + listed.output);
+  std::vector<std::string> lines;
+  std::istringstream in(listed.output);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with("-")) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace polling::test

@@ -3,6 +3,7 @@
 // from the program's schema, and running the real executable.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "db/attachment.hpp"
 #include "db/schema.hpp"
@@ -36,5 +37,9 @@ RunResult run(const std::string& commandLine);
 RunResult runPolling(const std::filesystem::path& home, const std::string& args);
 
 std::string readFile(const std::filesystem::path& file);
+
+// The entry lines of `unzip -Z` (zipinfo's short listing) of an archive. Throws
+// std::runtime_error with unzip's output when it cannot list the archive.
+std::vector<std::string> zipEntryLines(const std::filesystem::path& archive);
 
 }  // namespace polling::test
