@@ -20,6 +20,7 @@
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/store_identities.hpp"
 
 namespace polling::gui {
 namespace {
@@ -29,7 +30,7 @@ using app::RunGauge;
 using app::RunLabel;
 using process_in::Lines;
 
-const app::StoreIdentity kMain{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+using test::kMain;
 
 class ProcessOutDialogTest : public test::InstallationTest {
  protected:

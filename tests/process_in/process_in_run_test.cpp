@@ -6,17 +6,18 @@
 #include <fstream>
 
 #include "db/statement.hpp"
-#include "support/recording_view.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merge_fixture.hpp"
-#include "process_in/test_package.hpp"
 #include "process_in/process_in_run.hpp"
+#include "process_in/test_package.hpp"
 #include "process_out/package_format.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
+#include "support/recording_view.hpp"
+#include "support/store_identities.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -182,7 +183,7 @@ TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWer
   EXPECT_EQ(stationLog("0000").back(), error);
 }
 
-const app::StoreIdentity kMain{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
+using test::kMain;
 
 // Balances are added, not compared: a package taken in twice, whether it is still there
 // or was downloaded again byte for byte, must add them once.
