@@ -8,6 +8,10 @@
 // random one for the server's lifetime and locked afterwards, so the account cannot log
 // in anywhere between tests.
 //
+// The account is one for the machine: a server holds it, through a lock file, from before
+// its password is set until it is locked again, so that test programs running side by
+// side take turns instead of changing each other's password.
+//
 // unavailable() says why the server cannot run here (not root, no vsftpd), empty when it can.
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +19,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +154,25 @@ class VsftpdServer {
     pid_ = -1;
   }
 
+  // Holds the account for the server's lifetime; released after the destructor's body.
+  class AccountLock {
+   public:
+    AccountLock() : fd_(open("/tmp/zorvan-ftp-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+      if (fd_ < 0) throw std::runtime_error("cannot open the lock of the FTP test account");
+      if (flock(fd_, LOCK_EX) != 0) {
+        close(fd_);
+        throw std::runtime_error("cannot lock the FTP test account");
+      }
+    }
+    ~AccountLock() { close(fd_); }
+    AccountLock(const AccountLock&) = delete;
+    AccountLock& operator=(const AccountLock&) = delete;
+
+   private:
+    int fd_;
+  };
+
+  AccountLock accountLock_;
   TempDir dir_;
   std::string password_;
   int port_ = -1;
