@@ -4,13 +4,19 @@
 //  - Process Out with one station active, split into export and packing;
 //  - Process Out with all N stations active;
 //  - the lower bounds on the same machine: the engine's own INSERT ... SELECT of the same
-//    rows into a database of the package schema, and `zip -6` of the same package files.
-// Prints each time and each ratio against its goal.
+//    rows into a database of the package schema, the same rows inserted one statement per
+//    row (what a copy between two databases cannot go below), and `zip -6` of the same
+//    package files.
+// Each is timed `--runs` times, the runs taking turns, and the fastest run of each counts:
+// on a shared machine the slower runs measure the neighbours. Prints each time and each
+// ratio against its goal.
 //
-// Usage: process_out_scale [--scale F] [--stations N] [--keep]
+// Usage: process_out_scale [--scale F] [--stations N] [--runs N] [--keep]
 //   --scale F     volume factor, default 0.1 (1 is the full chain volume)
 //   --stations N  stations of the second run, default 20
+//   --runs N      runs of each measure, default 3
 //   --keep        leave the installation in its temporary directory
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +29,8 @@
 
 #include "app/init_store.hpp"
 #include "db/attachment.hpp"
+#include "db/fb.hpp"
+#include "db/key_merge.hpp"
 #include "db/schema.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
@@ -197,6 +205,18 @@ struct RunTimes {
   double total, init, exporting, packing;
 };
 
+// The fastest of `runs`, part by part.
+RunTimes fastest(const std::vector<RunTimes>& runs) {
+  RunTimes best = runs.front();
+  for (const RunTimes& r : runs) {
+    best.total = std::min(best.total, r.total);
+    best.init = std::min(best.init, r.init);
+    best.exporting = std::min(best.exporting, r.exporting);
+    best.packing = std::min(best.packing, r.packing);
+  }
+  return best;
+}
+
 RunTimes timeProcessOut(const std::string& home) {
   settings::Settings settings(settings::Settings::fileIn(home));
   settings.write(settings::kPosSales, "1");
@@ -225,41 +245,74 @@ RunTimes timeProcessOut(const std::string& home) {
           phases.seconds["Preparation Data In Progress..."], phases.seconds["Compress In Progress ..."]};
 }
 
-// The CREATE TABLE statement of `table` in `script`, for a table named `name`.
-std::string createTableAs(const std::string& script, const std::string& table, const std::string& name) {
+// The CREATE TABLE statement of `table` in `script`, for a table named `prefix` + `table`.
+std::string createTableAs(const std::string& script, const std::string& table, const std::string& prefix) {
   const std::string head = "CREATE TABLE " + table + " (";
   const size_t begin = script.find(head);
   if (begin == std::string::npos) throw std::runtime_error("No table " + table + " in the schema");
   std::string statement = script.substr(begin, script.find(");", begin) + 1 - begin);
-  statement.replace(0, head.size(), "CREATE TABLE " + name + " (");
+  statement.replace(0, head.size(), "CREATE TABLE " + prefix + table + " (");
   const size_t pk = statement.find("CONSTRAINT PK_");
-  if (pk != std::string::npos) statement.insert(pk + 14, "SRC_");
+  if (pk != std::string::npos) statement.insert(pk + 14, prefix);
   return statement;
 }
 
-// The engine's own copy of the same rows: INSERT ... SELECT from source tables into the
-// tables of a database made from the package schema, one committed transaction each.
-double timeEngineCopy(const std::string& dir, const Volumes& v) {
+// The lower bounds of the export, on the same rows in one database of the package schema:
+struct EngineTimes {
+  double insertSelect;  // the engine's INSERT ... SELECT, one committed transaction per table
+  double perRow;        // one INSERT per row through the client interface, the rows already
+                        // fetched into memory: what any copy between two databases pays
+                        // to write, whatever it does to read
+};
+
+// Times one INSERT per row of `source` into `target`, after fetching the rows untimed.
+double timePerRowInsert(db::Attachment& att, const std::string& source, const std::string& target) {
+  db::Transaction tra(att);
+  const double seconds = db::fb::call([&](Firebird::ThrowStatusWrapper* st) {
+    db::fb::StatementPtr select = db::prepareStatement(st, tra, "SELECT * FROM " + source);
+    db::fb::Ref<Firebird::IMessageMetadata> meta(select->getOutputMetadata(st));
+    const unsigned length = meta->getMessageLength(st);
+    std::vector<unsigned char> rows;
+    {
+      db::fb::ResultSetPtr cursor(select->openCursor(st, tra.handle(), nullptr, nullptr, meta.get(), 0));
+      std::vector<unsigned char> row(length);
+      while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
+    std::string marks;
+    for (unsigned i = 0, n = meta->getCount(st); i < n; ++i) marks += i ? ", ?" : "?";
+    db::fb::StatementPtr insert = db::prepareStatement(st, tra, "INSERT INTO " + target + " VALUES (" + marks + ")");
+    const auto start = Clock::now();
+    for (size_t at = 0; at < rows.size(); at += length)
+      insert->execute(st, tra.handle(), meta.get(), rows.data() + at, nullptr, nullptr);
+    return secondsSince(start);
+  });
+  tra.commit();
+  return seconds;
+}
+
+EngineTimes timeEngine(const std::string& dir, const Volumes& v) {
   const std::string file = dir + "/engine.gdb";
   db::Attachment att = db::Attachment::create(file, stations::kSysdba);
   const std::string script = db::schemaScript(db::DatabaseKind::Application);
   db::executeScript(att, script);
   for (const Generated& g : kGenerated) {
-    const std::string source = std::string("SRC_") + g.table;
-    att.executeImmediate(createTableAs(script, g.table, source));
-    att.executeImmediate(g.sql(source, v));
+    att.executeImmediate(createTableAs(script, g.table, "SRC_"));
+    att.executeImmediate(createTableAs(script, g.table, "ROW_"));
+    att.executeImmediate(g.sql(std::string("SRC_") + g.table, v));
   }
-  double seconds = 0;
+  EngineTimes times{0, 0};
   for (const Generated& g : kGenerated) {
     const auto start = Clock::now();
     db::Transaction tra(att);
     tra.execute(std::string("INSERT INTO ") + g.table + " SELECT * FROM SRC_" + g.table);
     tra.commit();
-    seconds += secondsSince(start);
+    times.insertSelect += secondsSince(start);
+    times.perRow += timePerRowInsert(att, std::string("SRC_") + g.table, std::string("ROW_") + g.table);
   }
   att.close();
   fs::remove(file);
-  return seconds;
+  return times;
 }
 
 // `zip -6` of the files that one station's package packs: the four part archives from
@@ -280,7 +333,7 @@ double timeZip(const std::string& process, const std::string& dir) {
 }
 
 void printRatio(const char* what, double value, double goal) {
-  std::printf("  %-34s %6.2f   (goal <= %.1f: %s)\n", what, value, goal, value <= goal ? "met" : "NOT MET");
+  std::printf("  %-38s %6.2f   (goal <= %.1f: %s)\n", what, value, goal, value <= goal ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -288,19 +341,22 @@ void printRatio(const char* what, double value, double goal) {
 int main(int argc, char** argv) {
   double scale = 0.1;
   int stations = 20;
+  int runs = 3;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--stations" && i + 1 < argc) stations = std::atoi(argv[++i]);
+    else if (arg == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (arg == "--keep") keep = true;
     else {
-      std::fprintf(stderr, "usage: process_out_scale [--scale F] [--stations N] [--keep]\n");
+      std::fprintf(stderr, "usage: process_out_scale [--scale F] [--stations N] [--runs N] [--keep]\n");
       return 2;
     }
   }
-  if (scale <= 0 || stations < 1 || stations > 999) {
-    std::fprintf(stderr, "process_out_scale: the scale must be positive and the stations 1 to 999\n");
+  if (scale <= 0 || stations < 1 || stations > 999 || runs < 1) {
+    std::fprintf(stderr,
+                 "process_out_scale: the scale must be positive, the stations 1 to 999 and the runs at least 1\n");
     return 2;
   }
   char pattern[] = "/tmp/zpolling-scale-XXXXXX";
@@ -315,35 +371,52 @@ int main(int argc, char** argv) {
                 2 * v.items, v.items, v.customers, stations);
     auto start = Clock::now();
     buildInstallation(home, v, stations);
-    std::printf("  %-34s %6.2f s\n", "building the installation", secondsSince(start));
+    std::printf("  %-38s %6.2f s\n", "building the installation", secondsSince(start));
     std::fflush(stdout);
 
-    activateStations(home, 1);
-    const RunTimes one = timeProcessOut(home);
+    std::vector<RunTimes> ones, manys;
+    std::vector<EngineTimes> engines;
+    std::vector<double> zips;
     const std::string process = home + "/DB/Polling/Out/" + stationCode(1) + "/Process/";
-    std::printf("  %-34s %6.2f s\n", "Process Out, 1 station", one.total);
-    std::printf("  %-34s %6.2f s\n", "  initiation", one.init);
-    std::printf("  %-34s %6.2f s\n", "  export", one.exporting);
-    std::printf("  %-34s %6.2f s\n", "  packing", one.packing);
-    std::printf("  %-34s %6.1f MB\n", "  application package database",
+    for (int run = 1; run <= runs; ++run) {
+      activateStations(home, 1);
+      ones.push_back(timeProcessOut(home));
+      engines.push_back(timeEngine(dir, v));
+      zips.push_back(timeZip(process, dir));
+      activateStations(home, stations);
+      manys.push_back(timeProcessOut(home));
+      std::printf("  run %d: export %.2f s, engine %.2f s, per-row %.2f s, packing %.2f s, zip %.2f s,"
+                  " %d stations %.2f s\n",
+                  run, ones.back().exporting, engines.back().insertSelect, engines.back().perRow, ones.back().packing,
+                  zips.back(), stations, manys.back().total);
+      std::fflush(stdout);
+    }
+    const RunTimes one = fastest(ones), many = fastest(manys);
+    double engine = engines.front().insertSelect, perRow = engines.front().perRow;
+    for (const EngineTimes& e : engines) {
+      engine = std::min(engine, e.insertSelect);
+      perRow = std::min(perRow, e.perRow);
+    }
+    const double zip = *std::min_element(zips.begin(), zips.end());
+    std::printf("fastest of %d runs\n", runs);
+    std::printf("  %-38s %6.2f s\n", "Process Out, 1 station", one.total);
+    std::printf("  %-38s %6.2f s\n", "  initiation", one.init);
+    std::printf("  %-38s %6.2f s\n", "  export", one.exporting);
+    std::printf("  %-38s %6.2f s\n", "  packing", one.packing);
+    std::printf("  %-38s %6.1f MB\n", "  application package database",
                 static_cast<double>(fs::file_size(process + "ZeroApp.gdb")) / 1e6);
-    std::fflush(stdout);
-
-    const double engine = timeEngineCopy(dir, v);
-    std::printf("  %-34s %6.2f s\n", "engine INSERT ... SELECT", engine);
-    const double zip = timeZip(process, dir);
-    std::printf("  %-34s %6.2f s\n", "zip -6 of the same files", zip);
-    std::fflush(stdout);
-
-    activateStations(home, stations);
-    const RunTimes many = timeProcessOut(home);
-    std::printf("  %-34s %6.2f s\n", ("Process Out, " + std::to_string(stations) + " stations").c_str(), many.total);
-    std::printf("  %-34s %6.2f s\n", "  initiation", many.init);
-    std::printf("  %-34s %6.2f s\n", "  export", many.exporting);
-    std::printf("  %-34s %6.2f s\n", "  packing", many.packing);
+    std::printf("  %-38s %6.2f s\n", "engine INSERT ... SELECT", engine);
+    std::printf("  %-38s %6.2f s\n", "engine, one INSERT per row", perRow);
+    std::printf("  %-38s %6.2f s\n", "zip -6 of the same files", zip);
+    std::printf("  %-38s %6.2f s\n", ("Process Out, " + std::to_string(stations) + " stations").c_str(), many.total);
+    std::printf("  %-38s %6.2f s\n", "  initiation", many.init);
+    std::printf("  %-38s %6.2f s\n", "  export", many.exporting);
+    std::printf("  %-38s %6.2f s\n", "  packing", many.packing);
 
     std::printf("ratios\n");
     printRatio("export / engine INSERT ... SELECT", one.exporting / engine, 1.3);
+    std::printf("  %-38s %6.2f\n", "export / one INSERT per row", one.exporting / perRow);
+    std::printf("  %-38s %6.2f\n", "one INSERT per row / INSERT ... SELECT", perRow / engine);
     printRatio("packing / zip -6", one.packing / zip, 1.2);
     printRatio((std::to_string(stations) + " stations / 1 station").c_str(), many.total / one.total, 2.0);
   } catch (const std::exception& e) {
