@@ -257,61 +257,69 @@ std::string createTableAs(const std::string& script, const std::string& table, c
   return statement;
 }
 
-// The lower bounds of the export, on the same rows in one database of the package schema:
+// The lower bounds of the export, on the same rows:
 struct EngineTimes {
-  double insertSelect;  // the engine's INSERT ... SELECT, one committed transaction per table
-  double perRow;        // one INSERT per row through the client interface, the rows already
-                        // fetched into memory: what any copy between two databases pays
-                        // to write, whatever it does to read
+  double insertSelect;  // the engine's INSERT ... SELECT within one database, one committed
+                        // transaction per table
+  double perRow;        // one INSERT per row through the client interface into another
+                        // database, the rows already fetched into memory: what any copy
+                        // between two databases pays to write, whatever it does to read
 };
 
-// Times one INSERT per row of `source` into `target`, after fetching the rows untimed.
-double timePerRowInsert(db::Attachment& att, const std::string& source, const std::string& target) {
-  db::Transaction tra(att);
+// Times one INSERT per row of table `source` into the table of that name in `target`,
+// after fetching the rows untimed.
+double timePerRowInsert(db::Attachment& from, const std::string& source, db::Attachment& target,
+                        const std::string& table) {
+  db::Transaction read(from), write(target);
   const double seconds = db::fb::call([&](Firebird::ThrowStatusWrapper* st) {
-    db::fb::StatementPtr select = db::prepareStatement(st, tra, "SELECT * FROM " + source);
+    db::fb::StatementPtr select = db::prepareStatement(st, read, "SELECT * FROM " + source);
     db::fb::Ref<Firebird::IMessageMetadata> meta(select->getOutputMetadata(st));
     const unsigned length = meta->getMessageLength(st);
     std::vector<unsigned char> rows;
     {
-      db::fb::ResultSetPtr cursor(select->openCursor(st, tra.handle(), nullptr, nullptr, meta.get(), 0));
+      db::fb::ResultSetPtr cursor(select->openCursor(st, read.handle(), nullptr, nullptr, meta.get(), 0));
       std::vector<unsigned char> row(length);
       while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
         rows.insert(rows.end(), row.begin(), row.end());
     }
     std::string marks;
     for (unsigned i = 0, n = meta->getCount(st); i < n; ++i) marks += i ? ", ?" : "?";
-    db::fb::StatementPtr insert = db::prepareStatement(st, tra, "INSERT INTO " + target + " VALUES (" + marks + ")");
+    db::fb::StatementPtr insert = db::prepareStatement(st, write, "INSERT INTO " + table + " VALUES (" + marks + ")");
     const auto start = Clock::now();
     for (size_t at = 0; at < rows.size(); at += length)
-      insert->execute(st, tra.handle(), meta.get(), rows.data() + at, nullptr, nullptr);
+      insert->execute(st, write.handle(), meta.get(), rows.data() + at, nullptr, nullptr);
     return secondsSince(start);
   });
-  tra.commit();
+  write.commit();
   return seconds;
 }
 
+// Both lower bounds write into databases of the package schema with all its indexes.
 EngineTimes timeEngine(const std::string& dir, const Volumes& v) {
-  const std::string file = dir + "/engine.gdb";
-  db::Attachment att = db::Attachment::create(file, stations::kSysdba);
   const std::string script = db::schemaScript(db::DatabaseKind::Application);
-  db::executeScript(att, script);
+  const auto create = [&](const std::string& file) {
+    db::Attachment att = db::Attachment::create(file, stations::kSysdba);
+    db::executeScript(att, script);
+    return att;
+  };
+  db::Attachment engine = create(dir + "/engine.gdb"), perRow = create(dir + "/per-row.gdb");
   for (const Generated& g : kGenerated) {
-    att.executeImmediate(createTableAs(script, g.table, "SRC_"));
-    att.executeImmediate(createTableAs(script, g.table, "ROW_"));
-    att.executeImmediate(g.sql(std::string("SRC_") + g.table, v));
+    engine.executeImmediate(createTableAs(script, g.table, "SRC_"));
+    engine.executeImmediate(g.sql(std::string("SRC_") + g.table, v));
   }
   EngineTimes times{0, 0};
   for (const Generated& g : kGenerated) {
     const auto start = Clock::now();
-    db::Transaction tra(att);
+    db::Transaction tra(engine);
     tra.execute(std::string("INSERT INTO ") + g.table + " SELECT * FROM SRC_" + g.table);
     tra.commit();
     times.insertSelect += secondsSince(start);
-    times.perRow += timePerRowInsert(att, std::string("SRC_") + g.table, std::string("ROW_") + g.table);
+    times.perRow += timePerRowInsert(engine, std::string("SRC_") + g.table, perRow, g.table);
   }
-  att.close();
-  fs::remove(file);
+  engine.close();
+  perRow.close();
+  fs::remove(dir + "/engine.gdb");
+  fs::remove(dir + "/per-row.gdb");
   return times;
 }
 
