@@ -32,6 +32,7 @@
 #include "db/fb.hpp"
 #include "db/key_merge.hpp"
 #include "db/schema.hpp"
+#include "db/sql.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/prompter.hpp"
@@ -282,9 +283,8 @@ double timePerRowInsert(db::Attachment& from, const std::string& source, db::Att
       while (cursor->fetchNext(st, row.data()) == Firebird::IStatus::RESULT_OK)
         rows.insert(rows.end(), row.begin(), row.end());
     }
-    std::string marks;
-    for (unsigned i = 0, n = meta->getCount(st); i < n; ++i) marks += i ? ", ?" : "?";
-    db::fb::StatementPtr insert = db::prepareStatement(st, write, "INSERT INTO " + table + " VALUES (" + marks + ")");
+    db::fb::StatementPtr insert = db::prepareStatement(
+        st, write, "INSERT INTO " + table + " VALUES (" + db::placeholders(meta->getCount(st)) + ")");
     const auto start = Clock::now();
     for (size_t at = 0; at < rows.size(); at += length)
       insert->execute(st, write.handle(), meta.get(), rows.data() + at, nullptr, nullptr);
