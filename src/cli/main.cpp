@@ -12,6 +12,7 @@
 #include "cli/headless_prompter.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
+#include "stations/catalogue.hpp"
 
 #ifdef POLLING_HAVE_GUI
 #include "gui/main_window.hpp"
@@ -68,8 +69,11 @@ int main(int argc, char** argv) {
   auto* setCmd = stationCmd->add_subcommand("set", "Apply a station's properties");
   setCmd->footer(polling::cli::fileCodeHelp());
   setCmd->add_option("CODE", set.code, "Station store code")->required()->check(storeCode);
+  std::vector<std::string> activeFlags;
+  for (const polling::stations::ActiveChoice& choice : polling::stations::kActiveChoices)
+    activeFlags.push_back(choice.flag);
   auto* activeOpt = setCmd->add_option("--active", active, "T both ways, O out, I in, F none")
-                        ->check(CLI::IsMember({"T", "O", "I", "F"}));
+                        ->check(CLI::IsMember(activeFlags));
   auto* roleOpt = setCmd->add_option("--role", stationRole, "Store status 0 to 3, 9 none")
                       ->check(CLI::IsMember({0, 1, 2, 3, 9}));
   auto* priceOpt = setCmd->add_option("--price", price, "Price level option 0 to 3, 9 none")

@@ -231,8 +231,6 @@ TfrmMain::TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent
 
   guarded([this] { applyLayoutSettings(); });
   guarded([this] { ListStation(); });
-  core_.scheduleRunning = false;
-  lvSchedule_->clear();
   guarded([this] { runner_.startAutomatic(); });
   scheduleChanged();
   // The window goes to the tray at the first tick of the clock, where there is a tray.
@@ -933,17 +931,15 @@ void TfrmMain::ShowScheduleList() {
     new QTreeWidgetItem(lvSchedule_, QStringList{qs(row.caption()), qs(row.nextRun())});
 }
 
-// The timer is off while the due jobs run, so that a tick delivered while a run lets
-// window events through starts nothing.
+// A tick delivered while a run lets window events through finds the runner busy and
+// starts nothing.
 void TfrmMain::scheduleTick() {
-  tmrSchedule_->stop();
   guarded([this] {
     if (runner_.tick().empty()) return;
     ShowScheduleList();
     ListStation();
     ShowTvLog();
   });
-  tmrSchedule_->start();
 }
 
 scheduler::JobOutcome TfrmMain::scheduledProcessOut() {

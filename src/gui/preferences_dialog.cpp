@@ -53,9 +53,14 @@ class Spinner final : public QSpinBox {
   }
 };
 
-QSpinBox* spinner(QWidget* parent, const char* name, int min, int max) {
+// A spinner within the bounds of its key.
+QSpinBox* spinner(QWidget* parent, const char* name, const settings::Key& key) {
+  const settings::PreferenceField* field = settings::findPreferenceField(key.section, key.name);
   auto* box = named(new Spinner(parent), name);
-  box->setRange(min, max);
+  if (field->min <= field->max)
+    box->setRange(static_cast<int>(field->min), static_cast<int>(field->max));
+  else
+    box->setRange(INT_MIN, INT_MAX);
   return box;
 }
 
@@ -134,7 +139,7 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
 QWidget* TdlgPreferences::createGeneralPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
-  seChangedDays = spinner(page, "seChangedDays", INT_MIN, INT_MAX);
+  seChangedDays = spinner(page, "seChangedDays", settings::kChangedDays);
   cbAllowToChange = named(new QComboBox(page), "cbAllowToChange");
   cbAllowToChange->addItems({tr("Yes"), tr("No")});
   dePollingPath = named(new QLineEdit(page), "dePollingPath");
@@ -149,8 +154,8 @@ QWidget* TdlgPreferences::createGeneralPage() {
 
   auto* logSizes = named(new QGroupBox(tr("Max Log File Size ( KB )"), page), "gbLogFileSize");
   auto* sizes = new QGridLayout(logSizes);
-  sePollingLogFileSize = spinner(logSizes, "sePollingLogFileSize", 0, 1024);
-  seStationLogFileSize = spinner(logSizes, "seStationLogFileSize", 0, 1024);
+  sePollingLogFileSize = spinner(logSizes, "sePollingLogFileSize", settings::kPollingLogFileSize);
+  seStationLogFileSize = spinner(logSizes, "seStationLogFileSize", settings::kStationLogFileSize);
   sizes->addWidget(new QLabel(tr("Polling Log File Size :"), logSizes), 0, 0);
   sizes->addWidget(sePollingLogFileSize, 0, 1);
   sizes->addWidget(new QLabel(tr("Station Log File Size :"), logSizes), 1, 0);
@@ -186,8 +191,8 @@ QWidget* TdlgPreferences::createConfirmationPage() {
   layout->addLayout(deleteRow);
 
   auto* daysRow = new QHBoxLayout;
-  seDeleteFromDay = spinner(page, "seDeleteFromDay", 1, 999);
-  seDeleteToDay = spinner(page, "seDeleteToDay", 1, 999);
+  seDeleteFromDay = spinner(page, "seDeleteFromDay", settings::kDeleteFromDay);
+  seDeleteToDay = spinner(page, "seDeleteToDay", settings::kDeleteToDay);
   auto* toLabel = named(new QLabel(tr("To"), page), "lblDeleteToDay");
   daysRow->addWidget(new QLabel(tr("# Of Days To Keep Polling Files (.#zv) In ...\\Polling\\Files\\... Directory"), page));
   daysRow->addWidget(seDeleteFromDay);

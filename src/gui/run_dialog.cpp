@@ -5,6 +5,7 @@
 
 #include "gui/dialog_buttons.hpp"
 #include "gui/run_view_widget.hpp"
+#include "gui/window_support.hpp"
 
 namespace polling::gui {
 
@@ -34,11 +35,7 @@ void RunDialog::reject() {
 }
 
 void RunDialog::BitBtn2Click() {
-  try {
-    pressOk();
-  } catch (const std::exception& e) {
-    prompter_.error(e.what());
-  }
+  reportErrors(prompter_, [this] { pressOk(); });
 }
 
 bool RunDialog::runScheduled(std::chrono::milliseconds wait) {

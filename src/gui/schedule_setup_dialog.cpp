@@ -21,21 +21,17 @@ namespace {
 const QString kTimeMask = QStringLiteral("09:99;_");
 const QChar kBlank = QLatin1Char('_');
 
-// What each job's tab is called and how its controls are named.
+// The text over each job's time and how its controls are named; the tab and the job's
+// check box carry the job's caption.
 struct JobTabText {
-  const char* caption;   // the tab and the job's check box
   const char* interval;  // the label over the time
   const char* suffix;    // of the object names
 };
 const JobTabText kJobTabs[] = {
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Process In"),
-     QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "In"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Process Out"),
-     QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours) "), "Out"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "FTP Upload"),
-     QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Upload"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "FTP Download"),
-     QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Download"},
+    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "In"},
+    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours) "), "Out"},
+    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Upload"},
+    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Download"},
 };
 
 QString named(const char* prefix, const char* suffix) { return QString::fromLatin1(prefix) + QLatin1String(suffix); }
@@ -69,7 +65,7 @@ TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* pare
   PageControl1->addTab(general, tr("General"));
   for (const scheduler::JobInfo& info : scheduler::kJobs) {
     JobTab& tab = jobs[static_cast<size_t>(info.job)];
-    PageControl1->addTab(createJobTab(info.job, tab), tr(kJobTabs[static_cast<size_t>(info.job)].caption));
+    PageControl1->addTab(createJobTab(info.job, tab), qs(info.caption));
   }
 
   BitBtn1 = dialogButton(tr("OK"), "BitBtn1", this);
@@ -114,7 +110,7 @@ QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {
   tab.sequence = new QLineEdit(page);
   tab.sequence->setObjectName(named("edSequence", text.suffix));
   tab.sequence->setMaximumWidth(60);
-  tab.enabled = new QCheckBox(tr(text.caption), page);
+  tab.enabled = new QCheckBox(qs(scheduler::infoOf(job).caption), page);
   tab.enabled->setObjectName(named("chkJob", text.suffix));
 
   grid->addWidget(new QLabel(tr(text.interval), page), 0, 0, 1, 3);

@@ -39,24 +39,6 @@ constexpr int kCaptionWidth = 215;
 constexpr int kModeWidth = 78;
 constexpr Mode kColumns[] = {Mode::None, Mode::Differences, Mode::All, Mode::AllIfChanged};
 
-// "Activate Station For Processing": the list and the P_ACTIVE flag of each entry.
-struct ActiveChoice {
-  const char* caption;
-  const char* flag;
-};
-const ActiveChoice kActiveChoices[] = {
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgProperties", "Process Out & Process In"), "T"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgProperties", "Process Out Only"), "O"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgProperties", "Process In Only"), "I"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgProperties", "No Process"), "F"},
-};
-
-int activeIndex(const std::string& flag) {
-  for (int i = 0; i < 4; ++i)
-    if (flag == kActiveChoices[i].flag) return i;
-  return -1;
-}
-
 // A store drop-down whose list shows several columns of MAS_STORE under a header.
 QComboBox* storeDropDown(QWidget* parent, const QStringList& columns, int popupWidth) {
   auto* combo = new QComboBox(parent);
@@ -251,9 +233,9 @@ QWidget* TdlgProperties::makeGeneralPage() {
 
   cbActive = new QComboBox(page);
   cbActive->setObjectName("cbActive");
-  for (const ActiveChoice& a : kActiveChoices) cbActive->addItem(tr(a.caption));
+  for (const stations::ActiveChoice& a : stations::kActiveChoices) cbActive->addItem(qs(a.caption));
   connect(cbActive, &QComboBox::activated, this,
-          [this](int index) { guarded([&] { properties_.setActive(kActiveChoices[index].flag); }); });
+          [this](int index) { guarded([&] { properties_.setActive(stations::kActiveChoices[index].flag); }); });
   add(tr("Activate Station For Processing"), cbActive);
 
   cbPrice = new QComboBox(page);
@@ -535,7 +517,7 @@ void TdlgProperties::showStation() {
   edODesc->setText(qs(lookup.odesc));
   edRegion->setText(qs(lookup.region));
   edType->setText(qs(lookup.type));
-  cbActive->setCurrentIndex(activeIndex(properties_.active()));
+  cbActive->setCurrentIndex(stations::activeIndex(properties_.active()));
   cbPrice->setCurrentIndex(properties_.price().value_or(-1));
   cbStatus->setCurrentIndex(properties_.role().value_or(-1));
 }

@@ -83,6 +83,17 @@ const std::array<const char*, 4> kRoleCaptions{"Remote Store", "Remote Store - I
 const std::array<const char*, 4> kPriceCaptions{"Own Price Level", "Main Store Price Level",
                                                 "Own & Main Store Price Level", "All Price Level"};
 
+const std::array<ActiveChoice, 4> kActiveChoices{{{"Process Out & Process In", "T"},
+                                                   {"Process Out Only", "O"},
+                                                   {"Process In Only", "I"},
+                                                   {"No Process", "F"}}};
+
+int activeIndex(const std::string& flag) {
+  for (size_t i = 0; i < kActiveChoices.size(); ++i)
+    if (flag == kActiveChoices[i].flag) return static_cast<int>(i);
+  return -1;
+}
+
 const CategoryInfo& categoryInfo(Category category) {
   return kCategories[static_cast<size_t>(category)];
 }

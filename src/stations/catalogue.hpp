@@ -106,4 +106,13 @@ std::string journalDocument(const std::string& file);
 extern const std::array<const char*, 4> kRoleCaptions;
 extern const std::array<const char*, 4> kPriceCaptions;
 
+// "Activate Station For Processing": each entry of its list and the P_ACTIVE flag it sets.
+struct ActiveChoice {
+  const char* caption;
+  const char* flag;
+};
+extern const std::array<ActiveChoice, 4> kActiveChoices;
+// The entry of `flag` in kActiveChoices; -1 for a flag that is none of them.
+int activeIndex(const std::string& flag);
+
 }  // namespace polling::stations
