@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_support.hpp"
 #include "db/attachment.hpp"
 #include "db/batch_move.hpp"
 #include "db/statement.hpp"
@@ -24,9 +25,7 @@ const char* kTable =
     " SDTL_VOID CHAR(1), SDTL_REMARK VARCHAR(60),"
     " PRIMARY KEY (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO))";
 
-double seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using polling::bench::secondsSince;
 
 }  // namespace
 
@@ -56,7 +55,7 @@ int main(int argc, char** argv) {
       tra.execute("INSERT INTO SALESDTL_COPY SELECT * FROM SALESDTL");
       tra.commit();
     }
-    const double engine = seconds(t0);
+    const double engine = secondsSince(t0);
 
     // Reading alone, to tell the source's share from the destination's.
     t0 = std::chrono::steady_clock::now();
@@ -67,7 +66,7 @@ int main(int argc, char** argv) {
       Cursor cursor = stmt.open();
       while (cursor.fetch()) ++fetched;
     }
-    const double read = seconds(t0);
+    const double read = secondsSince(t0);
 
     t0 = std::chrono::steady_clock::now();
     long long moved;
@@ -76,7 +75,7 @@ int main(int argc, char** argv) {
       moved = batchMove(from, "SELECT * FROM SALESDTL", to, "SALESDTL", BatchMode::Append);
       to.commit();
     }
-    const double batch = seconds(t0);
+    const double batch = secondsSince(t0);
 
     std::printf("rows                          %lld\n", moved);
     std::printf("engine INSERT ... SELECT      %10.0f rows/s  (%.2f s)\n", rows / engine, engine);

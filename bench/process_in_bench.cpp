@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "db/attachment.hpp"
 #include "db/batch_move.hpp"
 #include "db/schema.hpp"
@@ -70,9 +71,7 @@ constexpr BenchTable kTables[] = {
     {"POS_CLOSEINFO", "CI_STORE;CI_CTRNO;CI_CLOSEDATE", "CI_CLOSEDATE"},
 };
 
-double seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
+using bench::secondsSince;
 
 // A child phase hands its time to the parent through a file of the bench directory.
 void writeTime(const std::string& dir, const char* phase, double value) { std::ofstream(dir + "/" + phase) << value; }
@@ -164,21 +163,7 @@ void processIn(const std::string& dir) {
   process_in::MergeJob job(databases, settings, context, view, progress);
   process_in::mergeJobRow(job);
   job.commit("bench");
-  writeTime(dir, "process-in", seconds(t0));
-}
-
-// The CREATE TABLE statement of `table` from the stock schema, for a table PKG_<table>.
-std::string stagingTable(const std::string& table) {
-  for (std::string sql : db::splitScript(db::schemaScript(db::DatabaseKind::Stock))) {
-    const std::string head = "CREATE TABLE " + table + " (";
-    const size_t at = sql.find(head);
-    if (at == std::string::npos) continue;
-    sql.replace(at, head.size(), "CREATE TABLE PKG_" + table + " (");
-    const size_t pk = sql.find("PK_" + table);
-    if (pk != std::string::npos) sql.replace(pk, 3 + table.size(), "PK_PKG_" + table);
-    return sql;
-  }
-  throw db::DbError("No table " + table + " in the stock schema");
+  writeTime(dir, "process-in", secondsSince(t0));
 }
 
 std::string minMax(db::Transaction& tra, const std::string& table, const std::string& field, const char* fn) {
@@ -192,7 +177,7 @@ void engine(const std::string& dir) {
   db::Attachment central = db::Attachment::open(dir + "/Engine.gdb", kWho);
   {
     db::Attachment package = db::Attachment::open(dir + "/ZeroStk.gdb", kWho);
-    for (const BenchTable& t : kTables) central.executeImmediate(stagingTable(t.table));
+    for (const BenchTable& t : kTables) central.executeImmediate(bench::renamedTable(db::DatabaseKind::Stock, t.table, "PKG_"));
     db::Transaction from(package), to(central);
     for (const BenchTable& t : kTables)
       db::batchMove(from, std::string("SELECT * FROM ") + t.table, to, std::string("PKG_") + t.table,
@@ -214,7 +199,7 @@ void engine(const std::string& dir) {
                 " P WHERE NOT EXISTS (SELECT 1 FROM " + t.table + " C WHERE " + match + filter + ")");
   }
   tra.commit();
-  writeTime(dir, "engine", seconds(t0));
+  writeTime(dir, "engine", secondsSince(t0));
 }
 
 // Phase 4: both central stock databases hold the same rows.
@@ -284,7 +269,7 @@ int main(int argc, char** argv) {
   int rc = 1;
   const auto t0 = std::chrono::steady_clock::now();
   if (inChild([&] { prepare(dir, s); }).rssMb >= 0) {
-    std::printf("prepared in         %8.2f s\n", seconds(t0));
+    std::printf("prepared in         %8.2f s\n", secondsSince(t0));
     Usage in, lower;
     double inTime = 0, lowerTime = 0;
     for (long run = 0; run < s.runs; ++run) {

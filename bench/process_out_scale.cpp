@@ -28,11 +28,12 @@
 #include <vector>
 
 #include "app/init_store.hpp"
+#include "bench_support.hpp"
 #include "db/attachment.hpp"
 #include "db/fb.hpp"
-#include "db/key_merge.hpp"
 #include "db/schema.hpp"
 #include "db/sql.hpp"
+#include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/prompter.hpp"
@@ -43,13 +44,10 @@
 
 using namespace polling;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::secondsSince;
 
 namespace {
-
-double secondsSince(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 struct Volumes {
   long items, customers, journalsPerStation, sales;
@@ -246,18 +244,6 @@ RunTimes timeProcessOut(const std::string& home) {
           phases.seconds["Preparation Data In Progress..."], phases.seconds["Compress In Progress ..."]};
 }
 
-// The CREATE TABLE statement of `table` in `script`, for a table named `prefix` + `table`.
-std::string createTableAs(const std::string& script, const std::string& table, const std::string& prefix) {
-  const std::string head = "CREATE TABLE " + table + " (";
-  const size_t begin = script.find(head);
-  if (begin == std::string::npos) throw std::runtime_error("No table " + table + " in the schema");
-  std::string statement = script.substr(begin, script.find(");", begin) + 1 - begin);
-  statement.replace(0, head.size(), "CREATE TABLE " + prefix + table + " (");
-  const size_t pk = statement.find("CONSTRAINT PK_");
-  if (pk != std::string::npos) statement.insert(pk + 14, prefix);
-  return statement;
-}
-
 // The lower bounds of the export, on the same rows:
 struct EngineTimes {
   double insertSelect;  // the engine's INSERT ... SELECT within one database, one committed
@@ -304,7 +290,7 @@ EngineTimes timeEngine(const std::string& dir, const Volumes& v) {
   };
   db::Attachment engine = create(dir + "/engine.gdb"), perRow = create(dir + "/per-row.gdb");
   for (const Generated& g : kGenerated) {
-    engine.executeImmediate(createTableAs(script, g.table, "SRC_"));
+    engine.executeImmediate(bench::renamedTable(db::DatabaseKind::Application, g.table, "SRC_"));
     engine.executeImmediate(g.sql(std::string("SRC_") + g.table, v));
   }
   EngineTimes times{0, 0};

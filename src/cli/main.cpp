@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     if (!looksOnly) {
       lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
       if (!lock) return 1;
-    } else if (!*logCmd) {
+    } else if (*stationsCmd || *statusCmd) {
       lock = polling::InstanceLock::acquire(polling::programDir(), polling::app::kInstanceName);
     }
     if (*initCmd) {

@@ -16,6 +16,7 @@
 #include "db/handles.hpp"
 #include "db/key_merge.hpp"
 #include "db/sql.hpp"
+#include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 

@@ -10,6 +10,7 @@
 #include "db/attachment.hpp"
 #include "db/error.hpp"
 #include "db/sql.hpp"
+#include "db/statement.hpp"
 #include "db/transaction.hpp"
 
 namespace polling::db {
@@ -96,11 +97,6 @@ KeyLayout keyLayout(ThrowStatusWrapper* st, IMessageMetadata* meta, const std::v
     layout.push_back({type, meta->getLength(st, i), meta->getOffset(st, i), meta->getNullOffset(st, i)});
   }
   return layout;
-}
-
-fb::StatementPtr prepareStatement(ThrowStatusWrapper* st, Transaction& tra, const std::string& sql) {
-  return fb::StatementPtr(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
-                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
 }
 
 std::vector<unsigned> allPositions(size_t n) {

@@ -27,9 +27,6 @@ struct KeyField {
 };
 using KeyLayout = std::vector<KeyField>;
 
-// A statement of `tra`'s attachment, prepared with its metadata.
-fb::StatementPtr prepareStatement(Firebird::ThrowStatusWrapper* st, Transaction& tra, const std::string& sql);
-
 // 0, 1, ..., n - 1: every field of a message, in order.
 std::vector<unsigned> allPositions(size_t n);
 

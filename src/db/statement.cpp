@@ -40,11 +40,15 @@ std::vector<Value> Cursor::row() const {
   return values;
 }
 
+fb::StatementPtr prepareStatement(Firebird::ThrowStatusWrapper* st, Transaction& tra, const std::string& sql) {
+  return fb::StatementPtr(tra.attachment().handle()->prepare(st, tra.handle(), 0, sql.c_str(), 3,
+                                                              Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+}
+
 Statement::Statement(Transaction& tra, const std::string& sql) : tra_(tra) {
   if (!tra.active()) throw DbError("Transaction is not active");
   fb::call([&](Firebird::ThrowStatusWrapper* st) {
-    stmt_.reset(tra.attachment().handle()->prepare(
-        st, tra.handle(), 0, sql.c_str(), 3, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    stmt_ = prepareStatement(st, tra, sql);
     fb::Ref<Firebird::IMessageMetadata> inMeta(stmt_->getInputMetadata(st));
     in_ = std::make_unique<TextMessage>(inMeta.get(), TextMessage::Direction::Input);
   });

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "db/fb.hpp"
 #include "db/handles.hpp"
 #include "db/value.hpp"
 
@@ -12,6 +13,10 @@ namespace polling::db {
 
 class Transaction;
 class TextMessage;
+
+// A statement of `tra`'s attachment, prepared with its metadata, for callers that move
+// binary row buffers themselves.
+fb::StatementPtr prepareStatement(Firebird::ThrowStatusWrapper* st, Transaction& tra, const std::string& sql);
 
 class Cursor {
  public:
