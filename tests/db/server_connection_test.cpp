@@ -64,7 +64,7 @@ class ServerConnectionTest : public ::testing::Test {
     if (const std::string why = test::FirebirdServer::unavailable(); !why.empty()) GTEST_SKIP() << why;
     setProgramDir(home.path());
   }
-  static std::string onServer(const std::string& name) { return server_->connection(server_->dataDir() / name); }
+  static std::string onServer(const std::string& name) { return server_->connection(name); }
   void aliases(const std::string& prefix) {
     for (const char* alias : {kAliasSys, kAliasApp, kAliasStk, kAliasHis})
       IniFile(home.file("Database.ini")).writeString("ALIASES", alias, onServer(prefix + alias + ".gdb"));

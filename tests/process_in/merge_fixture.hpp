@@ -15,6 +15,7 @@
 #include "support/recording_view.hpp"
 #include "process_in/merges.hpp"
 #include "process_in/process_in_run.hpp"
+#include "stations/station_data.hpp"
 #include "support/installation.hpp"
 
 namespace polling::process_in {
@@ -61,6 +62,33 @@ inline Lines queryRows(db::Attachment& att, const std::string& sql) {
     out.push_back(line);
   }
   return out;
+}
+
+// A central database of an installation, by its connection string or as the embedded file
+// DB/<alias>.gdb in its program directory `home`, opened as the alias's user.
+inline std::string localDatabase(const test::TempDir& home, const std::string& alias) {
+  return home.file("DB/" + alias + ".gdb");
+}
+inline void execOn(const std::string& connection, const std::string& alias,
+                   std::initializer_list<std::string> statements) {
+  db::Attachment att = db::Attachment::open(connection, stations::centralUser(alias));
+  for (const std::string& sql : statements) att.executeImmediate(sql);
+}
+inline void execOn(const test::TempDir& home, const std::string& alias, std::initializer_list<std::string> statements) {
+  execOn(localDatabase(home, alias), alias, statements);
+}
+inline Lines rowsOf(const std::string& connection, const std::string& alias, const std::string& sql) {
+  db::Attachment att = db::Attachment::open(connection, stations::centralUser(alias));
+  return queryRows(att, sql);
+}
+inline Lines rowsOf(const test::TempDir& home, const std::string& alias, const std::string& sql) {
+  return rowsOf(localDatabase(home, alias), alias, sql);
+}
+
+// Runs the program in the installation `home`; a failing exit fails the test.
+inline void runPollingOk(const test::TempDir& home, const std::string& args) {
+  const auto result = test::runPolling(home.path(), args);
+  ASSERT_EQ(result.exitCode, 0) << args << "\n" << result.output;
 }
 
 class MergeFixture : public test::InstallationTest {

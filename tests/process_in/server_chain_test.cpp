@@ -13,6 +13,7 @@
 #include <set>
 #include <thread>
 
+#include "db/aliases.hpp"
 #include "db/sql.hpp"
 #include "platform/ini_file.hpp"
 #include "process_in/merge_fixture.hpp"
@@ -29,7 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kAdminPassword = "server-admin-secret";
 constexpr const char* kFtpUser = "polling";
 constexpr const char* kFtpPassword = "chain-secret";
-const char* const kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
+const char* const kAliases[] = {db::kAliasSys, db::kAliasApp, db::kAliasStk, db::kAliasHis};
 
 const fs::path kSetupScript = fs::path(POLLING_SOURCE_DIR) / "scripts/firebird-server-setup.sh";
 
@@ -96,30 +97,12 @@ class ServerChainTest : public ::testing::Test {
 
   // A central database of the main store, on the server.
   std::string central(const std::string& alias) const {
-    return server->connection(server->dataDir() / (alias + ".gdb"));
-  }
-  void exec(const std::string& connection, const std::string& alias, std::initializer_list<std::string> statements) {
-    db::Attachment att = db::Attachment::open(connection, stations::centralUser(alias));
-    for (const std::string& sql : statements) att.executeImmediate(sql);
+    return server->connection(alias + ".gdb");
   }
   void execMain(const std::string& alias, std::initializer_list<std::string> statements) {
-    exec(central(alias), alias, statements);
+    execOn(central(alias), alias, statements);
   }
-  void execLocal(const test::TempDir& home, const std::string& alias, std::initializer_list<std::string> statements) {
-    exec(home.file("DB/" + alias + ".gdb"), alias, statements);
-  }
-  Lines mainRows(const std::string& alias, const std::string& sql) {
-    db::Attachment att = db::Attachment::open(central(alias), stations::centralUser(alias));
-    return queryRows(att, sql);
-  }
-  Lines localRows(const test::TempDir& home, const std::string& alias, const std::string& sql) {
-    db::Attachment att = db::Attachment::open(home.file("DB/" + alias + ".gdb"), stations::centralUser(alias));
-    return queryRows(att, sql);
-  }
-  static void polling(const test::TempDir& home, const std::string& args) {
-    const auto result = test::runPolling(home.path(), args);
-    ASSERT_EQ(result.exitCode, 0) << args << "\n" << result.output;
-  }
+  Lines mainRows(const std::string& alias, const std::string& sql) { return rowsOf(central(alias), alias, sql); }
   // The FTP connection and the sales tables that travel, as the demonstration sets them.
   void settings(const test::TempDir& home) {
     IniFile ini(home.file("Polling.ini"));
@@ -164,7 +147,7 @@ TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
 
   // init makes the templates and settings, writes the own store on the server, and
   // creates no local central database.
-  polling(mainHome, "init --store 0000 --desc 'Head Office' --role main");
+  runPollingOk(mainHome, "init --store 0000 --desc 'Head Office' --role main");
   for (const char* alias : kAliases) EXPECT_FALSE(fs::exists(mainHome.file(std::string("DB/") + alias + ".gdb")));
   EXPECT_TRUE(fs::exists(mainHome.file("DB/Polling/ZeroStk.gdb")));
   EXPECT_EQ(mainRows("ZorvSys", "SELECT M_CODE, M_DESC FROM MAS_STORE"), Lines{"0000|Head Office"});
@@ -178,15 +161,15 @@ TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
                        "VALUES ('1001', 'L1001', 'Rice 5kg', 'ACME', '2024-03-04 10:00:00')"});
   execMain("ZorvStk", {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-03-04 10:00:00')"});
   for (const char* store : {"0001", "0002"})
-    polling(mainHome, std::string("station set ") + store + " --role 0 --price 0 --mode BRANDX=A --mode STOCKX=C");
+    runPollingOk(mainHome, std::string("station set ") + store + " --role 0 --price 0 --mode BRANDX=A --mode STOCKX=C");
 
   for (const auto& [home, store] : {std::pair{&store1, "0001"}, std::pair{&store2, "0002"}}) {
-    polling(*home, std::string("init --store ") + store + " --role remote");
+    runPollingOk(*home, std::string("init --store ") + store + " --role remote");
     settings(*home);
-    execLocal(*home, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0000', 'Head Office')"});
-    polling(*home, "station set 0000 --mode SLSTRN=C --mode CUSLOG=C");
+    execOn(*home, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0000', 'Head Office')"});
+    runPollingOk(*home, "station set 0000 --mode SLSTRN=C --mode CUSLOG=C");
     const std::string s = db::quote(store);
-    execLocal(*home, "ZorvStk",
+    execOn(*home, "ZorvStk",
               {"INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
                "SALES_NETT) VALUES (" + s + ", '01', '1', 'ANN', '2024-03-05', 100)",
                "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
@@ -199,19 +182,19 @@ TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
 
   // The main store sends its master files while the back office sells.
   std::vector<std::string> sold = whileTheBackOfficeSells("process-out --from 01/03/2024 --to 05/03/2024", "OUT-");
-  polling(mainHome, "ftp-upload");
+  runPollingOk(mainHome, "ftp-upload");
   for (const test::TempDir* home : {&store1, &store2}) {
-    polling(*home, "ftp-download");
-    polling(*home, "process-in --date 05/03/2024");
-    EXPECT_EQ(localRows(*home, "ZorvApp", "SELECT M_CODE, M_DESC FROM MAS_BRAND ORDER BY 1"),
+    runPollingOk(*home, "ftp-download");
+    runPollingOk(*home, "process-in --date 05/03/2024");
+    EXPECT_EQ(rowsOf(*home, "ZorvApp", "SELECT M_CODE, M_DESC FROM MAS_BRAND ORDER BY 1"),
               (Lines{"ACME|Acme foods", "BOLT|Bolt drinks"}));
-    EXPECT_EQ(localRows(*home, "ZorvApp", "SELECT M_PLUCODE, M_DESC FROM MAS_STOCK"), Lines{"1001|Rice 5kg"});
-    polling(*home, "process-out --from 01/03/2024 --to 05/03/2024");
-    polling(*home, "ftp-upload");
+    EXPECT_EQ(rowsOf(*home, "ZorvApp", "SELECT M_PLUCODE, M_DESC FROM MAS_STOCK"), Lines{"1001|Rice 5kg"});
+    runPollingOk(*home, "process-out --from 01/03/2024 --to 05/03/2024");
+    runPollingOk(*home, "ftp-upload");
   }
 
   // The main store takes in the sales of both stores while the back office sells.
-  polling(mainHome, "ftp-download");
+  runPollingOk(mainHome, "ftp-download");
   const std::vector<std::string> soldDuringIn = whileTheBackOfficeSells("process-in --date 05/03/2024", "IN-");
   sold.insert(sold.end(), soldDuringIn.begin(), soldDuringIn.end());
 

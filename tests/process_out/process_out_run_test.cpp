@@ -15,6 +15,7 @@
 #include "support/recording_view.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/store_identities.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::process_out {
@@ -122,8 +123,7 @@ class ProcessOutRunTest : public test::InstallationTest {
 };
 
 TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
-  ASSERT_EQ(runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"}),
-            ProcessOut::Result::Completed);
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
 
   // The archives, as the standard unzip sees them.
   const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
@@ -189,8 +189,7 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
 // An update row whose M_UPDATE is NULL is still an update row: a file of mode "A" travels.
 TEST_F(ProcessOutRunTest, UpdateRowWithoutATimeStillSendsAFileOfModeAll) {
   exec("ZorvStk", {"UPDATE MAS_DATE_UPDATE SET M_UPDATE = NULL WHERE M_FILE = 'BRANDX'"});
-  ASSERT_EQ(runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"}),
-            ProcessOut::Result::Completed);
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
   EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_CODE FROM MAS_BRAND"), std::vector<std::string>{"B1"});
   const auto station = logLines(home.path() / "Log/Polling/Polling-0001.Log");
   EXPECT_NE(std::find(station.begin(), station.end(), "#12 [0001] - Brand Maintenance   (Done) \r"), station.end());
@@ -212,8 +211,7 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
   {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
     stations::TdmPolling dm;
-    ProcessOut run(dm, settings, {.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"},
-                   view, prompter, milliseconds(0));
+    ProcessOut run(dm, settings, test::kMain, view, prompter, milliseconds(0));
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 6);
     EXPECT_EQ(run.run(), ProcessOut::Result::DateRangeError);
@@ -222,7 +220,7 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
   }
   fs::remove(root + "/ZeroHis.gdb");
   try {
-    runProcessOut({.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"});
+    runProcessOut(test::kMain);
     FAIL();
   } catch (const db::DbError& e) {
     EXPECT_NE(std::string(e.what()).find("ZeroHis1.gdb"), std::string::npos) << e.what();
@@ -286,6 +284,8 @@ class SharedRunTest : public ProcessOutRunTest {
     const auto lines = logLines(home.path() / ("Log/Polling/Polling-" + station + ".Log"));
     const auto start = std::find(lines.rbegin(), lines.rend(), "#1  [" + station + "] - Process Out   (Start) \r");
     std::vector<std::string> out;
+    EXPECT_NE(start, lines.rend()) << station;
+    if (start == lines.rend()) return out;
     for (auto it = start.base() - 1; it != lines.end(); ++it) {
       std::string line = *it;
       line.replace(line.find(station), station.size(), "st");
@@ -293,8 +293,6 @@ class SharedRunTest : public ProcessOutRunTest {
     }
     return out;
   }
-
-  const app::StoreIdentity mainStore{.mainStore = "Y", .informationCenter = false, .stockPost = "N", .defaultStore = "0000"};
 };
 
 TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
@@ -303,12 +301,12 @@ TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
   std::map<std::string, std::vector<Dump>> alone;
   for (const std::string station : {"0001", "0002"}) {
     activate(db::quote(station));
-    ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+    ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
     alone[station] = packageOf(station);
   }
   activate("'0001', '0002'");
   view = test::RecordingView{};
-  ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
 
   for (const std::string station : {"0001", "0002"}) {
     SCOPED_TRACE(station);
@@ -322,9 +320,9 @@ TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
             (std::vector<std::string>{"Q3", "Q4"}));
   // Every station's log shows every step, with the outcome of the guarded passes too.
   EXPECT_EQ(stepLines("0002"), stepLines("0001"));
-  EXPECT_NE(std::find(stepLines("0002").begin(), stepLines("0002").end(),
-                      "#122 [st] - [Process Out] User Maintenance (Sp Schema)   (Error) \r"),
-            stepLines("0002").end());
+  const auto steps = stepLines("0002");
+  EXPECT_NE(std::find(steps.begin(), steps.end(), "#122 [st] - [Process Out] User Maintenance (Sp Schema)   (Error) \r"),
+            steps.end());
   EXPECT_EQ(std::count(view.texts.begin(), view.texts.end(),
                        std::pair{app::RunLabel::lblFiles, std::string("Mas_Stock_Price")}),
             2);
@@ -337,7 +335,7 @@ TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
 TEST_F(SharedRunTest, StationsThatDifferInOneSettingGetTheirOwnRows) {
   // 0002 takes the main store's price level instead of its own.
   addStation("01000000000000000000");
-  ASSERT_EQ(runProcessOut(mainStore), ProcessOut::Result::Completed);
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
   const std::string other = root + "/Out/0002/Process/";
   EXPECT_EQ(column(package("ZeroApp.gdb"), "SELECT M_PLULINKID || M_LEVEL FROM MAS_STOCK_PRICE"),
             std::vector<std::string>{"L1OUTLET"});

@@ -10,24 +10,19 @@
 //
 // unavailable() says why the server cannot run here, empty when it can.
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "db/attachment.hpp"
 #include "db/sql.hpp"
-#include "support/ftp_server.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -48,7 +43,7 @@ class FirebirdServer {
   explicit FirebirdServer(const std::string& adminPassword, const std::vector<db::Credentials>& users = {}) {
     namespace fs = std::filesystem;
     for (const char* sub : {"lock", "tmp", "data"}) fs::create_directories(dir_.path() / sub);
-    port_ = FtpServer::closedPort();
+    port_ = closedPort();
     std::ofstream(dir_.file("firebird.conf"))
         << "ServerMode = Super\n"
         << "RemoteBindAddress = 127.0.0.1\n"
@@ -67,8 +62,8 @@ class FirebirdServer {
   std::string host() const { return "127.0.0.1/" + std::to_string(port_); }
   // The folder the server keeps the tests' databases in.
   std::filesystem::path dataDir() const { return dir_.path() / "data"; }
-  // The connection string of a database file on the server.
-  std::string connection(const std::filesystem::path& file) const { return host() + ":" + file.string(); }
+  // The connection string of the database file `name` in dataDir().
+  std::string connection(const std::string& name) const { return host() + ":" + (dataDir() / name).string(); }
   std::string diagnostics() const { return readFile(dir_.file("server.out")) + readFile(dir_.file("firebird.log")); }
 
  private:

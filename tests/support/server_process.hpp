@@ -1,6 +1,6 @@
 #pragma once
-// What the test servers started as processes of their own share: waiting until one takes
-// connections on its loopback port.
+// What the test servers started as processes of their own share: a free loopback port,
+// and waiting until one takes connections on it.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -14,6 +14,19 @@
 #include <thread>
 
 namespace polling::test {
+
+// A loopback port on which nothing listens.
+inline int closedPort() {
+  const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  close(s);
+  return ntohs(addr.sin_port);
+}
 
 // Whether something takes connections on 127.0.0.1:`port`.
 inline bool listensOnLoopback(int port) {

@@ -1,8 +1,9 @@
 #pragma once
-// Certificates for the TLS tests, made with the openssl command line in a directory the
-// caller owns: a CA of the test's own, and server certificates (certificate and key in
-// one PEM file, as the test FTP server takes them) signed by it or self-signed. EC keys
-// keep them quick to make. Throws std::runtime_error when openssl fails.
+// Certificates for the TLS tests, made with the openssl command line in a temporary
+// directory they own (removed with them; the test may put files of its own there too):
+// a CA of the test's own, and server certificates (certificate and key in one PEM file,
+// as the test FTP server takes them) signed by it or self-signed. EC keys keep them quick
+// to make. Throws std::runtime_error when openssl fails or a file cannot be written.
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -14,11 +15,14 @@ namespace polling::test {
 
 class TestCertificates {
  public:
-  explicit TestCertificates(std::filesystem::path dir) : dir_(std::move(dir)) {
+  TestCertificates() {
     openssl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj '/CN=Test Chain CA'"
             " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign"
             " -keyout " + quoted(file("ca.key")) + " -out " + quoted(caFile()));
   }
+
+  // A file of the certificates' directory.
+  std::string file(const std::string& name) const { return dir_.file(name); }
 
   // The CA's certificate: what TLS_CA_FILE names.
   std::string caFile() const { return file("ca.pem"); }
@@ -50,7 +54,6 @@ class TestCertificates {
   }
 
  private:
-  std::string file(const std::string& name) const { return (dir_ / name).string(); }
   static std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
   static void openssl(const std::string& args) {
@@ -58,14 +61,20 @@ class TestCertificates {
     if (result.exitCode != 0) throw std::runtime_error("openssl " + args + " failed: " + result.output);
   }
 
+  // The PEM file `name`.pem: the certificate followed by its key.
   std::string joined(const std::string& name, const std::string& certificate, const std::string& key) const {
     const std::string pem = file(name + ".pem");
-    const RunResult result = run("cat " + quoted(certificate) + " " + quoted(key) + " > " + quoted(pem));
-    if (result.exitCode != 0) throw std::runtime_error("cannot write " + pem + ": " + result.output);
+    std::ofstream out(pem, std::ios::binary);
+    for (const std::string& part : {certificate, key}) {
+      std::ifstream in(part, std::ios::binary);
+      if (!in) throw std::runtime_error("cannot read " + part);
+      out << in.rdbuf();
+    }
+    if (!out.flush()) throw std::runtime_error("cannot write " + pem);
     return pem;
   }
 
-  std::filesystem::path dir_;
+  TempDir dir_;
 };
 
 }  // namespace polling::test

@@ -14,13 +14,10 @@
 //
 // unavailable() says why the server cannot run here (not root, no vsftpd), empty when it can.
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +29,6 @@
 #include <string>
 #include <thread>
 
-#include "support/ftp_server.hpp"
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -55,34 +51,40 @@ class VsftpdServer {
     ensureUser();
     password_ = randomPassword();
     shell("echo '" + std::string(kFtpUser) + ":" + password_ + "' | chpasswd");
-    std::filesystem::create_directories(dir_.path() / "empty");
-    // The session processes of vsftpd run as the account: it must reach its folder.
-    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
-    port_ = FtpServer::closedPort();
-    const std::string conf = dir_.file("vsftpd.conf");
-    std::ofstream(conf) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
-                        << "listen_port=" << port_ << "\nbackground=NO\n"
-                        << "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\n"
-                        << "local_root=" << root.string() << "\n"
-                        << "chroot_local_user=" << (chroot ? "YES" : "NO") << "\n"
-                        << "pasv_enable=YES\npasv_address=127.0.0.1\nport_enable=YES\nconnect_from_port_20=NO\n"
-                        << "pam_service_name=vsftpd\nsecure_chroot_dir=" << dir_.file("empty") << "\n"
-                        // Containers refuse the namespaces and the syscall filter vsftpd
-                        // would otherwise set up for each session.
-                        << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
-                        << "xferlog_enable=YES\nvsftpd_log_file=" << dir_.file("vsftpd.log") << "\n"
-                        << "log_ftp_protocol=YES\n"
-                        << extra;
-    start(conf);
+    try {
+      std::filesystem::create_directories(dir_.path() / "empty");
+      // The session processes of vsftpd run as the account: it must reach its folder.
+      std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
+      port_ = closedPort();
+      const std::string conf = dir_.file("vsftpd.conf");
+      std::ofstream(conf) << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\n"
+                          << "listen_port=" << port_ << "\nbackground=NO\n"
+                          << "anonymous_enable=NO\nlocal_enable=YES\nwrite_enable=YES\n"
+                          << "local_root=" << root.string() << "\n"
+                          << "chroot_local_user=" << (chroot ? "YES" : "NO") << "\n"
+                          << "pasv_enable=YES\npasv_address=127.0.0.1\nport_enable=YES\nconnect_from_port_20=NO\n"
+                          << "pam_service_name=vsftpd\nsecure_chroot_dir=" << dir_.file("empty") << "\n"
+                          // Containers refuse the namespaces and the syscall filter vsftpd
+                          // would otherwise set up for each session.
+                          << "seccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\n"
+                          << "xferlog_enable=YES\nvsftpd_log_file=" << dir_.file("vsftpd.log") << "\n"
+                          << "log_ftp_protocol=YES\n"
+                          << extra;
+      start(conf);
+    } catch (...) {
+      lockAccount();
+      throw;
+    }
   }
   ~VsftpdServer() {
     stop();
-    shell("passwd -l " + std::string(kFtpUser) + " >/dev/null 2>&1");
+    lockAccount();
   }
   VsftpdServer(const VsftpdServer&) = delete;
   VsftpdServer& operator=(const VsftpdServer&) = delete;
 
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
   const char* user() const { return kFtpUser; }
   const std::string& password() const { return password_; }
   // What the server said on its own output and in its log, for failure messages.
@@ -100,6 +102,8 @@ class VsftpdServer {
   static void shell(const std::string& command) {
     if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
   }
+
+  static void lockAccount() { shell("passwd -l " + std::string(kFtpUser) + " >/dev/null 2>&1"); }
 
   // A system account without a home folder of its own ("/": vsftpd enters the home
   // before local_root) and with a shell of /etc/shells, which Debian's PAM set-up asks for.
@@ -139,18 +143,17 @@ class VsftpdServer {
   }
 
   // Ends the listener and the sessions it forked: the process group started for it.
+  // The listener gets two seconds to end after SIGTERM; then the group, with any session
+  // still ending, is killed.
   void stop() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool reaped = false;
+    while (!(reaped = waitpid(pid_, nullptr, WNOHANG) == pid_) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (i == 99) {
-        kill(-pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-      }
-    }
-    kill(-pid_, SIGKILL);  // sessions still ending
+    kill(-pid_, SIGKILL);
+    if (!reaped) waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
 

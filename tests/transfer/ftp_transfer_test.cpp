@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "support/ftp_server.hpp"
+#include "support/server_process.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/recording_view.hpp"
 #include "transfer/transfer_commands.hpp"
@@ -153,7 +154,7 @@ TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsL
   };
   const Case cases[] = {
       {"refused login", server_->host(), "wrong"},
-      {"not listening", "127.0.0.1:" + std::to_string(test::FtpServer::closedPort()), "s3cret"},
+      {"not listening", "127.0.0.1:" + std::to_string(test::closedPort()), "s3cret"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -24,15 +24,13 @@ class FtpsTransferTest : public test::TransferTest {
  protected:
   static void SetUpTestSuite() {
     InstallationTest::SetUpTestSuite();
-    certificateDir_ = std::make_unique<test::TempDir>();
-    certificates_ = std::make_unique<test::TestCertificates>(certificateDir_->path());
+    certificates_ = std::make_unique<test::TestCertificates>();
     loopback_ = certificates_->signedServer("loopback", "IP:127.0.0.1");
     elsewhere_ = certificates_->signedServer("elsewhere", "DNS:ftp.elsewhere.example");
     unknown_ = certificates_->selfSignedServer("unknown", "IP:127.0.0.1");
   }
   static void TearDownTestSuite() {
     certificates_.reset();
-    certificateDir_.reset();
     InstallationTest::TearDownTestSuite();
   }
   void SetUp() override {
@@ -66,7 +64,6 @@ class FtpsTransferTest : public test::TransferTest {
 
   fs::path onServer(const std::string& path) { return serverRoot_.path() / path; }
 
-  static inline std::unique_ptr<test::TempDir> certificateDir_;
   static inline std::unique_ptr<test::TestCertificates> certificates_;
   static inline std::string loopback_;   // signed by the test's CA, for 127.0.0.1
   static inline std::string elsewhere_;  // signed by the test's CA, for another name
@@ -152,7 +149,7 @@ TEST_F(FtpsTransferTest, ATlsFailureSendsNoLoginKeepsThePackageAndSaysWhy) {
        "The FTP server's certificate could not be verified"},
       {"the system's CAs, which do not know the chain's", loopback_, "1", "",
        "The FTP server's certificate could not be verified"},
-      {"a CA file that is not there", loopback_, "2", certificateDir_->file("none.pem"),
+      {"a CA file that is not there", loopback_, "2", certificates_->file("none.pem"),
        "The CA file named in TLS_CA_FILE cannot be read"},
       {"required TLS at a server without it", "", "2", certificates_->caFile(),
        "The FTP server does not offer encryption (TLS), which USE_TLS 2 requires: the user name and password "

@@ -133,8 +133,7 @@ TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCau
 // clear, and the engine checks its certificate against the chain's CA. Asked for active
 // mode, the engine goes passive.
 TEST_F(VsftpdTransferTest, PackagesTravelThroughTlsThatTheServerRequires) {
-  const test::TempDir certificateDir;
-  const test::TestCertificates certificates(certificateDir.path());
+  const test::TestCertificates certificates;
   const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1");
   ownedByFtpAccount(serverRoot.path() / "Polling");
   const test::VsftpdServer server(serverRoot.path(), true,
@@ -154,11 +153,10 @@ TEST_F(VsftpdTransferTest, PackagesTravelThroughTlsThatTheServerRequires) {
                             "    except ftplib.error_perm:\n"
                             "        time.sleep(0.5)\n"
                             "sys.exit(1)\n";
-  std::ofstream(certificateDir.file("probe.py")) << probe;
-  const std::string port = server.host().substr(server.host().find(':') + 1);
+  std::ofstream(certificates.file("probe.py")) << probe;
   const auto ready = test::run("echo '" + server.password() + "' | /usr/bin/python3 '" +
-                               certificateDir.file("probe.py") + "' " + port + " " + server.user() + " '" +
-                               certificates.caFile() + "'");
+                               certificates.file("probe.py") + "' " + std::to_string(server.port()) + " " +
+                               server.user() + " '" + certificates.caFile() + "'");
   ASSERT_EQ(ready.exitCode, 0) << ready.output << server.diagnostics();
   ftp("USE_TLS", "2");
   ftp("TLS_CA_FILE", certificates.caFile());
