@@ -178,11 +178,10 @@ ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings) {
 
 std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings) {
   const TimePoint limit = changedDaysLimit(settings);
-  const auto text = [](const std::optional<TimePoint>& t) { return t ? shortDate(*t) + " " + longTime(*t) : ""; };
   std::vector<StationRow> rows;
   for (const StationStatus& s : exchangeStatusFromFiles(settings).stations)
-    rows.push_back({s.store, "", "", text(s.lastProcessOut), text(s.lastProcessIn), "?",
-                    withinChangedDays(s.lastProcessOut, limit) ? "O.K." : "Warning"});
+    rows.push_back({s.store, "", "", dateTimeText(s.lastProcessOut), dateTimeText(s.lastProcessIn), "?",
+                    stateText(s.lastProcessOut, limit)});
   return rows;
 }
 

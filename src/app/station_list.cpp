@@ -18,12 +18,11 @@ struct ActiveText {
 };
 const ActiveText kActiveTexts[] = {{"T", "Out In"}, {"O", "Out"}, {"I", "In"}};
 
-std::string dateTimeText(const std::string& stored) {
-  const auto t = parseDbTimestamp(stored);
-  return t ? shortDate(*t) + " " + longTime(*t) : "";
-}
+std::string storedDateTimeText(const std::string& stored) { return dateTimeText(parseDbTimestamp(stored)); }
 
 }  // namespace
+
+std::string dateTimeText(const std::optional<TimePoint>& t) { return t ? shortDate(*t) + " " + longTime(*t) : ""; }
 
 std::string activeText(const std::string& flag) {
   for (const ActiveText& a : kActiveTexts)
@@ -39,17 +38,20 @@ bool withinChangedDays(const std::optional<TimePoint>& lastRun, TimePoint limit)
   return lastRun && *lastRun >= limit;
 }
 
+std::string stateText(const std::optional<TimePoint>& lastProcessOut, TimePoint limit) {
+  return withinChangedDays(lastProcessOut, limit) ? "O.K." : "Warning";
+}
+
 std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings) {
   auto& st = dm.tblStation;
   st.first();
   const TimePoint since = changedDaysLimit(settings);
   std::vector<StationRow> rows;
   for (; !st.eof(); st.next()) {
-    const auto processOut = parseDbTimestamp(st.text("P_PROCESS_OUT"));
     rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc,
-                    dateTimeText(st.text("P_CONNECT")), dateTimeText(st.text("P_PROCESS_OUT")),
-                    dateTimeText(st.text("P_PROCESS_IN")), activeText(st.text("P_ACTIVE")),
-                    withinChangedDays(processOut, since) ? "O.K." : "Warning"});
+                    storedDateTimeText(st.text("P_CONNECT")), storedDateTimeText(st.text("P_PROCESS_OUT")),
+                    storedDateTimeText(st.text("P_PROCESS_IN")), activeText(st.text("P_ACTIVE")),
+                    stateText(parseDbTimestamp(st.text("P_PROCESS_OUT")), since)});
   }
   st.first();
   return rows;

@@ -23,6 +23,8 @@ struct StationRow {
 
 // The text of P_ACTIVE in the list.
 std::string activeText(const std::string& flag);
+// A moment as the list shows it: short date and long time; empty when none.
+std::string dateTimeText(const std::optional<TimePoint>& t);
 
 // The freshness rule of the list's "O.K." and "Warning", shared by every view that judges
 // a station by its last runs: a run is current when it took place at or after now minus
@@ -30,6 +32,8 @@ std::string activeText(const std::string& flag);
 // is not a whole number.
 TimePoint changedDaysLimit(const settings::Settings& settings);
 bool withinChangedDays(const std::optional<TimePoint>& lastRun, TimePoint limit);
+// The list's state of a station by its last Process Out: "O.K." or "Warning".
+std::string stateText(const std::optional<TimePoint>& lastProcessOut, TimePoint limit);
 
 // ListStation: one row per station in table order; "O.K." when the last Process Out is
 // at or after now minus CHANGED_DAYS days. Leaves tblStation on its first row. Throws

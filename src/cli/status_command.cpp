@@ -22,7 +22,7 @@ using app::Verdict;
 
 constexpr const char* kFromFiles = "The schedule or another copy of the program holds the databases: ";
 
-std::string stamp(const std::optional<TimePoint>& t) { return t ? shortDate(*t) + " " + longTime(*t) : "-"; }
+std::string stamp(const std::optional<TimePoint>& t) { return t ? app::dateTimeText(t) : "-"; }
 
 // "3d 4h", "5h 12m", "7m": how long ago, to the unit that matters.
 std::string age(const std::optional<TimePoint>& t, TimePoint now) {
