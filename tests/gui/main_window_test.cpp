@@ -49,13 +49,6 @@ class MainWindowTest : public test::InstallationTest {
     window.reset();
     core.reset();
   }
-  // A fresh copy of the installation, for one case of a table.
-  void fresh() {
-    TearDown();
-    for (const auto& entry : fs::directory_iterator(home.path())) fs::remove_all(entry.path());
-    SetUp();
-  }
-
   // POL_STATION rows; their MAS_STORE rows describe them "Store <code>".
   void addStations(std::initializer_list<std::pair<std::string, std::string>> stations) {
     for (const auto& [code, active] : stations) {

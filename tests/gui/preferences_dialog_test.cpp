@@ -26,7 +26,6 @@
 #include "gui/main_window.hpp"
 #include "gui/preferences_dialog.hpp"
 #include "gui/screenshot.hpp"
-#include "platform/ini_file.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/store_identities.hpp"
@@ -43,10 +42,6 @@ using test::kRemote;
 class PreferencesDialogTest : public test::InstallationTest {
  protected:
   std::string programDir() const { return home.path().string(); }
-  std::string setting(const char* section, const char* key) {
-    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
-  }
-  std::string settingsFile() { return test::readFile(home.file("Polling.ini")); }
 
   // Opens the dialog on the installation's Polling.ini, as the Option menu does.
   std::unique_ptr<TdlgPreferences> open(const app::StoreIdentity& identity) {

@@ -205,9 +205,7 @@ TEST_F(StationPropertiesDialogTest, CategoriesAndStatesFollowTheInstallation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    for (const auto& e : fs::directory_iterator(home.path())) fs::remove_all(e.path());
-    SetUp();
+    fresh();
     addStores({"0001", "0005"});
     exec("ZorvStk",
          {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '21000000000000000000')",
