@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "app/start_up.hpp"
+#include "gui/dialog_test_support.hpp"
 #include "gui/main_window.hpp"
 #include "gui/screenshot.hpp"
 #include "gui/select_date_dialog.hpp"
@@ -80,15 +81,11 @@ class MainWindowTest : public test::InstallationTest {
   template <class F>
   std::string closingTheDialog(F&& act) {
     std::string opened;
-    QTimer::singleShot(0, [&] {
-      if (QWidget* dialog = QApplication::activeModalWidget()) {
-        opened = dialog->metaObject()->className();
-        if (auto* date = dialog->findChild<QDateEdit*>()) openedDate = date->date();
-        dialog->close();
-      }
+    test::inModalDialog<QWidget>(std::forward<F>(act), [&](QWidget& dialog) {
+      opened = dialog.metaObject()->className();
+      if (auto* date = dialog.findChild<QDateEdit*>()) openedDate = date->date();
+      dialog.close();
     });
-    act();
-    QCoreApplication::processEvents();  // a refused command opened nothing for the timer to close
     return opened;
   }
   QDate openedDate;

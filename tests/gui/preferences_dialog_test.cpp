@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,7 +13,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -252,18 +250,15 @@ TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPol
   const std::string elsewhere = home.file("Elsewhere");
   fs::create_directories(elsewhere);
   std::string opened;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<TdlgPreferences*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    opened = dialog->windowTitle().toStdString();
-    dialog->cbConnectionType->setCurrentIndex(2);
-    dialog->dePollingPath->setText(QString::fromStdString(elsewhere));
-    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
-  });
   auto* item = window.findChild<QAction*>("mnuPreferences");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
-  item->trigger();
+  test::inModalDialog<TdlgPreferences>([&] { item->trigger(); }, [&](TdlgPreferences& dialog) {
+    opened = dialog.windowTitle().toStdString();
+    dialog.cbConnectionType->setCurrentIndex(2);
+    dialog.dePollingPath->setText(QString::fromStdString(elsewhere));
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  });
   EXPECT_EQ(opened, "Preferences");
   EXPECT_EQ(window.findChild<QLabel*>("pnlPath")->text().toStdString(), "Polling Path : " + elsewhere);
   EXPECT_TRUE(polling->isEnabled());

@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -555,13 +554,10 @@ TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   // Does `inDialog` inside the dialog that `act` opens; the dialog's title, or nothing.
   const auto withDialog = [](auto&& act, std::function<void(TdlgProperties&)> inDialog) {
     std::string title;
-    QTimer::singleShot(0, [&] {
-      if (auto* dialog = qobject_cast<TdlgProperties*>(QApplication::activeModalWidget())) {
-        title = dialog->windowTitle().toStdString();
-        inDialog(*dialog);
-      }
+    test::inModalDialog<TdlgProperties>(act, [&](TdlgProperties& dialog) {
+      title = dialog.windowTitle().toStdString();
+      inDialog(dialog);
     });
-    act();
     return title;
   };
   EXPECT_EQ(withDialog([&] { QTest::mouseClick(window->findChild<QToolButton*>("btnAdd"), Qt::LeftButton); },
