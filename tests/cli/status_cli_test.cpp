@@ -95,7 +95,9 @@ TEST_F(StatusCliTest, LookingWhileTheScheduleRunsLeavesItUndisturbed) {
     EXPECT_EQ(r.exitCode, 0) << look.args << "\n" << r.output;
     EXPECT_NE(r.output.find(look.expected), std::string::npos) << look.args << "\n" << r.output;
     EXPECT_EQ(r.output.find("Program Already Running"), std::string::npos) << look.args;
-    if (std::string(look.args) != "log") EXPECT_NE(r.output.find("0001"), std::string::npos) << r.output;
+    if (std::string(look.args) != "log") {
+      EXPECT_NE(r.output.find("0001"), std::string::npos) << r.output;
+    }
   }
   // A command that changes something still waits for the schedule.
   EXPECT_EQ(polling("tidy").exitCode, 1);
