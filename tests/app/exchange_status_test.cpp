@@ -35,6 +35,8 @@ std::string topLine(double days, const std::string& store, const std::string& me
 std::string stepLine(const std::string& store, const std::string& message) {
   return std::string(logs::kStep) + "10:00:00 [" + store + "] - " + message + " ";
 }
+// The line without its level prefix and trailing blank.
+std::string withoutLevel(const std::string& line) { return line.substr(4, line.size() - 5); }
 
 class ExchangeStatusTest : public test::InstallationTest {
  protected:
@@ -61,9 +63,11 @@ struct VerdictCase {
   const char* active;
   std::optional<double> outDaysAgo;
   std::optional<double> inDaysAgo;
-  bool rejected;
+  bool rejectedPackage;
   std::vector<std::string> log;  // station log lines, "S" standing for the store
   Verdict expected;
+  int rejected = 0;            // files counted in the Rejected folder
+  std::string lastError = {};  // "S" standing for the store
 };
 
 std::string forStore(std::string line, const std::string& store) {
@@ -81,30 +85,30 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
       {"no Process In at a station that only sends", "O", 1, std::nullopt, false, {}, Verdict::Ok},
       {"old Process Out at a station that only receives", "I", 9, 1, false, {}, Verdict::Ok},
       {"inactive station is never late", "F", std::nullopt, std::nullopt, false, {}, Verdict::Ok},
-      {"a rejected package waits", "T", 1, 1, true, {}, Verdict::Error},
-      {"rejected package and late: the error counts", "T", 9, 9, true, {}, Verdict::Error},
+      {"a rejected package waits", "T", 1, 1, true, {}, Verdict::Error, 1},
+      {"rejected package and late: the error counts", "T", 9, 9, true, {}, Verdict::Error, 1},
       {"error followed by a clean run",
        "T", 1, 1, false,
        {topLine(2, "S", "Process In   (Start)"), stepLine("S", "Stock: lock conflict   (Error)"),
         topLine(2, "S", "Process In   (End)"), topLine(1, "S", "Process In   (Start)"),
         topLine(1, "S", "Process In   (End)")},
-       Verdict::Ok},
+       Verdict::Ok, 0, withoutLevel(stepLine("S", "Stock: lock conflict   (Error)"))},
       {"error inside the last run",
        "T", 1, 1, false,
        {topLine(1, "S", "Process In   (Start)"), stepLine("S", "Stock: lock conflict   (Error)"),
         topLine(1, "S", "Process In   (End)")},
-       Verdict::Error},
+       Verdict::Error, 0, withoutLevel(stepLine("S", "Stock: lock conflict   (Error)"))},
       {"error after the last run",
        "T", 1, 1, false,
        {topLine(1, "S", "Process Out   (Start)"), topLine(1, "S", "Process Out   (End)"),
         topLine(0.5, "S", "FTP Upload : Cannot connect   (Error)")},
-       Verdict::Error},
+       Verdict::Error, 0, withoutLevel(topLine(0.5, "S", "FTP Upload : Cannot connect   (Error)"))},
       {"package rejected before its take-in's start line",
        "T", 1, 1, false,
        {topLine(2, "S", "Process In   (Start)"), topLine(2, "S", "Process In   (End)"),
         stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"), topLine(1, "S", "Process In   (Start)"),
         topLine(1, "S", "Process In   (End)")},
-       Verdict::Error},
+       Verdict::Error, 0, withoutLevel(stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"))},
   };
   const test::ClockGuard clock(noon());
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -116,7 +120,7 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
     exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS, P_PROCESS_OUT, P_PROCESS_IN) VALUES (" +
                      db::quote(store) + ", " + db::quote(c.active) + ", '20000000000000000000', " +
                      stamp(c.outDaysAgo) + ", " + stamp(c.inDaysAgo) + ")"});
-    if (c.rejected) putRejected(store);
+    if (c.rejectedPackage) putRejected(store);
     std::vector<std::string> lines;
     for (const std::string& line : c.log) lines.push_back(forStore(line, store));
     writeLog(store, lines);
@@ -128,13 +132,12 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
   EXPECT_EQ(status.changedDays, 3);
   EXPECT_EQ(status.overall(), Verdict::Error);
   for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(app::verdictText(status.stations[i].verdict), app::verdictText(cases[i].expected)) << cases[i].name;
-    EXPECT_EQ(status.stations[i].role, 2) << cases[i].name;
+    const app::StationStatus& s = status.stations[i];
+    EXPECT_EQ(app::verdictText(s.verdict), app::verdictText(cases[i].expected)) << cases[i].name;
+    EXPECT_EQ(s.role, 2) << cases[i].name;
+    EXPECT_EQ(s.rejected, cases[i].rejected) << cases[i].name;
+    EXPECT_EQ(s.lastError, forStore(cases[i].lastError, s.store)) << cases[i].name;
   }
-  EXPECT_EQ(status.stations[7].rejected, 1);
-  // The line without its level prefix and trailing blank.
-  const std::string ftpError = topLine(0.5, "0012", "FTP Upload : Cannot connect   (Error)");
-  EXPECT_EQ(status.stations[11].lastError, ftpError.substr(4, ftpError.size() - 5));
 }
 
 TEST_F(ExchangeStatusTest, PackagesWaitingBothWaysAreCounted) {

@@ -2,8 +2,6 @@
 // as a monitoring system sees it, and the main store looked at while its schedule takes in
 // the sales of both remote stores.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,16 +9,15 @@
 #include <regex>
 #include <thread>
 
-#include "app/start_up.hpp"
 #include "db/attachment.hpp"
-#include "db/sql.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/ini_file.hpp"
-#include "platform/instance_lock.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "stations/station_data.hpp"
 #include "support/ftp_server.hpp"
+#include "support/running_schedule.hpp"
+#include "support/station_status.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {
@@ -55,35 +52,22 @@ class DemoChain {
   test::FtpServer ftp_;
 };
 
-void setLastRuns(const fs::path& home, const std::string& store, std::chrono::hours ago) {
-  db::Attachment stk = db::Attachment::open((home / "DB/ZorvStk.gdb").string(), stations::kDizera);
-  const std::string at = db::quote(dbTimestamp(clock().now() - ago));
-  stk.executeImmediate("UPDATE POL_STATION SET P_PROCESS_OUT = " + at + ", P_PROCESS_IN = " + at +
-                       " WHERE P_STORE = " + db::quote(store));
-}
-
-std::map<std::string, std::string> verdicts(const nlohmann::json& status) {
-  std::map<std::string, std::string> found;
-  for (const auto& s : status.at("stations")) found[s.at("store")] = s.at("verdict");
-  return found;
-}
-
 TEST(DemoChainTest, StatusAfterTheRunNamesTheStationThatFellBehind) {
   const DemoChain chain(false);
   IniFile((chain.main() / "Polling.ini").string()).writeString("GENERAL", "CHANGED_DAYS", "3");
 
   const auto healthy = chain.polling("status --json");
   ASSERT_EQ(healthy.exitCode, 0) << healthy.output;
-  EXPECT_EQ(verdicts(nlohmann::json::parse(healthy.output)),
+  EXPECT_EQ(test::verdicts(nlohmann::json::parse(healthy.output)),
             (std::map<std::string, std::string>{{"0001", "O.K."}, {"0002", "O.K."}}))
       << healthy.output;
   EXPECT_EQ(chain.polling("status --check").exitCode, 0);
 
-  setLastRuns(chain.main(), "0002", 24h * 10);
+  test::stampLastRuns(chain.main(), "0002", 24h * 10);
   const auto late = chain.polling("status --json");
   ASSERT_EQ(late.exitCode, 0) << late.output;
   const auto json = nlohmann::json::parse(late.output);
-  EXPECT_EQ(verdicts(json), (std::map<std::string, std::string>{{"0001", "O.K."}, {"0002", "Late"}})) << late.output;
+  EXPECT_EQ(test::verdicts(json), (std::map<std::string, std::string>{{"0001", "O.K."}, {"0002", "Late"}})) << late.output;
   EXPECT_EQ(json.at("verdict"), "Late");
   const auto check = chain.polling("status --check");
   EXPECT_EQ(check.exitCode, 1) << check.output;
@@ -109,31 +93,6 @@ std::string scheduleAtNextMinute(const fs::path& home) {
   return time;
 }
 
-class RunningSchedule {
- public:
-  explicit RunningSchedule(const fs::path& home) : home_(home) {
-    const auto started = test::run("'" + std::string(POLLING_EXE) + "' --home '" + home.string() + "' schedule > '" +
-                                   output().string() + "' 2>&1 & echo $!");
-    pid_ = std::stoi(started.output);
-  }
-  ~RunningSchedule() { stop(); }
-  fs::path output() const { return home_ / "schedule.out"; }
-  bool holdsTheLock() const { return !InstanceLock::acquire(home_.string(), app::kInstanceName).has_value(); }
-  bool tookIn() const {
-    return fs::exists(output()) && test::readFile(output()).find("Process In: ") != std::string::npos;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 100 && holdsTheLock(); ++i) std::this_thread::sleep_for(100ms);
-    pid_ = -1;
-  }
-
- private:
-  fs::path home_;
-  pid_t pid_ = -1;
-};
-
 Lines rows(const fs::path& home, const std::string& query) {
   db::Attachment stk = db::Attachment::open((home / "DB/ZorvStk.gdb").string(), stations::kDizera);
   return queryRows(stk, query);
@@ -152,8 +111,8 @@ TEST(DemoChainTest, LookingWhileTheScheduleTakesInLeavesItsRunAsWithout) {
   const DemoChain alone(true);
   scheduleAtNextMinute(looked.main());
   scheduleAtNextMinute(alone.main());
-  RunningSchedule lookedRun(looked.main());
-  RunningSchedule aloneRun(alone.main());
+  test::RunningSchedule lookedRun(looked.main());
+  test::RunningSchedule aloneRun(alone.main());
 
   int looks = 0;
   for (int i = 0; i < 1500 && !(lookedRun.tookIn() && aloneRun.tookIn()); ++i) {

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "platform/ini_file.hpp"
 #include "support/installation.hpp"
 
 namespace polling {
@@ -14,10 +13,6 @@ namespace fs = std::filesystem;
 class PreferencesCliTest : public test::InstallationTest {
  protected:
   test::RunResult polling(const std::string& args) { return test::runPolling(home.path(), args); }
-  std::string setting(const char* section, const char* key) {
-    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
-  }
-  std::string settingsFile() { return test::readFile(home.file("Polling.ini")); }
 };
 
 TEST_F(PreferencesCliTest, ListsEveryKeyWithThePasswordMasked) {

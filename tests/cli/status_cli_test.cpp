@@ -6,22 +6,21 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <functional>
+#include <nlohmann/json.hpp>
 
-#include "app/start_up.hpp"
 #include "db/attachment.hpp"
-#include "db/sql.hpp"
-#include "platform/clock.hpp"
-#include "platform/date_text.hpp"
 #include "platform/ini_file.hpp"
-#include "platform/instance_lock.hpp"
 #include "stations/station_data.hpp"
+#include "support/running_schedule.hpp"
+#include "support/station_status.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using test::runPolling;
 
 class StatusCliTest : public ::testing::Test {
@@ -36,14 +35,8 @@ class StatusCliTest : public ::testing::Test {
         sys.executeImmediate(std::string("INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('") + code + "', 'Outlet')");
     }
     for (const char* code : {"0001", "0002"}) ASSERT_EQ(polling(std::string("station set ") + code).exitCode, 0);
-    stamp("0001", 1.0 / 24);
-    stamp("0002", 1.0 / 24);
-  }
-  void stamp(const std::string& store, double daysAgo) {
-    const auto t = clock().now() - std::chrono::seconds(static_cast<long long>(daysAgo * 86400));
-    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
-    stk.executeImmediate("UPDATE POL_STATION SET P_PROCESS_OUT = " + db::quote(dbTimestamp(t)) +
-                         ", P_PROCESS_IN = " + db::quote(dbTimestamp(t)) + " WHERE P_STORE = " + db::quote(store));
+    test::stampLastRuns(home.path(), "0001", 1h);
+    test::stampLastRuns(home.path(), "0002", 1h);
   }
   std::string file(const std::string& name) { return home.file(name); }
   test::RunResult polling(const std::string& args) { return runPolling(home.path(), args); }
@@ -60,7 +53,7 @@ TEST_F(StatusCliTest, CheckAndJsonNameTheLateAndTheFailingStation) {
   };
   const std::vector<Case> cases{
       {"all current", [] {}, 0, "POLLING OK - 2 station(s) O.K."},
-      {"0001 ran ten days ago", [&] { stamp("0001", 10); }, 1, "POLLING WARNING - 2 station(s); late: 0001"},
+      {"0001 ran ten days ago", [&] { test::stampLastRuns(home.path(), "0001", 24h * 10); }, 1, "POLLING WARNING - 2 station(s); late: 0001"},
       {"and 0002 has a rejected package",
        [&] {
          fs::create_directories(file("DB/Polling/In/0002/Rejected"));
@@ -76,27 +69,18 @@ TEST_F(StatusCliTest, CheckAndJsonNameTheLateAndTheFailingStation) {
   }
   const auto json = polling("status --json");
   ASSERT_EQ(json.exitCode, 0) << json.output;
-  EXPECT_NE(json.output.find("\"source\": \"databases\""), std::string::npos) << json.output;
-  const auto verdictOf = [&](const std::string& store) {
-    const auto at = json.output.find("\"store\": \"" + store + "\"");
-    const auto verdict = json.output.find("\"verdict\": \"", at);
-    return at == std::string::npos ? "" : json.output.substr(verdict + 12, json.output.find('"', verdict + 12) - verdict - 12);
-  };
-  EXPECT_EQ(verdictOf("0001"), "Late");
-  EXPECT_EQ(verdictOf("0002"), "Error");
+  const auto status = nlohmann::json::parse(json.output);
+  EXPECT_EQ(status.at("source"), "databases") << json.output;
+  const auto verdict = test::verdicts(status);
+  EXPECT_EQ(verdict.at("0001"), "Late") << json.output;
+  EXPECT_EQ(verdict.at("0002"), "Error") << json.output;
 }
 
 // The schedule holds the installation: looking at it must work, must not stop it, and
 // must leave its log as it was.
 TEST_F(StatusCliTest, LookingWhileTheScheduleRunsLeavesItUndisturbed) {
-  const auto started = test::run(std::string("'") + POLLING_EXE + "' --home '" + home.path().string() +
-                                 "' schedule > '" + file("schedule.out") + "' 2>&1 & echo $!");
-  const pid_t pid = std::stoi(started.output);
-  const auto scheduleHoldsTheLock = [&] {
-    return !InstanceLock::acquire(home.path().string(), app::kInstanceName).has_value();
-  };
-  for (int i = 0; i < 100 && !scheduleHoldsTheLock(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  ASSERT_TRUE(scheduleHoldsTheLock()) << test::readFile(file("schedule.out"));
+  const test::RunningSchedule schedule(home.path());
+  ASSERT_TRUE(schedule.waitForTheLock()) << test::readFile(schedule.output());
   const std::string logBefore = fs::exists(file("Log/Polling/Polling.Log")) ? test::readFile(file("Log/Polling/Polling.Log")) : "";
 
   struct Look {
@@ -111,18 +95,18 @@ TEST_F(StatusCliTest, LookingWhileTheScheduleRunsLeavesItUndisturbed) {
     EXPECT_EQ(r.exitCode, 0) << look.args << "\n" << r.output;
     EXPECT_NE(r.output.find(look.expected), std::string::npos) << look.args << "\n" << r.output;
     EXPECT_EQ(r.output.find("Program Already Running"), std::string::npos) << look.args;
-    if (std::string(look.args) != "log") EXPECT_NE(r.output.find("0001"), std::string::npos) << r.output;
+    if (std::string(look.args) != "log") {
+      EXPECT_NE(r.output.find("0001"), std::string::npos) << r.output;
+    }
   }
   // A command that changes something still waits for the schedule.
   EXPECT_EQ(polling("tidy").exitCode, 1);
 
-  EXPECT_EQ(::kill(pid, 0), 0) << "the schedule ended";
-  EXPECT_TRUE(scheduleHoldsTheLock());
+  EXPECT_EQ(::kill(schedule.pid(), 0), 0) << "the schedule ended";
+  EXPECT_TRUE(schedule.holdsTheLock());
   const std::string logAfter = fs::exists(file("Log/Polling/Polling.Log")) ? test::readFile(file("Log/Polling/Polling.Log")) : "";
   EXPECT_EQ(logAfter, logBefore);
-  EXPECT_EQ(test::readFile(file("schedule.out")).find("rror"), std::string::npos);
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100 && scheduleHoldsTheLock(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(test::readFile(schedule.output()).find("rror"), std::string::npos);
 }
 
 }  // namespace

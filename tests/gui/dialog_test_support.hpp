@@ -1,11 +1,14 @@
 #pragma once
 // Driving the dialogs as a person would: typing a date into a date field and leaving
-// it, clicking a button.
+// it, clicking a button, acting inside a modal dialog.
 #include <QApplication>
 #include <QDateEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <string>
+#include <type_traits>
 
 namespace polling::test {
 
@@ -31,5 +34,26 @@ inline void typeDate(QDateEdit& field, const std::string& text) {
 }
 
 inline std::string shown(const QDateEdit& field) { return field.text().toStdString(); }
+
+// Does `act`, and `inDialog` inside the modal Dialog that `act` opens: the dialog is
+// looked for once the event loop runs, that is once it shows. `inDialog` is not called
+// when no modal Dialog is open then. Returns what `act` returns.
+template <class Dialog, class Act>
+auto inModalDialog(Act&& act, std::function<void(Dialog&)> inDialog) {
+  QTimer::singleShot(0, [inDialog = std::move(inDialog)] {
+    if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) inDialog(*dialog);
+  });
+  // When `act` opened no dialog the look for it still waits: done now, it cannot act
+  // inside a later dialog.
+  const auto lookedFor = [] { QCoreApplication::processEvents(); };
+  if constexpr (std::is_void_v<decltype(act())>) {
+    act();
+    lookedFor();
+  } else {
+    auto result = act();
+    lookedFor();
+    return result;
+  }
+}
 
 }  // namespace polling::test

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "app/start_up.hpp"
+#include "gui/dialog_test_support.hpp"
 #include "gui/main_window.hpp"
 #include "gui/screenshot.hpp"
 #include "gui/select_date_dialog.hpp"
@@ -49,13 +50,6 @@ class MainWindowTest : public test::InstallationTest {
     window.reset();
     core.reset();
   }
-  // A fresh copy of the installation, for one case of a table.
-  void fresh() {
-    TearDown();
-    for (const auto& entry : fs::directory_iterator(home.path())) fs::remove_all(entry.path());
-    SetUp();
-  }
-
   // POL_STATION rows; their MAS_STORE rows describe them "Store <code>".
   void addStations(std::initializer_list<std::pair<std::string, std::string>> stations) {
     for (const auto& [code, active] : stations) {
@@ -87,15 +81,11 @@ class MainWindowTest : public test::InstallationTest {
   template <class F>
   std::string closingTheDialog(F&& act) {
     std::string opened;
-    QTimer::singleShot(0, [&] {
-      if (QWidget* dialog = QApplication::activeModalWidget()) {
-        opened = dialog->metaObject()->className();
-        if (auto* date = dialog->findChild<QDateEdit*>()) openedDate = date->date();
-        dialog->close();
-      }
+    test::inModalDialog<QWidget>(std::forward<F>(act), [&](QWidget& dialog) {
+      opened = dialog.metaObject()->className();
+      if (auto* date = dialog.findChild<QDateEdit*>()) openedDate = date->date();
+      dialog.close();
     });
-    act();
-    QCoreApplication::processEvents();  // a refused command opened nothing for the timer to close
     return opened;
   }
   QDate openedDate;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,7 +13,6 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +24,6 @@
 #include "gui/main_window.hpp"
 #include "gui/preferences_dialog.hpp"
 #include "gui/screenshot.hpp"
-#include "platform/ini_file.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/store_identities.hpp"
@@ -43,10 +40,6 @@ using test::kRemote;
 class PreferencesDialogTest : public test::InstallationTest {
  protected:
   std::string programDir() const { return home.path().string(); }
-  std::string setting(const char* section, const char* key) {
-    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
-  }
-  std::string settingsFile() { return test::readFile(home.file("Polling.ini")); }
 
   // Opens the dialog on the installation's Polling.ini, as the Option menu does.
   std::unique_ptr<TdlgPreferences> open(const app::StoreIdentity& identity) {
@@ -257,18 +250,15 @@ TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPol
   const std::string elsewhere = home.file("Elsewhere");
   fs::create_directories(elsewhere);
   std::string opened;
-  QTimer::singleShot(0, [&] {
-    auto* dialog = qobject_cast<TdlgPreferences*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    opened = dialog->windowTitle().toStdString();
-    dialog->cbConnectionType->setCurrentIndex(2);
-    dialog->dePollingPath->setText(QString::fromStdString(elsewhere));
-    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
-  });
   auto* item = window.findChild<QAction*>("mnuPreferences");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
-  item->trigger();
+  test::inModalDialog<TdlgPreferences>([&] { item->trigger(); }, [&](TdlgPreferences& dialog) {
+    opened = dialog.windowTitle().toStdString();
+    dialog.cbConnectionType->setCurrentIndex(2);
+    dialog.dePollingPath->setText(QString::fromStdString(elsewhere));
+    QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+  });
   EXPECT_EQ(opened, "Preferences");
   EXPECT_EQ(window.findChild<QLabel*>("pnlPath")->text().toStdString(), "Polling Path : " + elsewhere);
   EXPECT_TRUE(polling->isEnabled());

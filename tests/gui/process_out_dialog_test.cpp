@@ -62,9 +62,6 @@ class ProcessOutDialogTest : public test::InstallationTest {
   }
 
   settings::Settings settings() { return settings::Settings(settings::Settings::fileIn(home.path().string())); }
-  std::string setting(const char* section, const char* key) {
-    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
-  }
 
   test::FixedClock clock_{test::localTime(2024, 3, 10, 9, 30)};
   test::RecordingPrompter prompter;

@@ -1,11 +1,9 @@
 // The date dialog, answered as a person answers it.
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 
 #include "gui/date_field.hpp"
@@ -21,12 +19,8 @@ namespace {
 // Runs `answer` on the date dialog once it is shown modally, and asks.
 std::optional<TimePoint> askAndAnswer(const QString& caption, TimePoint initial,
                                       std::function<void(TdlgSelectDate&)> answer) {
-  QTimer::singleShot(0, [answer] {
-    auto* dialog = qobject_cast<TdlgSelectDate*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    answer(*dialog);
-  });
-  return TdlgSelectDate::ask(nullptr, caption, initial);
+  return test::inModalDialog<TdlgSelectDate>([&] { return TdlgSelectDate::ask(nullptr, caption, initial); },
+                                             std::move(answer));
 }
 
 TEST(SelectDateDialog, AnswersAsTheButtonsSay) {

@@ -16,7 +16,6 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -205,9 +204,7 @@ TEST_F(StationPropertiesDialogTest, CategoriesAndStatesFollowTheInstallation) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    for (const auto& e : fs::directory_iterator(home.path())) fs::remove_all(e.path());
-    SetUp();
+    fresh();
     addStores({"0001", "0005"});
     exec("ZorvStk",
          {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '21000000000000000000')",
@@ -557,13 +554,10 @@ TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   // Does `inDialog` inside the dialog that `act` opens; the dialog's title, or nothing.
   const auto withDialog = [](auto&& act, std::function<void(TdlgProperties&)> inDialog) {
     std::string title;
-    QTimer::singleShot(0, [&] {
-      if (auto* dialog = qobject_cast<TdlgProperties*>(QApplication::activeModalWidget())) {
-        title = dialog->windowTitle().toStdString();
-        inDialog(*dialog);
-      }
+    test::inModalDialog<TdlgProperties>(act, [&](TdlgProperties& dialog) {
+      title = dialog.windowTitle().toStdString();
+      inDialog(dialog);
     });
-    act();
     return title;
   };
   EXPECT_EQ(withDialog([&] { QTest::mouseClick(window->findChild<QToolButton*>("btnAdd"), Qt::LeftButton); },

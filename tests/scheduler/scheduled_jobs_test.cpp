@@ -13,10 +13,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The kind, then ": " and the note when there is one: "done", "nothing: <why>", "failed: <why>".
+std::string outcomeText(const JobOutcome& o) {
+  static constexpr const char* kKinds[] = {"done", "nothing", "failed"};
+  return kKinds[static_cast<int>(o.kind)] + (o.note.empty() ? "" : ": " + o.note);
+}
+
 class ScheduledJobsTest : public test::InstallationTest {
  protected:
-  // Runs one job as the store `identity`, counting the calls of the Process In run.
-  // "done", "nothing: <why>" or "failed: <why>".
+  // Runs one job as the store `identity`, counting the calls of the Process In run; its
+  // outcome as outcomeText.
   std::string runJob(Job job, const app::StoreIdentity& identity) {
     stations::TdmPolling dm;
     settings::Settings settings(home.file("Polling.ini"));
@@ -31,9 +37,7 @@ class ScheduledJobsTest : public test::InstallationTest {
       return processInOutcome(true, 1);
     };
     JobServices services{ftp, processOut, processIn};
-    const JobOutcome o = scheduledJobs(services)[static_cast<size_t>(job)]();
-    static constexpr const char* kKinds[] = {"done", "nothing", "failed"};
-    return kKinds[static_cast<int>(o.kind)] + (o.note.empty() ? "" : ": " + o.note);
+    return outcomeText(scheduledJobs(services)[static_cast<size_t>(job)]());
   }
   void stations(std::initializer_list<const char*> actives) {
     exec("ZorvStk", {"DELETE FROM POL_STATION"});
@@ -66,7 +70,7 @@ TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 1"},
       {"posting remote, three stations", postingRemote, {"T", "I", "O"}, Job::ProcessIn, "failed: refused", 0,
        "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\nMaximum Store : 2"},
-            {"posting remote, two receiving", postingRemote, {"T", "I"}, Job::ProcessIn,
+      {"posting remote, two receiving", postingRemote, {"T", "I"}, Job::ProcessIn,
        "nothing: a remote store takes in from one station only, and more are active for receiving", 0, nullptr},
       {"posting remote, one receiving", postingRemote, {"T", "O"}, Job::ProcessIn, "done: 1 package taken in", 1, nullptr},
       {"main store, two receiving", {"Y", false, "N", "0000"}, {"T", "I"}, Job::ProcessIn, "done: 1 package taken in", 1,
@@ -84,12 +88,12 @@ TEST_F(ScheduledJobsTest, TheRunsFollowTheCommandsStoreRoleChecks) {
 }
 
 TEST(RunOutcome, SaysWhatTheRunDid) {
-  const auto text = [](const JobOutcome& o) { return std::to_string(static_cast<int>(o.kind)) + " " + o.note; };
-  EXPECT_EQ(text(processOutOutcome(true)), "0 ");
-  EXPECT_EQ(text(processOutOutcome(false)), "2 a package could not be packed: see the station log");
-  EXPECT_EQ(text(processInOutcome(true, 0)), "1 no package to take in");
-  EXPECT_EQ(text(processInOutcome(true, 2)), "0 2 packages taken in");
-  EXPECT_EQ(text(processInOutcome(false, 1)), "2 a package was refused or could not be unpacked: see the station log");
+  EXPECT_EQ(outcomeText(processOutOutcome(true)), "done");
+  EXPECT_EQ(outcomeText(processOutOutcome(false)), "failed: a package could not be packed: see the station log");
+  EXPECT_EQ(outcomeText(processInOutcome(true, 0)), "nothing: no package to take in");
+  EXPECT_EQ(outcomeText(processInOutcome(true, 2)), "done: 2 packages taken in");
+  EXPECT_EQ(outcomeText(processInOutcome(false, 1)),
+            "failed: a package was refused or could not be unpacked: see the station log");
 }
 
 TEST_F(ScheduledJobsTest, ProcessOutPacksAndTheFtpJobsDoNothingWithoutFtp) {

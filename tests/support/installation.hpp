@@ -27,6 +27,14 @@ class InstallationTest : public ::testing::Test {
     writeIni("Polling.ini", "GENERAL", "POLLING_PATH", home.file("DB/Polling"));
     setProgramDir(home.path());
   }
+  // A fresh copy of the installation, for one case of a table: the fixture's TearDown and
+  // SetUp around it.
+  void fresh() {
+    namespace fs = std::filesystem;
+    TearDown();
+    for (const auto& entry : fs::directory_iterator(home.path())) fs::remove_all(entry.path());
+    SetUp();
+  }
 
   void writeIni(const std::string& file, const std::string& section, const std::string& key,
                 const std::string& value) {
@@ -50,6 +58,12 @@ class InstallationTest : public ::testing::Test {
     db::Transaction tra(att);
     return tra.scalar(sql);
   }
+  // A key of Polling.ini, "<absent>" when it is not there.
+  std::string setting(const char* section, const char* key) {
+    return IniFile(home.file("Polling.ini")).readString(section, key, "<absent>");
+  }
+  // Polling.ini as it stands on disk.
+  std::string settingsFile() { return readFile(home.file("Polling.ini")); }
   // MAS_STORE rows for the codes, described "Store <code>".
   void addStores(std::initializer_list<std::string> codes) {
     db::Attachment att = db::Attachment::open(home.file("DB/ZorvSys.gdb"), stations::kDizera);
