@@ -35,7 +35,9 @@ TEST_F(StoreCliTest, StoresAreAddedListedAndRemovedWithTheirChecks) {
   for (const Case& c : cases) {
     const auto result = polling(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
-    if (c.output) EXPECT_EQ(result.output, c.output) << c.args;
+    if (c.output) {
+      EXPECT_EQ(result.output, c.output) << c.args;
+    }
   }
   ASSERT_EQ(polling("--yes station remove 0001").exitCode, 0);
   EXPECT_EQ(polling("stores remove 0001").output, "Store 0001 is an additional store of station 0002.\n");

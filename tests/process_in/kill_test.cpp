@@ -99,7 +99,9 @@ TEST_P(KilledTakeInTest, PlainRunAfterAKillGivesTheStateOfOneCleanTakeIn) {
   const auto killed = processIn(byTheClock ? "timeout -s KILL " + moment.substr(6) + " "
                                            : "ZORVAN_POLLING_KILL_AT=" + moment + " ");
   // The shell that started it reports the signal as 128 + 9.
-  if (!byTheClock) ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << "not killed at " << moment << "\n" << killed.output;
+  if (!byTheClock) {
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << "not killed at " << moment << "\n" << killed.output;
+  }
 
   const auto again = processIn();
   ASSERT_EQ(again.exitCode, 0) << again.output;
