@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/font_scale.hpp"
+
 namespace polling::gui {
 
 TfrmStartLoad::TfrmStartLoad(QWidget* parent)
@@ -34,7 +36,7 @@ TfrmStartLoad::TfrmStartLoad(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(row);
   layout->addWidget(bar_);
-  setFixedSize(300, 90);
+  setFixedSize(fontScaled(this, QSize(300, 90)));
   if (const QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
