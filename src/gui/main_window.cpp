@@ -60,6 +60,15 @@
 namespace polling::gui {
 namespace {
 
+// A style's icon at 16 and 32 pixels: a style may hold some at 16 pixels only, which a
+// 32-pixel button or list would show small.
+QIcon iconAtBothSizes(const QIcon& icon) {
+  QIcon sized;
+  for (const int size : {16, 32})
+    sized.addPixmap(icon.pixmap(size).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  return sized;
+}
+
 const char* const kPackageMime = "application/x-zorvan-package";
 
 // The caption painted bottom to top along the window's left edge.
@@ -271,7 +280,7 @@ void TfrmMain::createCommands() {
     auto* button = new QToolButton(toolButtons_);
     button->setObjectName(QString::fromLatin1(def.name));
     button->setText(tr(def.caption));
-    button->setIcon(style()->standardIcon(def.icon));
+    button->setIcon(iconAtBothSizes(style()->standardIcon(def.icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
@@ -732,11 +741,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::ListStation() {
   lvStation_->clear();
   const std::vector<app::StationRow> rows = app::ListStation(core_.dm, core_.settings);
-  // The style may draw its icon at 16 pixels only; "Large Icon" shows it at 32.
-  const QIcon standard = style()->standardIcon(QStyle::SP_DriveNetIcon);
-  QIcon icon;
-  for (const int size : {16, 32})
-    icon.addPixmap(standard.pixmap(size).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  // "Large Icon" shows it at 32 pixels.
+  const QIcon icon = iconAtBothSizes(style()->standardIcon(QStyle::SP_DriveNetIcon));
   for (const app::StationRow& row : rows) {
     auto* item = new QTreeWidgetItem(lvStation_, QStringList{qs(row.store), qs(row.description), qs(row.lastConnect),
                                                             qs(row.lastProcessOut), qs(row.lastProcessIn),

@@ -13,7 +13,10 @@
 namespace polling::gui {
 
 TfrmStartLoad::TfrmStartLoad(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    // A title and no title-bar buttons. A window that asks for no function at all gets
+    // every function from the window manager, buttons included; maximising is the one
+    // asked for, which a window of fixed size cannot do, so no button shows.
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint) {
   setObjectName(QStringLiteral("frmStartLoad"));
   setWindowTitle(tr("Zorvan POS Polling Module"));
   picture_ = new QLabel(this);

@@ -55,6 +55,9 @@ pid_t start(const std::vector<std::string>& args, const std::vector<std::string>
   for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   const std::string logPath = log.string();
+  // What the test has printed but not yet written would be written again by the child.
+  std::cout.flush();
+  std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
