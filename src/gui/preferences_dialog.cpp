@@ -167,6 +167,7 @@ QWidget* TdlgPreferences::createGeneralPage() {
   // The chain's package key, masked unless the user asks to see it.
   edPackageKey = named(new QLineEdit(page), "edPackageKey");
   edPackageKey->setEchoMode(QLineEdit::Password);
+  edPackageKey->setPlaceholderText(tr("none: packages are not encrypted"));
   cbShowPackageKey = named(new QCheckBox(tr("Show"), page), "cbShowPackageKey");
   connect(cbShowPackageKey, &QCheckBox::toggled, this, [this](bool show) {
     edPackageKey->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);

@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -557,6 +558,19 @@ TEST_F(MainWindowTest, LogPageShowsBothTreesAndClearsOnYes) {
     EXPECT_EQ(tvLog->topLevelItemCount(), yes ? 0 : 1);
     EXPECT_EQ(tvStationLog->topLevelItemCount(), yes ? 0 : 1);
   }
+}
+
+TEST_F(MainWindowTest, LargeIconShowsThirtyTwoPixelIconsAndToolButtonsHaveThemToo) {
+  addStations({{"0001", "T"}});
+  writeIni("Polling.ini", "LAYOUT", "VIEW_STYLE", "LARGE");
+  open();
+  auto* icons = widget<QListView>("lvStationIcons");
+  EXPECT_EQ(icons->iconSize(), QSize(32, 32));
+  // The style draws this icon at 16 pixels only: a 32-pixel one must be there as such.
+  const QIcon station = stationList()->topLevelItem(0)->icon(0);
+  EXPECT_TRUE(station.availableSizes().contains(QSize(32, 32))) << station.availableSizes().size();
+  EXPECT_EQ(station.pixmap(32).size(), QSize(32, 32));
+  EXPECT_EQ(button("btnHideProgram")->icon().pixmap(32).size(), QSize(32, 32));
 }
 
 TEST_F(MainWindowTest, LayoutSettingsPlaceTheToolBarAndTheStationView) {

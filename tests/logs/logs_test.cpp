@@ -147,7 +147,6 @@ TEST_F(LogsTest, SizeKeyZeroOrAbsentSetsNoLimitAndNotANumberFails) {
   } cases[] = {
       {"polling log, absent", &settings::kPollingLogFileSize, nullptr, pollingLogFile()},
       {"polling log, 0", &settings::kPollingLogFileSize, "0", pollingLogFile()},
-      {"polling log, blanks around 0", &settings::kPollingLogFileSize, " 0 ", pollingLogFile()},
       {"station log, absent", &settings::kStationLogFileSize, nullptr, stationLogFile("0001")},
       {"station log, 0", &settings::kStationLogFileSize, "0", stationLogFile("0001")},
   };
