@@ -1,5 +1,6 @@
 #include "process_in/process_in_run.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "db/sql.hpp"
@@ -123,6 +124,7 @@ bool ProcessIn::StartProcessIn() {
   try {
     for (stations.first(); !stations.eof(); stations.next()) {
       station = stations.text("P_STORE");
+      if (only_ && std::find(only_->begin(), only_->end(), station) == only_->end()) continue;
       const std::string status = stations.text("P_STATUS");
       const char storeRole = status.empty() ? ' ' : status[0];
       view_.setProgress(RunGauge::Gauge1, app::percentOf(number, total));

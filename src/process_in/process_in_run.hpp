@@ -18,6 +18,7 @@
 // "(Not Found)"); a package that is damaged or incomplete is moved to Rejected/ and the
 // run goes on (Result::PackageRefused).
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ class ProcessIn {
   std::string caption() const;
   std::chrono::year_month_day fileDate() const { return fileDate_; }
   void setFileDate(std::chrono::year_month_day day) { fileDate_ = day; }
+  // Visits only these stations of those active for receiving (a run for the packages of
+  // an earlier day); every one when not called.
+  void restrictTo(std::vector<std::string> stations) { only_ = std::move(stations); }
 
   enum class Result {
     Completed,        // every station taken in (a missing package is no failure)
@@ -84,6 +88,7 @@ class ProcessIn {
   std::string marker_;
   bool okPressed_ = false;
   int packagesTakenIn_ = 0;
+  std::optional<std::vector<std::string>> only_;
 };
 
 }  // namespace polling::process_in

@@ -18,6 +18,7 @@
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "settings/polling_tree.hpp"
+#include "stations/sales_warning.hpp"
 
 namespace polling::process_out {
 
@@ -303,6 +304,23 @@ bool ProcessOut::StartProcessOut() {
   return allPacked;
 }
 
+// A file set to travel that the run will leave out without an error: said in the logs
+// and on the trace, with what to do about it.
+void ProcessOut::warnOfNothingSent(const JobContext& context) {
+  std::string warning;
+  if (skippedForWantOfUpdateRow(context))
+    warning = "Station " + context.station + ": " + context.job.desc + " (" + context.job.file + ") in mode " +
+              context.job.mode + " sends nothing: MAS_DATE_UPDATE has no row for " + context.job.file +
+              " (insert one with M_FILE " + db::quote(context.job.file) +
+              " and M_UPDATE the time of the last change, in the stock database)";
+  else if (context.job.file == stations::kSalesFile && settings::upper(context.job.mode) != "N" &&
+           stations::salesFlagsAllOff(settings_))
+    warning = stations::salesFlagsWarning(context.station, context.job.mode);
+  if (warning.empty()) return;
+  stations::logWarning(context.station, warning);
+  view_.traceLine("Warning: " + warning);
+}
+
 std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,
                                                        RunSnapshot& snapshot) {
   JobContext context;
@@ -327,6 +345,7 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
                    rows.text("P_STATUS")};
     context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
     context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
+    warnOfNothingSent(context);
     jobs.push_back(exportJob(context));
   }
   return jobs;

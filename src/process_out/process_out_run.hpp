@@ -60,6 +60,7 @@ class ProcessOut {
   void CopyZeroFiles();
   bool StartProcessOut();
   // The steps of each job row of the station, in order.
+  void warnOfNothingSent(const JobContext& context);
   std::vector<std::vector<Step>> planStation(const std::string& station, const std::string& status,
                                              RunSnapshot& snapshot);
   // Fills the station's package databases in `dir`: each database whose key was built
