@@ -67,10 +67,12 @@ int countUnresolved(const std::string& rejectedDir, const std::string& updatedDi
   return count;
 }
 
-std::optional<TimePoint> later(const std::optional<TimePoint>& a, const std::optional<TimePoint>& b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::max(*a, *b);
+// The station table keeps only the day of a Process Out: the station log's end line of
+// that same day tells its time. A log of another day (a table changed by hand, a log
+// cleared) leaves the table's value.
+std::optional<TimePoint> timeOfLastRun(const std::optional<TimePoint>& table, const std::optional<TimePoint>& logged) {
+  if (!table) return logged;
+  return logged && localDay(*logged) == localDay(*table) ? std::max(*table, *logged) : table;
 }
 
 // A run's closing line, which repeats that it failed: the reason is on the line before.
@@ -188,8 +190,8 @@ Verdict judge(const StationStatus& s, TimePoint limit) {
   if (s.rejectedUnresolved > 0 || s.errorOutstanding) return Verdict::Error;
   const bool sends = s.active.empty() || s.active == "T" || s.active == "O";
   const bool receives = s.active.empty() || s.active == "T" || s.active == "I";
-  if ((sends && !withinChangedDays(later(s.lastProcessOut, s.loggedProcessOut), limit)) ||
-      (receives && !withinChangedDays(later(s.lastProcessIn, s.loggedProcessIn), limit)))
+  if ((sends && !withinChangedDays(timeOfLastRun(s.lastProcessOut, s.loggedProcessOut), limit)) ||
+      (receives && !withinChangedDays(timeOfLastRun(s.lastProcessIn, s.loggedProcessIn), limit)))
     return Verdict::Late;
   return Verdict::Ok;
 }

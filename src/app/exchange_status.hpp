@@ -70,7 +70,8 @@ struct StationStatus {
 // - Error: a rejected package is unresolved, or the log has an error that no clean run
 //   followed;
 // - Late: a direction the station is active for (both when its flag is unknown) had its
-//   last run (the later of the table's and the log's) before the limit, or none at all;
+//   last run before the limit, or none at all (the station table's time, or the station
+//   log's end line of the same day where the table keeps the day only);
 // - O.K. otherwise. A station active for neither direction is never late.
 Verdict judge(const StationStatus& station, TimePoint limit);
 

@@ -8,6 +8,7 @@
 #include "cli/console_view.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "process_in/process_in_run.hpp"
 #include "process_in/waiting_packages.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 

@@ -204,5 +204,46 @@ TEST_F(StationCliTest, LogShowsTheTreeAndOnlyClearDeletes) {
   EXPECT_TRUE(fs::exists(logs::pollingLogFile()));
 }
 
+// Set-ups that leave data out without an error say so where they are made and where the
+// data would travel: one line per file, in the output and in the logs.
+TEST_F(StationCliTest, SetUpsThatSendNothingAreNamedWithTheWayOut) {
+  const auto sales = polling("station set 0002 --mode SLSTRN=C --mode REGION=A --mode BRANDX=I --mode STOCKX=C");
+  ASSERT_EQ(sales.exitCode, 0) << sales.output;
+  const std::string salesWarning =
+      "Station 0002: Sales Transaction (SLSTRN) travels in mode C, but every [SALES_TRANSACTION] flag (POS_SALES, "
+      "POS_SALESDTL, POS_PAYMENT, POS_PAYSUMM, POS_CLOSEINFO, POS_TRANSVOID, POS_TIME_ATTENDANCE) is 0: its "
+      "packages carry no sales. Switch them on with preferences set SALES_TRANSACTION POS_SALES 1, and so on for each";
+  EXPECT_NE(sales.output.find("Warning: " + salesWarning + "\n"), std::string::npos) << sales.output;
+
+  const auto out = polling("process-out");
+  ASSERT_EQ(out.exitCode, 0) << out.output;
+  const auto updateRow = [](const std::string& desc, const std::string& file, const char* mode) {
+    return "Station 0002: " + desc + " (" + file + ") in mode " + mode + " sends nothing: MAS_DATE_UPDATE has no row for " +
+           file + " (insert one with M_FILE '" + file + "' and M_UPDATE the time of the last change, in the stock "
+           "database)";
+  };
+  const std::string log = test::readFile(file("Log/Polling/Polling-0002.Log"));
+  for (const std::string& warning :
+       {salesWarning, updateRow("Region Maintenance", "REGION", "A"), updateRow("Brand Maintenance", "BRANDX", "I")}) {
+    EXPECT_NE(out.output.find("Warning: " + warning), std::string::npos) << warning << "\n" << out.output;
+    EXPECT_NE(log.find(warning + "   (Warning)"), std::string::npos) << warning << "\n" << log;
+  }
+  // Items travel by their own stamps.
+  EXPECT_EQ(out.output.find("(STOCKX) in mode C sends nothing"), std::string::npos) << out.output;
+
+  const auto status = polling("status");
+  EXPECT_NE(status.output.find("      warning: " + salesWarning), std::string::npos) << status.output;
+
+  IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "1");
+  db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+  stk.executeImmediate("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', CURRENT_TIMESTAMP)");
+  stk.executeImmediate("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', CURRENT_TIMESTAMP)");
+  const auto quiet = polling("process-out");
+  stk.executeImmediate("DELETE FROM MAS_DATE_UPDATE");
+  IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "0");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("Warning"), std::string::npos) << quiet.output;
+}
+
 }  // namespace
 }  // namespace polling
