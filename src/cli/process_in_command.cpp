@@ -28,7 +28,8 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
             << "\n";
   std::vector<std::string> warnings;
   const process_in::TakeIn result = process_in::takeIn(core.dm, core.settings, core.identity, view, progress,
-                                                       localDay(*day), waiting, warnings);
+                                                       localDay(*day), waiting, warnings, &view);
+  view.printSummary();
   printWarnings(warnings);
   if (result.completed) return 0;
   std::cerr << "Process In: a package was refused or could not be unpacked: see the station log\n";

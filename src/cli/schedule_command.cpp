@@ -73,6 +73,7 @@ int runSchedule(app::Prompter& prompter, bool once) {
   process_in::NullProgressView progress;
   const auto processOut = [&] {
     process_out::ProcessOut run(core.dm, core.settings, core.identity, outView, prompter);
+    run.setJournal(&outView);
     return scheduler::processOutOutcome(run.run() == process_out::ProcessOut::Result::Completed);
   };
   // Under the schedule the Process In dialog opens on today's packages; PROCESS_IN_WAITING
@@ -81,7 +82,7 @@ int runSchedule(app::Prompter& prompter, bool once) {
     std::vector<std::string> warnings;
     const process_in::TakeIn taken =
         process_in::takeIn(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()),
-                           core.settings.read(settings::kProcessInWaiting) == "1", warnings);
+                           core.settings.read(settings::kProcessInWaiting) == "1", warnings, &inView);
     printWarnings(warnings);
     return scheduler::processInOutcome(taken.completed, taken.packagesTakenIn);
   };

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/package_reader.hpp"
@@ -69,12 +70,16 @@ class ProcessIn {
   bool okPressed() const { return okPressed_; }
   // The packages that the run merged (those passed over as taken in before not counted).
   int packagesTakenIn() const { return packagesTakenIn_; }
+  // Where each station's package is reported, with the rows of each table it held; none
+  // when null. Must outlive the run.
+  void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
  private:
   bool StartProcessIn();
   void stampStation();
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
+  void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 
@@ -89,6 +94,8 @@ class ProcessIn {
   bool okPressed_ = false;
   int packagesTakenIn_ = 0;
   std::optional<std::vector<std::string>> only_;
+  app::PackageJournal* journal_ = nullptr;
+  std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
 };
 
 }  // namespace polling::process_in

@@ -77,13 +77,15 @@ std::vector<std::string> reportWaitingPackages(const std::vector<WaitingPackage>
 }
 
 TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day) {
+                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
+                        app::PackageJournal* journal) {
   std::map<std::chrono::year_month_day, std::vector<std::string>> byDay;
   for (const WaitingPackage& p : waitingPackages(dm, settings, identity, day)) byDay[p.fileDate].push_back(p.station);
   TakeIn result;
   const auto take = [&](std::chrono::year_month_day date, const std::vector<std::string>* only) {
     ProcessIn run(dm, settings, identity, view, progress, date);
     if (only) run.restrictTo(*only);
+    run.setJournal(journal);
     result.completed = run.run() == ProcessIn::Result::Completed && result.completed;
     result.packagesTakenIn += run.packagesTakenIn();
   };
@@ -94,9 +96,10 @@ TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, 
 
 TakeIn takeIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
               app::RunView& view, ProgressView& progress, std::chrono::year_month_day day, bool waiting,
-              std::vector<std::string>& warnings) {
-  if (waiting) return processInWaiting(dm, settings, identity, view, progress, day);
+              std::vector<std::string>& warnings, app::PackageJournal* journal) {
+  if (waiting) return processInWaiting(dm, settings, identity, view, progress, day, journal);
   ProcessIn run(dm, settings, identity, view, progress, day);
+  run.setJournal(journal);
   const TakeIn result{run.run() == ProcessIn::Result::Completed, run.packagesTakenIn()};
   for (std::string& line : reportWaitingPackages(waitingPackages(dm, settings, identity, day), settings))
     warnings.push_back(std::move(line));

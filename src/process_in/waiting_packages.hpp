@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/progress_dialog.hpp"
@@ -42,13 +43,14 @@ struct TakeIn {
 // that have one, each package its own unit; then the run of `day` over every station, as
 // a plain run does, so that LAST_PROCESS_IN ends at `day`. Throws what a run throws; the runs before it stay taken in.
 TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day);
+                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
+                        app::PackageJournal* journal = nullptr);
 
 // A Process In of `day`: with `waiting`, processInWaiting; otherwise the plain run,
 // followed by reportWaitingPackages for the packages of other days, whose lines are
-// added to `warnings`.
+// added to `warnings`. Each package is reported to `journal` when given.
 TakeIn takeIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
               app::RunView& view, ProgressView& progress, std::chrono::year_month_day day, bool waiting,
-              std::vector<std::string>& warnings);
+              std::vector<std::string>& warnings, app::PackageJournal* journal = nullptr);
 
 }  // namespace polling::process_in

@@ -37,6 +37,7 @@ struct StationPackage {
   std::array<const BuiltPackages::Database*, 4> reused{};
   std::array<std::optional<db::Transaction>, 4> writing;
   std::array<std::vector<bool>, 4> guardedOutcomes;  // of the databases written here
+  std::array<std::vector<std::pair<std::string, long long>>, 4> rows;  // copied per table, by database
   bool isReused(Db d) const { return reused[static_cast<int>(d)] != nullptr; }
 };
 
@@ -136,7 +137,9 @@ class StepRunner {
       if (!s.sql.empty()) db::Statement(snapshot_.source(s.source), s.sql);
       return;
     }
-    db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    const long long rows =
+        db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    if (rows > 0) package_.rows[static_cast<int>(s.target)].emplace_back(s.table, rows);
   }
   // A failed pass is undone whole, so it never leaves part of its rows behind.
   bool guardedCopy(const CopyStep& s) {
@@ -297,7 +300,18 @@ bool ProcessOut::StartProcessOut() {
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
-    if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
+    const bool packedSound = ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
+    allPacked = packedSound && allPacked;
+    if (journal_) {
+      app::PackageReport report{station, writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
+                                packedSound ? "built" : "failed", {}};
+      for (int d = 0; d < 4; ++d) {
+        auto& rows = rowsByDatabase_[package.keys[d]];
+        if (!package.reused[d]) rows = package.rows[d];
+        report.rows.insert(report.rows.end(), rows.begin(), rows.end());
+      }
+      journal_->packageDone(report);
+    }
   }
   for (db::Transaction& t : snapshot.central) t.commit();
   logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
