@@ -52,29 +52,38 @@ std::string settableOptions(stations::StationProperties& dialog, std::optional<i
   return options.empty() ? "nothing" : options;
 }
 
-constexpr const char* kAddStoreHint = "Add the store first: stores add CODE --desc TEXT";
+// "Station Code Not Found !" at the command line, with the way on.
+std::string storeNotFound(const std::string& code) {
+  return fmt::format(
+      "Station Code Not Found !\nPlease key in the valid station code.\n{} is no store of MAS_STORE: add it first "
+      "with stores add {} --desc TEXT.",
+      code, code);
+}
 
 // The checks of the controls the command line stands for: a disabled control, a page not
 // in the tree or disabled, or a column the row does not show takes no input. A refusal
 // says what may be set here, and that nothing was applied.
 bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
               const StationSetOptions& o, std::optional<int> role, app::Prompter& prompter) {
-  const auto refuse = [&](const std::string& text) {
-    prompter.error(text + "\nAt this installation station set may set: " + settableOptions(dialog, role) +
+  // The pages open to the Store Status asked for, or to the station's own when the
+  // refusal is of a control.
+  const auto refuseFor = [&](std::optional<int> pagesRole, const std::string& text) {
+    prompter.error(text + "\nAt this installation station set may set: " + settableOptions(dialog, pagesRole) +
                    ".\nNothing applied.");
     return false;
   };
+  const auto refuse = [&](const std::string& text) { return refuseFor(role, text); };
   if (o.active && !dialog.activeEnabled())
-    return refuse("Activate Station For Processing cannot be changed at this installation");
-  if (o.role && !dialog.roleEnabled()) return refuse("Store Status cannot be changed at this installation");
+    return refuseFor(dialog.role(), "Activate Station For Processing cannot be changed at this installation");
+  if (o.role && !dialog.roleEnabled())
+    return refuseFor(dialog.role(), "Store Status cannot be changed at this installation");
   if (o.price && !dialog.priceEnabled())
-    return refuse("Process Out Price Level cannot be changed at this installation");
+    return refuseFor(dialog.role(), "Process Out Price Level cannot be changed at this installation");
   if (!o.addStores.empty() && role != stations::kInformationCentre)
     return refuse("Additional stores need the Store Status \"Main Store - Information Centre\"");
   for (const std::string& code : o.addStores)
     if (!dm.storeExists(code)) {
-      prompter.error("Station Code Not Found !\nPlease key in the valid station code.\n" +
-                     fmt::format("{} is no store of MAS_STORE. {}.\nNothing applied.", code, kAddStoreHint));
+      prompter.error(storeNotFound(code) + "\nNothing applied.");
       return false;
     }
   const auto tree = dialog.categories();
@@ -209,8 +218,7 @@ int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
   if (core.terminateRequested()) return 1;
   // The dialog would refuse it at Apply; the command line can say how to go on.
   if (!core.dm.storeExists(o.code)) {
-    prompter.error("Station Code Not Found !\nPlease key in the valid station code.\n" +
-                   fmt::format("{} is no store of MAS_STORE. {}.", o.code, kAddStoreHint));
+    prompter.error(storeNotFound(o.code));
     return 1;
   }
   const stations::StationContext context{core.dm, core.settings, core.identity, prompter};

@@ -31,6 +31,7 @@ constexpr const char* kFaketime = "/usr/bin/faketime";
 const std::regex kOwnSetUp(R"(^(ZP|CHAIN|FTP_HOST|FTP_USER|FTP_PASSWORD)=.*$)");
 
 struct ChainSection {
+  std::string names;       // the first block: what the others call the program and the stores
   std::string setUp;       // the blocks before "### After the night"
   std::string afterNight;  // the blocks from there on
 };
@@ -43,12 +44,14 @@ ChainSection readChainSection() {
   const auto end = readme.find("\n## ", start + 1);
   std::istringstream section(readme.substr(start, end - start));
   ChainSection out;
-  std::string* into = &out.setUp;
+  std::string* into = &out.names;
   bool inBlock = false;
   std::string line;
   while (std::getline(section, line)) {
     if (line == "### After the night") into = &out.afterNight;
     if (line == "```sh" || (inBlock && line == "```")) {
+      // The blocks after the first one set the chain up, up to the night.
+      if (inBlock && into == &out.names) into = &out.setUp;
       inBlock = line == "```sh";
       continue;
     }
@@ -107,11 +110,12 @@ class ChainReadmeTest : public ::testing::Test {
 
 TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
   const ChainSection readme = readChainSection();
+  ASSERT_NE(readme.names.find("M="), std::string::npos) << readme.names;
   ASSERT_FALSE(readme.setUp.empty());
   ASSERT_FALSE(readme.afterNight.empty());
   const test::VsftpdServer server(serverRoot.path(), true);
 
-  const auto setUp = runScript(readme.setUp, server);
+  const auto setUp = runScript(readme.names + readme.setUp, server);
   ASSERT_EQ(setUp.exitCode, 0) << setUp.output << server.diagnostics();
   // Set up as the README says, nothing is left out without a word.
   EXPECT_EQ(setUp.output.find("Warning"), std::string::npos) << setUp.output;
@@ -131,7 +135,7 @@ TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
     }
   }
 
-  const auto morning = runScript(readme.afterNight, server, isoDay(tomorrow) + " 06:00:00");
+  const auto morning = runScript(readme.names + readme.afterNight, server, isoDay(tomorrow) + " 06:00:00");
   ASSERT_EQ(morning.exitCode, 0) << morning.output;
   EXPECT_NE(morning.output.find("POLLING OK - 2 station(s) O.K."), std::string::npos) << morning.output;
   EXPECT_NE(morning.output.find("POLLING OK - 1 station(s) O.K."), std::string::npos) << morning.output;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "db/attachment.hpp"
 #include "db/sql.hpp"
@@ -110,32 +112,44 @@ TEST_F(StationCliTest, AFailedApplyKeepsTheJobRowsItWouldReplace) {
 }
 
 TEST_F(StationCliTest, RefusalsAndUsageErrors) {
+  // What a refusal at the main store names as settable for a station without a Store Status.
+  const std::string kMainStoreOptions =
+      "--active, --role, --price, --mode for the files of General, Store Setup, Terminal Setup, Security Level, "
+      "Pos Maintenance, Data Entry, Customer Profile, Stock AR Entry, Stock AP Entry, Stock Movement, Sales "
+      "Transaction, Preferences";
   struct Case {
     const char* args;
     int exitCode;
-    const char* message;
+    std::optional<std::string> message;
   };
-  const Case cases[] = {
-      {"station set 0009", 1, "Station Code Not Found ! Please key in the valid station code.\n"},
-      {"station set 0002 --mode REGION=C", 1, "REGION: mode C is not offered\n"},
+  const std::vector<Case> cases = {
+      {"station set 0009", 1,
+       "Station Code Not Found ! Please key in the valid station code. 0009 is no store of MAS_STORE: add it first "
+       "with stores add 0009 --desc TEXT.\n"},
+      {"station set 0002 --mode REGION=C", 1,
+       "REGION: mode C is not offered At this installation station set may set: " + kMainStoreOptions +
+           ". Nothing applied.\n"},
       {"station set 0002 --role 1 --mode SLSTRN=A", 1,
-       "SLSTRN: \"Sales Transaction\" is disabled for this Store Status\n"},
+       "SLSTRN: \"Sales Transaction\" is disabled for this Store Status At this installation station set may set: "
+       "--active, --role, --price, --mode for the files of General, Store Setup, Terminal Setup, Security Level, "
+       "Pos Maintenance, Data Entry, Customer Profile, Preferences. Nothing applied.\n"},
       {"station set 0002 --role 2 --add-store 0001", 1,
-       "Additional stores need the Store Status \"Main Store - Information Centre\"\n"},
+       "Additional stores need the Store Status \"Main Store - Information Centre\" At this installation station set "
+       "may set: " + kMainStoreOptions + ". Nothing applied.\n"},
       {"station remove 0002", 1, "Please Specify Store At Station List!\n"},
-      {"station set 0002 --mode NOPE=A", 2, nullptr},
-      {"station set 0002 --role 5", 2, nullptr},
-      {"station", 2, nullptr},
+      {"station set 0002 --mode NOPE=A", 2, std::nullopt},
+      {"station set 0002 --role 5", 2, std::nullopt},
+      {"station", 2, std::nullopt},
       // A code longer than the tables hold is refused before any SQL sees it.
-      {"station set 00021", 2, nullptr},
-      {"station set 0002 --add-store 00011", 2, nullptr},
-      {"log --station 00021", 2, nullptr},
+      {"station set 00021", 2, std::nullopt},
+      {"station set 0002 --add-store 00011", 2, std::nullopt},
+      {"log --station 00021", 2, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto result = polling(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
     if (c.message) {
-      EXPECT_EQ(result.output, c.message) << c.args;
+      EXPECT_EQ(result.output, *c.message) << c.args;
     }
     EXPECT_EQ(result.output.find("truncation"), std::string::npos) << result.output;
   }
@@ -173,7 +187,16 @@ TEST_F(StationCliTest, RemoteStoreListsOneStation) {
   // turned its option string into twenty "9".
   const auto master = polling("station set 0001 --mode REGION=A");
   EXPECT_EQ(master.exitCode, 1);
-  EXPECT_EQ(master.output, "REGION: \"Store Setup\" is not offered at this installation\n");
+  EXPECT_EQ(master.output,
+            "REGION: \"Store Setup\" is not offered at this installation At this installation station set may set: "
+            "--active, --mode for the files of General, Stock AR Entry, Stock AP Entry, Sales Transaction. Nothing "
+            "applied.\n");
+  // A control a remote store does not have names what it may set instead.
+  const auto role = polling("station set 0001 --role 2");
+  EXPECT_EQ(role.exitCode, 1);
+  EXPECT_EQ(role.output,
+            "Store Status cannot be changed at this installation At this installation station set may set: --active, "
+            "--mode for the files of General, Stock AR Entry, Stock AP Entry, Sales Transaction. Nothing applied.\n");
   EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{std::string(20, '9')});
 }
 
