@@ -258,11 +258,14 @@ TEST_F(StationCliTest, SetUpsThatSendNothingAreNamedWithTheWayOut) {
   EXPECT_NE(status.output.find("      warning: " + salesWarning), std::string::npos) << status.output;
 
   IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "1");
-  db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
-  stk.executeImmediate("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', CURRENT_TIMESTAMP)");
-  stk.executeImmediate("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', CURRENT_TIMESTAMP)");
+  const auto updateRows = [](const std::vector<std::string>& statements) {
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    for (const std::string& sql : statements) stk.executeImmediate(sql);
+  };
+  updateRows({"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', CURRENT_TIMESTAMP)",
+              "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', CURRENT_TIMESTAMP)"});
   const auto quiet = polling("process-out");
-  stk.executeImmediate("DELETE FROM MAS_DATE_UPDATE");
+  updateRows({"DELETE FROM MAS_DATE_UPDATE"});
   IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "0");
   ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
   EXPECT_EQ(quiet.output.find("Warning"), std::string::npos) << quiet.output;

@@ -127,17 +127,20 @@ TEST_F(WaitingPackagesTest, StatusCheckFollowsARejectedPackageUntilItsRetryIsTak
   runPollingOk(home, "process-in --waiting");
   runPollingOk(home, "process-out");
 
+  const TimePoint now = std::chrono::system_clock::now();
+  const auto at = [](TimePoint t) { return packageDate(t) + " " + longTime(t); };
   struct Check {
     const char* name;
     const char* lateAfterHours;
-    const char* faketime;  // "" the real time
+    std::string faketime;  // "" the real time
     int exitCode;
   };
   for (const Check& c : {Check{"right after a clean run, defaults", "26", "", 0},
-                         Check{"30 hours later", "26", "+30h", 1},
-                         Check{"30 hours later, LATE_AFTER_HOURS 48", "48", "+30h", 0}}) {
+                         Check{"30 hours later", "26", at(now + std::chrono::hours(30)), 1},
+                         Check{"30 hours later, LATE_AFTER_HOURS 48", "48", at(now + std::chrono::hours(30)), 0}}) {
     runPollingOk(home, std::string("preferences set STATUS LATE_AFTER_HOURS ") + c.lateAfterHours);
     const auto check = polling("status --check", c.faketime);
+    EXPECT_NE(check.output.find("POLLING"), std::string::npos) << c.name << "\n" << check.output;
     EXPECT_EQ(check.exitCode, c.exitCode) << c.name << "\n" << check.output;
   }
   runPollingOk(home, "preferences set STATUS LATE_AFTER_HOURS 26");
