@@ -87,6 +87,18 @@ int runClearCustomerPoints(app::Prompter& prompter);
 // dates when not given).
 int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& from,
                   const std::optional<std::string>& to);
-int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate);
+// `packages`: per station the packages to send, waiting, rejected and taken in.
+// `packages retry FILE`: a rejected package back to Files/. `packages discard FILE`:
+// removes it after asking (1 on No). Both throw std::runtime_error when no station has
+// the file in Rejected/.
+int runPackages();
+int runPackagesRetry(const std::string& file);
+int runPackagesDiscard(app::Prompter& prompter, const std::string& file);
+// Each warning as a line "Warning: ..." on stderr.
+void printWarnings(const std::vector<std::string>& warnings);
+// `process-in`: the packages of the File Date (default today); packages of other days
+// that wait are named on stderr and in the logs. With `waiting` they are taken in first,
+// oldest day first, each as its own unit.
+int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate, bool waiting);
 
 }  // namespace polling::cli

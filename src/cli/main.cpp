@@ -105,6 +105,15 @@ int main(int argc, char** argv) {
   preferencesSetCmd->add_option("KEY", prefKey, "Key, e.g. SERVER_HOSTNAME")->required();
   preferencesSetCmd->add_option("VALUE", prefValue, "Value; \"\" for an empty one")->required();
 
+  auto* packagesCmd = cli.add_subcommand(
+      "packages", "List each station's packages: to send, waiting, rejected and taken in");
+  std::string packageFile;
+  auto* packagesRetryCmd =
+      packagesCmd->add_subcommand("retry", "Move a rejected package back to Files for the next Process In");
+  packagesRetryCmd->add_option("FILE", packageFile, "The rejected package (its name or path)")->required();
+  auto* packagesDiscardCmd = packagesCmd->add_subcommand("discard", "Remove a rejected package (asks; --yes)");
+  packagesDiscardCmd->add_option("FILE", packageFile, "The rejected package (its name or path)")->required();
+
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
   auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
@@ -128,6 +137,9 @@ int main(int argc, char** argv) {
   auto* processInCmd = cli.add_subcommand("process-in", "Take in the packages received from the stations");
   auto* processInDateOpt =
       processInCmd->add_option("--date", processInDate, "File Date DD/MM/YYYY (default: today)")->check(dateCheck);
+  bool processInWaiting = false;
+  processInCmd->add_flag("--waiting", processInWaiting,
+                         "First take in the packages of other days waiting in each station's Files, oldest first");
 
   try {
     cli.parse(argc, argv);
@@ -155,8 +167,9 @@ int main(int argc, char** argv) {
     // does `preferences` without `set` need it (it reads the settings files only);
     // `stations` and `status` take the lock when it is free (and then may open the
     // databases), else they read the logs and folders. Every other command needs it.
-    const bool looksOnly =
-        *stationsCmd || *statusCmd || (*logCmd && !logClear) || (*preferencesCmd && !*preferencesSetCmd);
+    const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear) ||
+                           (*preferencesCmd && !*preferencesSetCmd) ||
+                           (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd);
     std::optional<polling::InstanceLock> lock;
     if (!looksOnly) {
       lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
@@ -190,6 +203,9 @@ int main(int argc, char** argv) {
     if (*removeCmd) return polling::cli::runStationRemove(prompter, removeCode);
     if (*preferencesSetCmd) return polling::cli::runPreferencesSet(prompter, prefSection, prefKey, prefValue);
     if (*preferencesCmd) return polling::cli::runPreferences();
+    if (*packagesRetryCmd) return polling::cli::runPackagesRetry(packageFile);
+    if (*packagesDiscardCmd) return polling::cli::runPackagesDiscard(prompter, packageFile);
+    if (*packagesCmd) return polling::cli::runPackages();
     if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);
@@ -201,7 +217,8 @@ int main(int argc, char** argv) {
                                          *toOpt ? std::optional(processOutTo) : std::nullopt);
     if (*processInCmd)
       return polling::cli::runProcessIn(prompter,
-                                        *processInDateOpt ? std::optional(processInDate) : std::nullopt);
+                                        *processInDateOpt ? std::optional(processInDate) : std::nullopt,
+                                        processInWaiting);
     if (*logCmd)
       return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt, logClear);
 #ifndef POLLING_HAVE_GUI

@@ -12,6 +12,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/store_identity.hpp"
 #include "scheduler/schedule_setup.hpp"
+#include "settings/command_line_keys.hpp"
 #include "settings/preferences.hpp"
 
 namespace polling::cli {
@@ -22,7 +23,8 @@ using settings::PreferenceField;
 using scheduler::ScheduleField;
 
 // The sections in the order they are listed.
-const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE"};
+const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE",
+                                 "STATUS"};
 
 struct Row {
   const settings::Key* key;
@@ -89,13 +91,25 @@ int setSchedule(const ScheduleField& field, const std::string& value) {
   return 0;
 }
 
-// Every settable key, grouped by section, with what `preferenceValue` and `scheduleValue`
-// say of it.
-template <class PreferenceValue, class ScheduleValue>
-std::vector<Row> keyRows(PreferenceValue preferenceValue, ScheduleValue scheduleValue) {
+// A key that no dialog shows is written alone.
+int setCommandLineKey(const settings::CommandLineKey& entry, const std::string& value) {
+  const std::string stored = entry.checked(value);
+  settings::Settings settings = openSettings();
+  settings.write(*entry.key, stored);
+  printRow({entry.key, stored});
+  return 0;
+}
+
+// Every settable key, grouped by section, with what `preferenceValue`, `scheduleValue`
+// and `commandLineValue` say of it.
+template <class PreferenceValue, class ScheduleValue, class CommandLineValue>
+std::vector<Row> keyRows(PreferenceValue preferenceValue, ScheduleValue scheduleValue,
+                         CommandLineValue commandLineValue) {
   std::vector<Row> rows;
   for (const PreferenceField& field : settings::preferenceFields()) rows.push_back({field.key, preferenceValue(field)});
   for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, scheduleValue(field)});
+  for (const settings::CommandLineKey& entry : settings::commandLineKeys())
+    rows.push_back({entry.key, commandLineValue(entry)});
   return bySection(std::move(rows));
 }
 
@@ -107,7 +121,8 @@ int runPreferences() {
   const settings::Preferences preferences = settings::readPreferences(settings, app::readStoreIdentity(dir), dir);
   const scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
   const auto rows = keyRows([&](const PreferenceField& f) { return shownValue(f, preferences); },
-                            [&](const ScheduleField& f) { return f.text(setup); });
+                            [&](const ScheduleField& f) { return f.text(setup); },
+                            [&](const settings::CommandLineKey& k) { return settings.read(*k.key); });
   for (const Row& row : rows) printRow(row);
   return 0;
 }
@@ -117,13 +132,16 @@ int runPreferencesSet(app::Prompter& prompter, const std::string& section, const
   if (const PreferenceField* field = settings::findPreferenceField(section, key))
     return setPreference(prompter, *field, value);
   if (const ScheduleField* field = scheduler::findScheduleField(section, key)) return setSchedule(*field, value);
+  if (const settings::CommandLineKey* entry = settings::findCommandLineKey(section, key))
+    return setCommandLineKey(*entry, value);
   prompter.error(knownSection(section) ? "Unknown key " + key + " in section " + settings::upper(section)
                                        : "Unknown section " + section);
   return 1;
 }
 
 std::string preferencesHelp() {
-  const auto rows = keyRows(settings::formDescription, [](const ScheduleField& f) { return f.takes; });
+  const auto rows = keyRows(settings::formDescription, [](const ScheduleField& f) { return f.takes; },
+                            [](const settings::CommandLineKey& k) { return k.takes; });
   std::string text =
       "Sets one key as the Preferences (or Schedule Setup) dialog's OK does: the dialog's other keys are\n"
       "written too, as it shows them. Sections and keys are matched without regard to case.\n\n"

@@ -11,6 +11,7 @@
 #include "cli/console_view.hpp"
 #include "platform/clock.hpp"
 #include "process_in/process_in_run.hpp"
+#include "process_in/waiting_packages.hpp"
 #include "process_out/process_out_run.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 
@@ -72,13 +73,18 @@ int runSchedule(app::Prompter& prompter, bool once) {
   process_in::NullProgressView progress;
   const auto processOut = [&] {
     process_out::ProcessOut run(core.dm, core.settings, core.identity, outView, prompter);
+    run.setJournal(&outView);
     return scheduler::processOutOutcome(run.run() == process_out::ProcessOut::Result::Completed);
   };
-  // Under the schedule the Process In dialog opens on today's packages.
+  // Under the schedule the Process In dialog opens on today's packages; PROCESS_IN_WAITING
+  // takes in those of earlier days first.
   const auto processIn = [&] {
-    process_in::ProcessIn run(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()));
-    const bool completed = run.run() == process_in::ProcessIn::Result::Completed;
-    return scheduler::processInOutcome(completed, run.packagesTakenIn());
+    std::vector<std::string> warnings;
+    const process_in::TakeIn taken =
+        process_in::takeIn(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()),
+                           core.settings.read(settings::kProcessInWaiting) == "1", warnings, &inView);
+    printWarnings(warnings);
+    return scheduler::processInOutcome(taken.completed, taken.packagesTakenIn);
   };
   transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
   scheduler::JobServices services{ftp, processOut, processIn};
