@@ -1,0 +1,85 @@
+// Stores on a Firebird server: the set-up script run again and for a second store, and
+// the backup of databases on the server beside a running schedule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/start_up.hpp"
+#include "db/transaction.hpp"
+#include "platform/ini_file.hpp"
+#include "platform/instance_lock.hpp"
+#include "support/firebird_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAdminPassword = "server-admin-secret";
+constexpr const char* kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
+const fs::path kSetupScript = fs::path(POLLING_SOURCE_DIR) / "scripts/firebird-server-setup.sh";
+
+class ServerStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = test::FirebirdServer::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    server = std::make_unique<test::FirebirdServer>(kAdminPassword);
+  }
+  test::RunResult setUpStore(const std::string& store) {
+    return test::run("sh '" + kSetupScript.string() + "' --server " + server->host() + " --admin-password " +
+                     kAdminPassword + " '" + (server->dataDir() / store).string() + "' 2>&1");
+  }
+  std::string connection(const std::string& store, const std::string& alias) const {
+    return server->connection(store + "/" + alias + ".gdb");
+  }
+
+  std::unique_ptr<test::FirebirdServer> server;
+};
+
+TEST_F(ServerStoreTest, TheSetUpRunsAgainAndForASecondStore) {
+  const auto first = setUpStore("store0000");
+  ASSERT_EQ(first.exitCode, 0) << first.output << server->diagnostics();
+  // SYSDBA has the program's password now; the administrator's old one is given again.
+  const auto again = setUpStore("store0000");
+  ASSERT_EQ(again.exitCode, 0) << again.output << server->diagnostics();
+  EXPECT_NE(again.output.find("kept:    " + (server->dataDir() / "store0000/ZorvSys.gdb").string()),
+            std::string::npos)
+      << again.output;
+  const auto second = setUpStore("store0001");
+  ASSERT_EQ(second.exitCode, 0) << second.output << server->diagnostics();
+  for (const char* alias : kAliases)
+    EXPECT_NE(second.output.find(std::string(alias) + "=" + connection("store0001", alias) + "\n"), std::string::npos)
+        << second.output;
+}
+
+TEST_F(ServerStoreTest, DatabasesOnTheServerAreBackedUpBesideTheSchedule) {
+  const auto setup = setUpStore("store0000");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << server->diagnostics();
+  test::TempDir home, target;
+  for (const char* alias : kAliases)
+    IniFile(home.file("Database.ini")).writeString("ALIASES", alias, connection("store0000", alias));
+  const auto init = test::runPolling(home.path(), "init --store 0000 --desc 'Head Office'");
+  ASSERT_EQ(init.exitCode, 0) << init.output;
+
+  const auto held = InstanceLock::acquire(home.path().string(), app::kInstanceName);
+  ASSERT_TRUE(held);
+  const auto result = test::runPolling(home.path(), "backup " + target.file("backups"));
+  ASSERT_EQ(result.exitCode, 0) << result.output << server->diagnostics();
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(target.path() / "backups")) folders.push_back(entry.path());
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_EQ(test::readFile(folders.front() / "Database.ini"), test::readFile(home.file("Database.ini")));
+
+  const std::string restored = target.file("ZorvSys.gdb");
+  const auto gbak = test::run("gbak -c -user SYSDBA '" + (folders.front() / "ZorvSys.fbk").string() + "' '" +
+                              restored + "' 2>&1");
+  ASSERT_EQ(gbak.exitCode, 0) << gbak.output;
+  db::Attachment att = db::Attachment::open(restored, {"SYSDBA", ""});
+  db::Transaction tra(att);
+  EXPECT_EQ(tra.scalar("SELECT M_CODE || '|' || M_DESC FROM MAS_STORE"), db::Value("0000|Head Office"));
+}
+
+}  // namespace
+}  // namespace polling
