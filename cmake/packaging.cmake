@@ -18,16 +18,17 @@ install(FILES ${CMAKE_SOURCE_DIR}/schema/sys.sql ${CMAKE_SOURCE_DIR}/schema/app.
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/firebird-server-setup.sh
   DESTINATION ${CMAKE_INSTALL_DATADIR}/zorvan-polling/scripts)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Debian's interpreter, before any other on the PATH.
+find_program(POLLING_PYTHON NAMES python3 HINTS /usr/bin REQUIRED)
 set(POLLING_MAN ${CMAKE_BINARY_DIR}/generated/zorvan-polling.1)
 set(POLLING_COMPLETION ${CMAKE_BINARY_DIR}/generated/zorvan-polling.bash)
 set(POLLING_DOC_DIR ${CMAKE_BINARY_DIR}/generated/doc)
 add_custom_command(
   OUTPUT ${POLLING_MAN}.gz ${POLLING_COMPLETION}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/cli_docs.py man $<TARGET_FILE:zorvan-polling>
+  COMMAND ${POLLING_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/cli_docs.py man $<TARGET_FILE:zorvan-polling>
           ${PROJECT_VERSION} ${POLLING_MAN}
   COMMAND gzip -9nf ${POLLING_MAN}
-  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/packaging/cli_docs.py completion
+  COMMAND ${POLLING_PYTHON} ${CMAKE_SOURCE_DIR}/packaging/cli_docs.py completion
           $<TARGET_FILE:zorvan-polling> ${POLLING_COMPLETION}
   DEPENDS zorvan-polling ${CMAKE_SOURCE_DIR}/packaging/cli_docs.py
   COMMENT "Manual page and bash completion from the help texts")

@@ -15,6 +15,8 @@ import sys
 
 SECTION_RE = re.compile(r"^(\w[\w ]*):$")
 CHOICES_RE = re.compile(r"\{([^{}]*)\}")
+# The type that follows an option taking a value: TEXT, INT, TEXT:{a,b}, INT:INT in [1 - 9].
+VALUE_TYPE_RE = re.compile(r"^[A-Z][A-Z0-9_]*(:|$)")
 
 
 def help_text(exe, path):
@@ -22,7 +24,8 @@ def help_text(exe, path):
                             env={"LC_ALL": "C", "PATH": "/usr/bin:/bin"}, check=False)
     if result.returncode != 0:
         sys.exit(f"{exe} {' '.join(path)} --help failed: {result.stderr.strip()}")
-    return result.stdout
+    # The usage lines name the program as it was started: here, the built file.
+    return result.stdout.replace(exe, "zorvan-polling")
 
 
 def sections(text):
@@ -51,7 +54,7 @@ class Command:
                 if name.startswith("-"):
                     self.options[name] = True
                     # An option that takes a value: its choices, or none to offer.
-                    if len(head) > 1:
+                    if len(head) > 1 and VALUE_TYPE_RE.match(head[1]):
                         choice = CHOICES_RE.search(head[1])
                         self.choices[name] = choice.group(1).split(",") if choice else []
         self.positionals = [line.split()[0] for line in parts.get("Positionals", [])]

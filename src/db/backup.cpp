@@ -14,7 +14,8 @@ namespace {
 using Firebird::IService;
 using Firebird::IXpbBuilder;
 
-// The backup travels in the service's answers to isc_info_svc_to_stdout.
+// The backup travels in the service's answers to isc_info_svc_to_eof, as much of it per
+// answer as the buffer holds.
 constexpr unsigned kAnswerSize = 32768;
 
 // Detaches the service manager on scope exit; a failed detach only releases it.
@@ -54,7 +55,7 @@ bool writeAnswer(const std::vector<unsigned char>& answer, std::ofstream& out) {
   bool more = false;
   for (const unsigned char* p = answer.data(); p < answer.data() + answer.size();) {
     switch (*p++) {
-      case isc_info_svc_to_stdout: {
+      case isc_info_svc_to_eof: {
         const unsigned length = read2(p);
         p += 2;
         if (p + length > answer.data() + answer.size()) throw DbError("The backup service sent a damaged answer");
@@ -101,7 +102,7 @@ std::uintmax_t backupDatabase(const std::string& connection, const Credentials& 
   try {
     ServiceHandle service = attachServiceManager(target.serviceManager, who);
     startBackupToClient(service.get(), target.database);
-    const unsigned char receive[] = {isc_info_svc_to_stdout};
+    const unsigned char receive[] = {isc_info_svc_to_eof};
     std::vector<unsigned char> answer(kAnswerSize);
     do {
       fb::call([&](Firebird::ThrowStatusWrapper* st) {

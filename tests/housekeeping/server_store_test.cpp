@@ -81,5 +81,32 @@ TEST_F(ServerStoreTest, DatabasesOnTheServerAreBackedUpBesideTheSchedule) {
   EXPECT_EQ(tra.scalar("SELECT M_CODE || '|' || M_DESC FROM MAS_STORE"), db::Value("0000|Head Office"));
 }
 
+// The README's move: backup of the embedded databases, the set-up script, a restore through
+// the server over the empty databases it made, and Database.ini naming them.
+TEST_F(ServerStoreTest, AnEmbeddedStoreMovesOntoTheServerWithBackupAndRestore) {
+  test::TempDir home, target;
+  ASSERT_EQ(test::runPolling(home.path(), "init --store 0000 --desc 'Head Office'").exitCode, 0);
+  ASSERT_EQ(test::runPolling(home.path(), "stores add 0001 --desc Riverside").exitCode, 0);
+  const auto backup = test::runPolling(home.path(), "backup " + target.path().string());
+  ASSERT_EQ(backup.exitCode, 0) << backup.output;
+  const std::string folder = backup.output.substr(backup.output.find("Backup written to ") + 18);
+  const fs::path backups = folder.substr(0, folder.find('\n'));
+
+  const auto setup = setUpStore("store0000");
+  ASSERT_EQ(setup.exitCode, 0) << setup.output << server->diagnostics();
+  for (const char* alias : kAliases) {
+    const bool history = std::string(alias) == "ZorvHis";
+    const auto restore = test::run(std::string("gbak -c -rep -user ") + (history ? "SYSDBA -password quinbodle " :
+                                   "DIZERA -password plovertan ") + "'" + (backups / (std::string(alias) + ".fbk")).string() +
+                                   "' '" + connection("store0000", alias) + "' 2>&1");
+    ASSERT_EQ(restore.exitCode, 0) << alias << "\n" << restore.output << server->diagnostics();
+    IniFile(home.file("Database.ini")).writeString("ALIASES", alias, connection("store0000", alias));
+  }
+  fs::rename(home.path() / "DB/ZorvSys.gdb", home.path() / "DB/ZorvSys.gdb.moved");
+  const auto stores = test::runPolling(home.path(), "stores");
+  ASSERT_EQ(stores.exitCode, 0) << stores.output;
+  EXPECT_EQ(stores.output, "Store Description\n0000  Head Office\n0001  Riverside\n");
+}
+
 }  // namespace
 }  // namespace polling
