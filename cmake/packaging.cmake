@@ -3,6 +3,9 @@
 # the program on the PATH. The manual page and the bash completion are made from the
 # built program's help texts.
 include(GNUInstallDirs)
+# Installing and packaging need the program, not the tests and benchmarks: scripts/package.sh
+# builds the installed targets itself.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 set(POLLING_PROGRAM_DIR lib/zorvan-polling)
 
 install(TARGETS zorvan-polling FtpE
