@@ -59,7 +59,7 @@ class BackupTest : public test::InstallationTest {
 };
 
 TEST_F(BackupTest, ABackupRestoredWithGbakHoldsTheSameRows) {
-  addStores({"0001", "0002'"});
+  addStores({"0001", "002'"});
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '0')"});
   exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand')"});
   const auto result = test::runPolling(home.path(), "backup " + target.file("backups"));
@@ -85,7 +85,7 @@ TEST_F(BackupTest, ABackupRestoredWithGbakHoldsTheSameRows) {
     EXPECT_EQ(tableCounts(restored, alias), original);
   }
   EXPECT_EQ(queryRows(target.file("ZorvSys-restored.gdb"), "ZorvSys", "SELECT M_CODE FROM MAS_STORE ORDER BY 1"),
-            (Lines{"0000", "0001", "0002'"}));
+            (Lines{"0000", "0001", "002'"}));
 }
 
 TEST_F(BackupTest, EmbeddedDatabasesHeldByTheScheduleAreNotBackedUp) {

@@ -9,6 +9,7 @@
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/instance_lock.hpp"
+#include "stations/station_data.hpp"
 #include "support/firebird_server.hpp"
 #include "support/temp_dir.hpp"
 
@@ -81,8 +82,9 @@ TEST_F(ServerStoreTest, DatabasesOnTheServerAreBackedUpBesideTheSchedule) {
   EXPECT_EQ(tra.scalar("SELECT M_CODE || '|' || M_DESC FROM MAS_STORE"), db::Value("0000|Head Office"));
 }
 
-// The README's move: backup of the embedded databases, the set-up script, a restore through
-// the server over the empty databases it made, and Database.ini naming them.
+// The README's move: backup of the embedded databases, each restored into the server's
+// folder by the embedded engine as its user (so that DIZERA owns what it owned), then the
+// set-up script, which keeps them and checks that they open through the server.
 TEST_F(ServerStoreTest, AnEmbeddedStoreMovesOntoTheServerWithBackupAndRestore) {
   test::TempDir home, target;
   ASSERT_EQ(test::runPolling(home.path(), "init --store 0000 --desc 'Head Office'").exitCode, 0);
@@ -92,14 +94,19 @@ TEST_F(ServerStoreTest, AnEmbeddedStoreMovesOntoTheServerWithBackupAndRestore) {
   const std::string folder = backup.output.substr(backup.output.find("Backup written to ") + 18);
   const fs::path backups = folder.substr(0, folder.find('\n'));
 
+  const fs::path store = server->dataDir() / "store0000";
+  fs::create_directories(store);
+  for (const char* alias : kAliases) {
+    const auto restore = test::run(std::string("gbak -c -user ") + stations::centralUser(alias).user + " '" +
+                                   (backups / (std::string(alias) + ".fbk")).string() + "' '" +
+                                   (store / (std::string(alias) + ".gdb")).string() + "' 2>&1");
+    ASSERT_EQ(restore.exitCode, 0) << alias << "\n" << restore.output;
+  }
   const auto setup = setUpStore("store0000");
   ASSERT_EQ(setup.exitCode, 0) << setup.output << server->diagnostics();
   for (const char* alias : kAliases) {
-    const bool history = std::string(alias) == "ZorvHis";
-    const auto restore = test::run(std::string("gbak -c -rep -user ") + (history ? "SYSDBA -password quinbodle " :
-                                   "DIZERA -password plovertan ") + "'" + (backups / (std::string(alias) + ".fbk")).string() +
-                                   "' '" + connection("store0000", alias) + "' 2>&1");
-    ASSERT_EQ(restore.exitCode, 0) << alias << "\n" << restore.output << server->diagnostics();
+    EXPECT_NE(setup.output.find("kept:    " + (store / (std::string(alias) + ".gdb")).string()), std::string::npos)
+        << setup.output;
     IniFile(home.file("Database.ini")).writeString("ALIASES", alias, connection("store0000", alias));
   }
   fs::rename(home.path() / "DB/ZorvSys.gdb", home.path() / "DB/ZorvSys.gdb.moved");
