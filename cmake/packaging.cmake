@@ -55,11 +55,12 @@ set(CPACK_PACKAGE_NAME zorvan-polling)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Zorvan POS maintainers <maintainers@zorvan-pos.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "polling module of the Zorvan POS back office")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "polling module of the Zorvan POS back office
- Exchanges a store's data with the other stores of the chain: it builds a package
- per station from the store's central Firebird databases, moves the packages
- through the chain's FTP server, takes in the packages it receives, and runs
- all of this on a schedule, as a desktop program or as a systemd service.")
+# The extended description; CPack puts the summary before it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Exchanges a store's data with the other stores of the chain: it builds a
+package per station from the store's central Firebird databases, moves the
+packages through the chain's FTP server, takes in the packages it receives,
+and runs all of this on a schedule, as a desktop program or as a systemd
+service.")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -52,7 +52,7 @@ for file in /usr/lib/zorvan-polling/libFtpE.so /usr/share/zorvan-polling/schema/
   [ -f "$file" ] || fail "$file is not installed"
 done
 getent passwd polling >/dev/null || fail "no user polling"
-zcat /usr/share/man/man1/zorvan-polling.1.gz | grep -q '^\.SS process\\-out$' || fail "the manual lacks process-out"
+zcat /usr/share/man/man1/zorvan-polling.1.gz | grep -q '^\.SS process-out$' || fail "the manual lacks process-out"
 
 # A store made by the service's user with the program from the PATH.
 install -d -o polling -g polling -m 0750 "$STORE"
