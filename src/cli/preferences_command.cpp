@@ -12,6 +12,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/store_identity.hpp"
 #include "scheduler/schedule_setup.hpp"
+#include "settings/command_line_keys.hpp"
 #include "settings/preferences.hpp"
 
 namespace polling::cli {
@@ -22,7 +23,8 @@ using settings::PreferenceField;
 using scheduler::ScheduleField;
 
 // The sections in the order they are listed.
-const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE"};
+const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE",
+                                 "STATUS"};
 
 struct Row {
   const settings::Key* key;
@@ -94,13 +96,23 @@ int setSchedule(const ScheduleField& field, const std::string& value) {
   return 0;
 }
 
-// Every settable key, grouped by section, with what `preferenceValue` and `scheduleValue`
-// say of it.
-template <class PreferenceRow, class ScheduleRow>
-std::vector<Row> keyRows(PreferenceRow preferenceRow, ScheduleRow scheduleRow) {
+// A key that no dialog shows is written alone.
+int setCommandLineKey(const settings::CommandLineKey& entry, const std::string& value) {
+  const std::string stored = entry.checked(value);
+  settings::Settings settings = openSettings();
+  settings.write(*entry.key, stored);
+  printRow({entry.key, stored, ""});
+  return 0;
+}
+
+// Every settable key, grouped by section, with what `preferenceRow`, `scheduleRow` and
+// `commandLineRow` say of it.
+template <class PreferenceRow, class ScheduleRow, class CommandLineRow>
+std::vector<Row> keyRows(PreferenceRow preferenceRow, ScheduleRow scheduleRow, CommandLineRow commandLineRow) {
   std::vector<Row> rows;
   for (const PreferenceField& field : settings::preferenceFields()) rows.push_back(preferenceRow(field));
   for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back(scheduleRow(field));
+  for (const settings::CommandLineKey& entry : settings::commandLineKeys()) rows.push_back(commandLineRow(entry));
   return bySection(std::move(rows));
 }
 
@@ -115,7 +127,8 @@ int runPreferences() {
       [&](const PreferenceField& f) {
         return Row{f.key, shownValue(f, preferences), settings::invalidReason(f, preferences)};
       },
-      [&](const ScheduleField& f) { return Row{f.key, f.text(setup), scheduler::invalidReason(f, setup)}; });
+      [&](const ScheduleField& f) { return Row{f.key, f.text(setup), scheduler::invalidReason(f, setup)}; },
+      [&](const settings::CommandLineKey& k) { return Row{k.key, settings.read(*k.key), ""}; });
   for (const Row& row : rows) printRow(row);
   return 0;
 }
@@ -125,6 +138,8 @@ int runPreferencesSet(app::Prompter& prompter, const std::string& section, const
   if (const PreferenceField* field = settings::findPreferenceField(section, key))
     return setPreference(prompter, *field, value);
   if (const ScheduleField* field = scheduler::findScheduleField(section, key)) return setSchedule(*field, value);
+  if (const settings::CommandLineKey* entry = settings::findCommandLineKey(section, key))
+    return setCommandLineKey(*entry, value);
   prompter.error(knownSection(section) ? "Unknown key " + key + " in section " + settings::upper(section)
                                        : "Unknown section " + section);
   return 1;
@@ -132,7 +147,8 @@ int runPreferencesSet(app::Prompter& prompter, const std::string& section, const
 
 std::string preferencesHelp() {
   const auto rows = keyRows([](const PreferenceField& f) { return Row{f.key, settings::formDescription(f), ""}; },
-                            [](const ScheduleField& f) { return Row{f.key, f.takes, ""}; });
+                            [](const ScheduleField& f) { return Row{f.key, f.takes, ""}; },
+                            [](const settings::CommandLineKey& k) { return Row{k.key, k.takes, ""}; });
   std::string text =
       "Sets one key as the Preferences (or Schedule Setup) dialog's OK does: the dialog's other keys are\n"
       "written too, as it shows them. Sections and keys are matched without regard to case.\n\n"

@@ -7,6 +7,7 @@
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_view.hpp"
+#include "stations/sales_warning.hpp"
 #include "platform/stop_signals.hpp"
 #include "transfer/transfer_commands.hpp"
 
@@ -72,6 +73,17 @@ CommandResult withStatusLine(transfer::FtpContext& context, const char* activity
   return result;
 }
 
+// An FTP job lists the stations of the station list only: without one, nothing travels
+// however many packages wait on the server.
+void warnOfNoStation(stations::TdmPolling& dm) {
+  if (!dm.tblStation.isEmpty()) return;
+  const std::string warning =
+      "The station list is empty: nothing is sent or fetched until the stores this store exchanges with (at a "
+      "remote store, its main store) are stations: stores add CODE --desc TEXT, then station set CODE";
+  stations::logWarning("", warning);
+  printWarnings({warning});
+}
+
 int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
@@ -80,6 +92,7 @@ int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
     return job == transfer::FtpJob::Send ? transfer::FtpUpload(context, core.scheduleRunning, false)
                                          : transfer::FtpDownload(context, core.scheduleRunning, false);
   });
+  if (result == CommandResult::Completed) warnOfNoStation(core.dm);
   return exitCodeOf(result, transfer::activityOf(job), context.files);
 }
 

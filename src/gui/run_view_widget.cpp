@@ -1,11 +1,13 @@
 #include "gui/run_view_widget.hpp"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace polling::gui {
 
@@ -112,6 +114,12 @@ void RunViewWidget::traceLine(const std::string& line) {
 
 void RunViewWidget::repaint() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void RunViewWidget::pause(std::chrono::milliseconds rest) {
+  QEventLoop loop;
+  QTimer::singleShot(rest, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace polling::gui
