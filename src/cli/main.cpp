@@ -10,6 +10,7 @@
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/headless_prompter.hpp"
+#include "housekeeping/backup.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
 #include "stations/catalogue.hpp"
@@ -121,6 +122,15 @@ int main(int argc, char** argv) {
   auto* scheduleCmd = cli.add_subcommand("schedule", "Run the schedule with today's date until stopped");
   scheduleCmd->add_flag("--once", scheduleOnce, "Run one tick at the current minute");
   auto* tidyCmd = cli.add_subcommand("tidy", "Move old packages of the first station from Files to Sent");
+  int keepDays = 0;
+  auto* keepDaysOpt = tidyCmd->add_option("--keep-days", keepDays,
+                                          "Then remove sent, taken-in and rejected packages and working "
+                                          "copies older than N days (never those waiting in Files)")
+                          ->check(CLI::Range(1, 36500));
+  std::string backupDir;
+  auto* backupCmd = cli.add_subcommand("backup", "Back up the central databases (online, as gbak does) with "
+                                                 "Polling.ini, Register.ini and Database.ini into a dated folder");
+  backupCmd->add_option("DIR", backupDir, "Folder that receives the dated backup folder")->required();
   auto* clearPointsCmd = cli.add_subcommand("clear-customer-points", "Clear the outlet customer-point records");
 
   const auto dateCheck = CLI::Validator(
@@ -171,6 +181,20 @@ int main(int argc, char** argv) {
                            (*preferencesCmd && !*preferencesSetCmd) ||
                            (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd);
     std::optional<polling::InstanceLock> lock;
+    if (*backupCmd) {
+      // Databases on a server are backed up beside the schedule; embedded ones only while
+      // no other copy of the program has them open.
+      if (!polling::housekeeping::centralDatabasesOnServer()) {
+        lock = polling::InstanceLock::acquire(polling::programDir(), polling::app::kInstanceName);
+        if (!lock) {
+          std::cerr << "The schedule or another copy of the program holds the embedded databases: stop it "
+                       "for the backup, or put the central databases on a Firebird server to back them up "
+                       "while it runs\n";
+          return 1;
+        }
+      }
+      return polling::cli::runBackup(backupDir);
+    }
     if (!looksOnly) {
       lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
       if (!lock) return 1;
@@ -210,7 +234,7 @@ int main(int argc, char** argv) {
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);
     if (*scheduleCmd) return polling::cli::runSchedule(prompter, scheduleOnce);
-    if (*tidyCmd) return polling::cli::runTidy(prompter);
+    if (*tidyCmd) return polling::cli::runTidy(prompter, *keepDaysOpt ? std::optional(keepDays) : std::nullopt);
     if (*clearPointsCmd) return polling::cli::runClearCustomerPoints(prompter);
     if (*processOutCmd)
       return polling::cli::runProcessOut(prompter, *fromOpt ? std::optional(processOutFrom) : std::nullopt,

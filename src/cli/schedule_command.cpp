@@ -2,13 +2,17 @@
 // start does (today for every job); it ticks every second until SIGINT or SIGTERM.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_view.hpp"
+#include "housekeeping/prune.hpp"
+#include "platform/date_text.hpp"
 #include "platform/clock.hpp"
 #include "process_in/process_in_run.hpp"
 #include "process_in/waiting_packages.hpp"
@@ -59,6 +63,28 @@ bool printRan(const scheduler::ScheduleRunner& runner, const std::vector<schedul
   return completed;
 }
 
+// Prunes once a day when Polling.ini asks for it ([HOUSEKEEPING] KEEP_DAYS above 0). A
+// failure is reported and the schedule goes on, as after a job's error.
+class DailyPrune {
+ public:
+  explicit DailyPrune(const settings::Settings& settings) : settings_(settings) {}
+  void runOnNewDay() {
+    const auto today = localDay(clock().now());
+    if (lastDay_ == today) return;
+    lastDay_ = today;
+    try {
+      const long long keepDays = settings_.number(housekeeping::kKeepDays);
+      if (keepDays > 0) pruneOldFiles(settings_, static_cast<int>(std::min(keepDays, 36500LL)));
+    } catch (const std::exception& e) {
+      std::cerr << "Pruning failed: " << e.what() << "\n";
+    }
+  }
+
+ private:
+  const settings::Settings& settings_;
+  std::optional<std::chrono::year_month_day> lastDay_;
+};
+
 }  // namespace
 
 int runSchedule(app::Prompter& prompter, bool once) {
@@ -91,8 +117,11 @@ int runSchedule(app::Prompter& prompter, bool once) {
   scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
   runner.startToday();
   printList(runner);
+  DailyPrune prune(core.settings);
+  prune.runOnNewDay();
   if (once) return printRan(runner, runner.tick()) ? 0 : 1;
   do {
+    prune.runOnNewDay();
     const auto ran = runner.tick();
     printRan(runner, ran);
     if (!ran.empty()) printList(runner);

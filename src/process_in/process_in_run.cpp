@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <stdexcept>
 
 #include "db/sql.hpp"
 #include "db/statement.hpp"
@@ -45,6 +46,12 @@ const StagingUpgrade kStagingUpgrades[] = {
     {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
 };
 
+// A package database that does not open: the package is not one of ours.
+class UnusablePackage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string nowText() {
   const auto now = clock().now();
   return shortDate(now) + " " + longTime(now);
@@ -61,6 +68,8 @@ std::string quotedName(const std::string& name) {
 std::vector<std::pair<std::string, long long>> packageRows(stations::TdmPolling& dm) {
   std::vector<std::pair<std::string, long long>> rows;
   for (db::Attachment* package : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) {
+    // Only the package databases that the job rows used are connected.
+    if (!package->connected()) continue;
     db::Transaction tra(*package);
     std::vector<std::string> tables;
     {
@@ -135,7 +144,7 @@ void upgradeStagingTables(db::Attachment& stock, db::Attachment& application) {
   try {
     for (const StagingUpgrade& u : kStagingUpgrades) {
       db::Attachment& central = u.stock ? stock : application;
-      db::Transaction tra(central);
+      db::Transaction tra = db::Transaction::readOnly(central);
       const db::Value count =
           tra.scalar("select count(rdb$field_name) cnt from rdb$relation_fields  where rdb$relation_name=" +
                      db::quote(u.table) + " and rdb$field_name = " + db::quote(u.column));
@@ -218,19 +227,32 @@ void ProcessIn::stampStation() {
 bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored) {
   const std::string processDir = process_out::inDir(package) + "Process/";
   try {
-    dm_.connectPackage(processDir);
-  } catch (const db::DbError& e) {
-    // A part that unpacked into something that is no database of ours.
+    // The job rows are in the stock database; the others are connected when a job first
+    // reads them, so a package opens only what its job rows use.
+    connectPackageDatabase(processDir, Db::Stk);
+    mergePackage(package, storeRole, restored, processDir);
+  } catch (const UnusablePackage& e) {
     dm_.dropPackage();
     rejectPackage(package, restored.archive, e.what());
     return false;
   }
+  killPoint("committed");
+  acceptPackage(package, restored.archive);
+  ++packagesTakenIn_;
+  return true;
+}
+
+void ProcessIn::connectPackageDatabase(const std::string& processDir, Db db) {
   try {
-    mergedRows_ = packageRows(dm_);
-  } catch (const db::DbError&) {
-    // The counts are for the journal only: the merge meets the fault itself.
-    mergedRows_.clear();
+    dm_.connectPackageDatabase(processDir, static_cast<size_t>(db));
+  } catch (const db::DbError& e) {
+    // A part that unpacked into something that is no database of ours.
+    throw UnusablePackage(e.what());
   }
+}
+
+void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+                             const std::string& processDir) {
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
   context.transactionReceiving = identity_.isMainStore();
@@ -245,7 +267,9 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
-  MergeJob merge(mergeDatabases(dm_), settings_, context, view_, progress_);
+  MergeDatabases databases = mergeDatabases(dm_);
+  databases.connectPackage = [&](Db db) { connectPackageDatabase(processDir, db); };
+  MergeJob merge(databases, settings_, context, view_, progress_);
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
     view_.setText(RunLabel::lblDateTime, nowText());
@@ -256,13 +280,15 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
+  try {
+    mergedRows_ = packageRows(dm_);
+  } catch (const db::DbError&) {
+    // The counts are for the journal only: a fault of the package met the merge already.
+    mergedRows_.clear();
+  }
   stations::recordIntake(merge.central(Db::Stk),
                {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
   merge.commit(stations::unitDescription(restored.sha256));
-  killPoint("committed");
-  acceptPackage(package, restored.archive);
-  ++packagesTakenIn_;
-  return true;
 }
 
 std::vector<std::string> ProcessIn::additionalStores() {

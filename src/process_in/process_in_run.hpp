@@ -26,6 +26,7 @@
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/package_reader.hpp"
+#include "process_out/exporters.hpp"
 #include "process_in/progress_dialog.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -79,6 +80,11 @@ class ProcessIn {
   void stampStation();
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
+  // Merges the package's job rows as one unit; throws UnusablePackage when a package
+  // database the jobs use does not open.
+  void mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+                    const std::string& processDir);
+  void connectPackageDatabase(const std::string& processDir, process_out::Db db);
   void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();

@@ -3,7 +3,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "db/batch_move.hpp"
 #include "db/sql.hpp"
@@ -49,6 +48,9 @@ using app::RunLabel;
 using std::chrono::days;
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
+
+// The rest after each user and sp schema copy step, while a window shows the step.
+constexpr std::chrono::milliseconds kStepPause(250);
 
 constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
 // What the initiation clears from a station's Process folder, in this order.
@@ -99,9 +101,8 @@ std::string nowText() {
 class StepRunner {
  public:
   StepRunner(RunSnapshot& snapshot, StationPackage& package, app::RunView& view, const std::string& station,
-             const std::string& processDir, std::chrono::milliseconds pause)
-      : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir),
-        pause_(pause) {}
+             const std::string& processDir)
+      : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir) {}
 
   void operator()(const CopyStep& s) {
     show(packageLabel(s.target), s.table, s.description);
@@ -119,7 +120,7 @@ class StepRunner {
   void operator()(const LogStep& s) { logs::WriteStationLog(s.prefix, station_, s.text); }
   // The rest after a copy; a copy not carried out needs none.
   void operator()(const PauseStep&) {
-    if (copied_) std::this_thread::sleep_for(pause_);
+    if (copied_) view_.pause(kStepPause);
   }
   void operator()(const FileCopyStep& s) {
     show("Preferences", s.file, s.description);
@@ -166,7 +167,6 @@ class StepRunner {
   app::RunView& view_;
   const std::string& station_;
   const std::string& processDir_;
-  std::chrono::milliseconds pause_;
   bool copied_ = false;
   std::array<size_t, 4> reusedGuarded_{};
 };
@@ -174,8 +174,8 @@ class StepRunner {
 }  // namespace
 
 ProcessOut::ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-                       app::RunView& view, app::Prompter& prompter, std::chrono::milliseconds pause)
-    : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter), pause_(pause) {
+                       app::RunView& view, app::Prompter& prompter)
+    : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter) {
   to_ = localDay(clock().now());
   changedDays_ = settings_.number(settings::kChangedDays);
   fromEditable_ = settings_.number(settings::kChangedDaysTF) != 1;
@@ -385,7 +385,7 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
 
   logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
   logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
-  StepRunner runStep(snapshot, package, view_, station, dir, pause_);
+  StepRunner runStep(snapshot, package, view_, station, dir);
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   for (const auto& job : jobs) {

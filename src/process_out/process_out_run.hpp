@@ -29,11 +29,10 @@ struct StationPackage;
 
 class ProcessOut {
  public:
-  // The data module, settings, view and prompter must outlive the run. `pause` is the
-  // rest after each user and sp schema copy step.
+  // The data module, settings, view and prompter must outlive the run. After each user
+  // and sp schema copy step the run asks the view for its rest (RunView::pause).
   ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-             app::RunView& view, app::Prompter& prompter,
-             std::chrono::milliseconds pause = std::chrono::milliseconds(250));
+             app::RunView& view, app::Prompter& prompter);
   // Clears the filters the run put on the station and job tables.
   ~ProcessOut();
   ProcessOut(const ProcessOut&) = delete;
@@ -79,7 +78,6 @@ class ProcessOut {
   app::StoreIdentity identity_;
   app::RunView& view_;
   app::Prompter& prompter_;
-  std::chrono::milliseconds pause_;
   std::chrono::year_month_day from_, to_;
   long long changedDays_ = 0;
   bool fromEditable_ = false;

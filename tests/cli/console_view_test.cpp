@@ -2,6 +2,7 @@
 // terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <vector>
 
@@ -25,6 +26,17 @@ void run(ConsoleView& view) {
   view.setProgress(RunGauge::Gauge2, 40);
   view.repaint();
   view.traceLine("0001 [App3] ");
+}
+
+// The rests that let a window show each copy step are skipped without a window: a rest
+// of a day returns at once (it would hold the test until ctest gives up) and shows nothing.
+TEST(ConsoleView, TakesNoRestBetweenSteps) {
+  for (const bool terminal : {false, true}) {
+    std::ostringstream out;
+    ConsoleView view(out, "Process Out", terminal);
+    view.pause(std::chrono::hours(24));
+    EXPECT_EQ(out.str(), "") << (terminal ? "terminal" : "pipe");
+  }
 }
 
 TEST(ConsoleView, OnAPipeOnlyTraceLinesPackagesAndTheSummaryPrint) {
