@@ -141,6 +141,17 @@ TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
   EXPECT_NE(morning.output.find("POLLING OK - 1 station(s) O.K."), std::string::npos) << morning.output;
 
   const std::string sold = isoDay(today);
+  // Every package sent and fetched is in the station's log.
+  for (const char* code : {"0001", "0002"}) {
+    const std::string package = std::string("R-") + sold + "-" + code + ".#ZV";
+    EXPECT_NE(test::readFile(store(code) / "Log/Polling/Polling-0000.Log").find("FTP Upload : " + package + "   (Sent)"),
+              std::string::npos)
+        << code;
+    EXPECT_NE(test::readFile(store("0000") / ("Log/Polling/Polling-" + std::string(code) + ".Log"))
+                  .find("FTP Download : " + package + "   (Fetched)"),
+              std::string::npos)
+        << code;
+  }
   EXPECT_EQ(rows("0000", "ZorvStk", "SELECT SALES_STORE, SALES_TRANSNO, SALES_CLOSEDATE FROM POS_SALES ORDER BY 1"),
             (Lines{"0001|1|" + sold, "0002|1|" + sold}));
   EXPECT_EQ(rows("0000", "ZorvStk", "SELECT SDTL_STORE, SDTL_SEQNO FROM POS_SALESDTL ORDER BY 1"),
