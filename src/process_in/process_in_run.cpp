@@ -1,9 +1,11 @@
 #include "process_in/process_in_run.hpp"
 
+#include <algorithm>
 #include <span>
 #include <stdexcept>
 
 #include "db/sql.hpp"
+#include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
@@ -53,6 +55,48 @@ class UnusablePackage : public std::runtime_error {
 std::string nowText() {
   const auto now = clock().now();
   return shortDate(now) + " " + longTime(now);
+}
+
+// A name from a package's own metadata, quoted as an identifier.
+std::string quotedName(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The rows of each table of the package databases that holds any.
+std::vector<std::pair<std::string, long long>> packageRows(stations::TdmPolling& dm) {
+  std::vector<std::pair<std::string, long long>> rows;
+  for (db::Attachment* package : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) {
+    // Only the package databases that the job rows used are connected.
+    if (!package->connected()) continue;
+    db::Transaction tra(*package);
+    std::vector<std::string> tables;
+    {
+      db::Statement query(tra,
+                          "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                          "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+      db::Cursor cursor = query.open();
+      while (cursor.fetch()) tables.push_back(cursor.value(0u).value_or(""));
+    }
+    for (const std::string& table : tables) {
+      const long long n = std::stoll(tra.scalar("SELECT COUNT(*) FROM " + quotedName(table)).value_or("0"));
+      if (n > 0) rows.emplace_back(table, n);
+    }
+  }
+  return rows;
+}
+
+// What the journal calls each outcome of the package reader.
+const char* outcomeText(RestoreResult result, bool merged) {
+  switch (result) {
+    case RestoreResult::Restored: return merged ? "taken in" : "rejected";
+    case RestoreResult::Missing: return "not found";
+    case RestoreResult::TakenIn: return "already taken in";
+    case RestoreResult::Rejected: return "rejected";
+    case RestoreResult::Failed: break;
+  }
+  return "failed";
 }
 
 void reopen(db::Table& table) {
@@ -130,6 +174,7 @@ bool ProcessIn::StartProcessIn() {
   try {
     for (stations.first(); !stations.eof(); stations.next()) {
       station = stations.text("P_STORE");
+      if (only_ && std::find(only_->begin(), only_->end(), station) == only_->end()) continue;
       const std::string status = stations.text("P_STATUS");
       const char storeRole = status.empty() ? ' ' : status[0];
       view_.setProgress(RunGauge::Gauge1, app::percentOf(number, total));
@@ -148,10 +193,10 @@ bool ProcessIn::StartProcessIn() {
       stampStation();
       logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
-      if (restored.result == RestoreResult::Restored)
-        allSound = mergeStation(package, storeRole, restored) && allSound;
-      else if (restored.result == RestoreResult::Rejected || restored.result == RestoreResult::Failed)
+      const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
+      if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
         allSound = false;
+      report(station, restored, merged);
       ++number;
       logs::WriteStationLog(logs::kTop, station, "Process In   (End)");
       logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
@@ -165,6 +210,12 @@ bool ProcessIn::StartProcessIn() {
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
   return allSound;
+}
+
+void ProcessIn::report(const std::string& station, const Restore& restored, bool merged) {
+  if (!journal_) return;
+  journal_->packageDone({station, restored.archive, outcomeText(restored.result, merged),
+                         merged ? mergedRows_ : std::vector<std::pair<std::string, long long>>{}});
 }
 
 void ProcessIn::stampStation() {
@@ -229,6 +280,12 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
+  try {
+    mergedRows_ = packageRows(dm_);
+  } catch (const db::DbError&) {
+    // The counts are for the journal only: a fault of the package met the merge already.
+    mergedRows_.clear();
+  }
   stations::recordIntake(merge.central(Db::Stk),
                {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
   merge.commit(stations::unitDescription(restored.sha256));

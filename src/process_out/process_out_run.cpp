@@ -17,6 +17,7 @@
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "settings/polling_tree.hpp"
+#include "stations/sales_warning.hpp"
 
 namespace polling::process_out {
 
@@ -35,6 +36,7 @@ struct StationPackage {
   std::array<const BuiltPackages::Database*, 4> reused{};
   std::array<std::optional<db::Transaction>, 4> writing;
   std::array<std::vector<bool>, 4> guardedOutcomes;  // of the databases written here
+  std::array<std::vector<std::pair<std::string, long long>>, 4> rows;  // copied per table, by database
   bool isReused(Db d) const { return reused[static_cast<int>(d)] != nullptr; }
 };
 
@@ -136,7 +138,9 @@ class StepRunner {
       if (!s.sql.empty()) db::Statement(snapshot_.source(s.source), s.sql);
       return;
     }
-    db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    const long long rows =
+        db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    if (rows > 0) package_.rows[static_cast<int>(s.target)].emplace_back(s.table, rows);
   }
   // A failed pass is undone whole, so it never leaves part of its rows behind.
   bool guardedCopy(const CopyStep& s) {
@@ -296,11 +300,39 @@ bool ProcessOut::StartProcessOut() {
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
-    if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
+    const bool packedSound = ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
+    allPacked = packedSound && allPacked;
+    if (journal_) {
+      app::PackageReport report{station, writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
+                                packedSound ? "built" : "failed", {}};
+      for (int d = 0; d < 4; ++d) {
+        auto& rows = rowsByDatabase_[package.keys[d]];
+        if (!package.reused[d]) rows = package.rows[d];
+        report.rows.insert(report.rows.end(), rows.begin(), rows.end());
+      }
+      journal_->packageDone(report);
+    }
   }
   for (db::Transaction& t : snapshot.central) t.commit();
   logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
   return allPacked;
+}
+
+// A file set to travel that the run will leave out without an error: said in the logs
+// and on the trace, with what to do about it.
+void ProcessOut::warnOfNothingSent(const JobContext& context) {
+  std::string warning;
+  if (skippedForWantOfUpdateRow(context))
+    warning = "Station " + context.station + ": " + context.job.desc + " (" + context.job.file + ") in mode " +
+              context.job.mode + " sends nothing: MAS_DATE_UPDATE has no row for " + context.job.file +
+              " (insert one with M_FILE " + db::quote(context.job.file) +
+              " and M_UPDATE the time of the last change, in the stock database)";
+  else if (context.job.file == stations::kSalesFile && settings::upper(context.job.mode) != "N" &&
+           stations::salesFlagsAllOff(settings_))
+    warning = stations::salesFlagsWarning(context.station, context.job.mode);
+  if (warning.empty()) return;
+  stations::logWarning(context.station, warning);
+  view_.traceLine("Warning: " + warning);
 }
 
 std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,
@@ -327,6 +359,7 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
                    rows.text("P_STATUS")};
     context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
     context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
+    warnOfNothingSent(context);
     jobs.push_back(exportJob(context));
   }
   return jobs;

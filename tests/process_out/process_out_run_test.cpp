@@ -363,7 +363,10 @@ namespace {
 TEST_F(ProcessOutRunTest, CommandLineBuildsThePackage) {
   const auto r = test::runPolling(home.path(), "process-out --from 01/03/2024 --to 05/03/2024");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("Status Of Progress : Completed"), std::string::npos) << r.output;
+  // Not on a terminal: one line for the package with its rows, and the summary.
+  EXPECT_NE(r.output.find("  Station 0001: M-2024-03-05-0001.#ZV built ("), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Process Out: 1 package built, 0 failed\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Status Of Progress"), std::string::npos) << r.output;
   const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
   EXPECT_EQ(test::run("unzip -Z1 '" + combined + "'").output,
             "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\nManifest.txt\n");
