@@ -160,13 +160,16 @@ void prepare(const std::string& dir, const Options& o) {
     engine.executeImmediate(bench::renamedTable(db::DatabaseKind::Stock, t.table, "PKG_"));
 }
 
-// Notes when each station starts, and the resident memory then.
+double secondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+// Notes when each station starts, the resident memory and the CPU time then.
 class StationClock final : public app::RunView {
  public:
   void setText(app::RunLabel label, const std::string&) override {
     if (label != app::RunLabel::lblStation) return;
     starts.push_back(Clock::now());
     rssMb.push_back(residentMb());
+    cpu.push_back(cpuSeconds());
   }
   void setProgress(app::RunGauge, int) override {}
   void setColour(app::RunGauge, app::GaugeColour) override {}
@@ -178,12 +181,19 @@ class StationClock final : public app::RunView {
     std::ifstream("/proc/self/statm") >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
   }
+  // User and system time of the whole process, the engine's threads included: what a
+  // package costs apart from waiting for the disk.
+  static double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime);
+  }
   std::vector<Clock::time_point> starts;  // the last one is the run's "Done"
-  std::vector<double> rssMb;
+  std::vector<double> rssMb, cpu;
 };
 
-// One Process In run over the stations whose code starts with `kind`; writes the seconds
-// and the resident memory of each package, one package a line.
+// One Process In run over the stations whose code starts with `kind`; writes the seconds,
+// the resident memory and the CPU seconds of each package, one package a line.
 void night(const std::string& home, char kind, const std::string& out) {
   setProgramDir(home);
   {
@@ -201,7 +211,8 @@ void night(const std::string& home, char kind, const std::string& out) {
   }
   std::ofstream file(out);
   for (size_t i = 0; i + 1 < view.starts.size(); ++i)
-    file << std::chrono::duration<double>(view.starts[i + 1] - view.starts[i]).count() << " " << view.rssMb[i] << "\n";
+    file << std::chrono::duration<double>(view.starts[i + 1] - view.starts[i]).count() << " " << view.rssMb[i] << " "
+         << view.cpu[i + 1] - view.cpu[i] << "\n";
 }
 
 std::string bound(db::Transaction& tra, const SalesTable& t, const char* fn) {
@@ -310,7 +321,7 @@ std::string freshHome(const std::string& dir) {
 }
 
 struct NightRun {
-  std::vector<double> seconds, rssMb;
+  std::vector<double> seconds, rssMb, cpu;
   double peakMb = 0;
   double total() const { return std::accumulate(seconds.begin(), seconds.end(), 0.0); }
 };
@@ -358,8 +369,11 @@ int main(int argc, char** argv) {
       const auto rows = readRows(dir + "/night.txt");
       run.seconds = column(rows, 0);
       run.rssMb = column(rows, 1);
+      run.cpu = column(rows, 2);
       inChild([&] { night(freshHome(dir), 'E', dir + "/empty.txt"); });
-      empty.seconds = column(readRows(dir + "/empty.txt"), 0);
+      const auto emptyRows = readRows(dir + "/empty.txt");
+      empty.seconds = column(emptyRows, 0);
+      empty.cpu = column(emptyRows, 2);
       fs::copy_file(dir + "/Engine.gdb", dir + "/Engine.run.gdb", fs::copy_options::overwrite_existing);
       inChild([&] { engine(dir, dir + "/Engine.run.gdb", dir + "/engine.txt"); });
       const std::vector<double> eng = column(readRows(dir + "/engine.txt"), 0);
@@ -382,6 +396,9 @@ int main(int argc, char** argv) {
     std::printf("  %-44s %7.3f s\n", "last tenth, per package", last);
     std::printf("  %-44s %7.1f MB (first tenth %.1f MB, last tenth %.1f MB)\n", "peak resident memory", best.peakMb,
                 mean(best.rssMb, 0, tenth), mean(best.rssMb, n - tenth, n));
+    std::printf("  %-44s %7.3f s (first tenth %.3f s, last tenth %.3f s; a package without rows %.3f s)\n",
+                "CPU per package", mean(best.cpu, 0, n), mean(best.cpu, 0, tenth), mean(best.cpu, n - tenth, n),
+                mean(bestEmpty.cpu, 0, bestEmpty.cpu.size()));
     printGoal("package / engine", perPackage / bound, 1.5);
     printGoal("fixed part, s", fixed, 0.05);
     printGoal("last tenth / first tenth", last / first, 1.05);
