@@ -69,6 +69,8 @@ class ProcessIn {
  private:
   bool StartProcessIn();
   void stampStation();
+  // Empties the station's working folders after the run's error, logging a failure.
+  void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
   std::vector<std::string> additionalStores();

@@ -17,6 +17,7 @@
 #include "platform/program_dir.hpp"
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
+#include "stations/preference_file.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::process_out {
@@ -49,10 +50,17 @@ using std::chrono::sys_days;
 using std::chrono::year_month_day;
 
 constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
-// What the initiation clears from a station's Process folder, in this order.
-constexpr const char* kLeftovers[] = {"Setup.ini",    "Barcode.ini",  "Scale.ini",    "ZeroSys.gdb",
-                                      "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",  "ZeroSys1.gdb",
-                                      "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
+// What the initiation clears from a station's Process folder, after the preference files.
+constexpr const char* kLeftovers[] = {"ZeroSys.gdb",  "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",
+                                      "ZeroSys1.gdb", "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
+
+// The preference files are matched without regard to case: a job row may name
+// "SETUP.INI", and the packer takes every ".ini" file of the folder.
+void removePreferenceFiles(const std::string& dir) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
+    if (stations::preferenceFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
+}
 
 RunSnapshot beginRun(stations::TdmPolling& dm) {
   using db::Isolation;
@@ -214,6 +222,7 @@ ProcessOut::Result ProcessOut::run() {
     return Result::DateRangeError;
   }
   runStarted_ = true;
+  settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
   dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'O'");
   reopen(dm_.tblStation);
   CopyZeroFiles();
@@ -246,6 +255,7 @@ void ProcessOut::CopyZeroFiles() {
     view_.repaint();
     const std::string dir = processDir(root, station);
     std::error_code ec;
+    removePreferenceFiles(dir);
     for (const char* file : kLeftovers) fs::remove(dir + file, ec);
     // A template that cannot be copied leaves no working database; opening it fails
     // when the station's export starts.
