@@ -9,9 +9,9 @@
 // commit leaves an archive of the same name as it was. An archive dropped without
 // commit is discarded.
 // Reading: `open` opens an existing archive; `entries` lists what it holds, `extract`
-// writes out one entry and `extractAll` every entry; they decrypt entries made with ZIP's standard password encryption (what `zip -P` makes)
-// or WinZip AES when the password is set; WinZip AES entries take the AES password
-// instead when one is set.
+// writes out one entry and `extractAll` every entry; they decrypt entries made with
+// ZIP's standard password encryption (what `zip -P` makes) or WinZip AES when the
+// password is set; WinZip AES entries take the AES password instead when one is set.
 // Errors: std::runtime_error naming the archive (and the entry or file) and the reason;
 // WrongPassword when a WinZip AES entry does not open with the password it was given;
 // LocalFileError when this machine cannot open the archive or write an extracted file.
