@@ -317,8 +317,8 @@ TEST_F(PackageTrustTest, EachVariantOfAPackageHasItsOutcome) {
       case Outcome::Rejected: EXPECT_EQ(logWith(v.reason + "   (Rejected)").size(), 1u) << v.reason; break;
       case Outcome::KeptInFiles: {
         const Lines cause = logWith(v.reason);
-        ASSERT_EQ(cause.size(), 1u) << v.reason;
-        EXPECT_TRUE(cause.front().ends_with("   (Error) ")) << cause.front();
+        EXPECT_EQ(cause.size(), 1u) << v.reason;
+        for (const std::string& line : cause) EXPECT_TRUE(line.ends_with("   (Error) ")) << line;
         EXPECT_EQ(logWith("(Rejected)"), Lines{});
         break;
       }
