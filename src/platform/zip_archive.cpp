@@ -12,8 +12,8 @@
 namespace polling {
 namespace {
 
-std::runtime_error systemError(const std::string& what) {
-  return std::runtime_error(what + ": " + std::strerror(errno));
+LocalFileError systemError(const std::string& what) {
+  return LocalFileError(what + ": " + std::strerror(errno));
 }
 
 // The entry being read, closed at the end of its scope.
@@ -80,6 +80,9 @@ bool isAes(zip_uint16_t method) {
   return method == ZIP_EM_AES_128 || method == ZIP_EM_AES_192 || method == ZIP_EM_AES_256;
 }
 
+// The file could not be opened or read at all, as opposed to holding no sound archive.
+bool isLocalOpenError(int code) { return code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_MEMORY; }
+
 bool isPasswordError(int code) { return code == ZIP_ER_NOPASSWD || code == ZIP_ER_WRONGPASSWD; }
 
 }  // namespace
@@ -98,6 +101,8 @@ ZipArchive ZipArchive::create(const std::filesystem::path& path) {
 ZipArchive ZipArchive::open(const std::filesystem::path& path) {
   int code = 0;
   zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+  if (!archive && isLocalOpenError(code))
+    throw LocalFileError("Cannot open archive " + path.string() + ": " + openError(code) + ": " + std::strerror(errno));
   if (!archive) throw std::runtime_error("Cannot open archive " + path.string() + ": " + openError(code));
   return ZipArchive(archive, path.string());
 }
@@ -139,35 +144,44 @@ void ZipArchive::commit() {
   static_cast<void>(zip_.release());  // zip_close has freed it
 }
 
-void ZipArchive::extractAll(const std::filesystem::path& dir) {
+std::vector<ZipEntry> ZipArchive::entries() const {
   const zip_int64_t count = zip_get_num_entries(zip_.get(), 0);
+  std::vector<ZipEntry> out;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
-    const char* name = zip_get_name(zip_.get(), index, ZIP_FL_ENC_GUESS);
-    if (!name) fail("Cannot read the entries of " + path_);
-    const std::string bare = bareEntryName(name);
-    if (!bare.empty()) extractEntry(index, name, dir / bare);
+    zip_stat_t stat;
+    if (zip_stat_index(zip_.get(), index, ZIP_FL_ENC_GUESS, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
+      fail("Cannot read the entries of " + path_);
+    out.push_back({index, stat.name, (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0,
+                   (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && isAes(stat.encryption_method)});
+  }
+  return out;
+}
+
+void ZipArchive::extractAll(const std::filesystem::path& dir) {
+  for (const ZipEntry& entry : entries()) {
+    const std::string bare = bareEntryName(entry.name);
+    if (!bare.empty()) extract(entry, dir / bare);
   }
 }
 
-void ZipArchive::extractEntry(std::uint64_t index, const std::string& name,
-                              const std::filesystem::path& target) {
-  const std::string what = "Cannot extract " + name + " from " + path_;
-  zip_stat_t stat;
-  if (zip_stat_index(zip_.get(), index, 0, &stat) != 0) fail(what);
-  const bool aes = (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && isAes(stat.encryption_method);
+void ZipArchive::extract(const ZipEntry& entry, const std::filesystem::path& target) {
+  const std::string what = "Cannot extract " + entry.name + " from " + path_;
   // A null password is the default one.
-  const char* password = aes && !aesPassword_.empty() ? aesPassword_.c_str() : nullptr;
-  Entry entry(zip_fopen_index_encrypted(zip_.get(), index, 0, password));
-  if (!entry && aes && isPasswordError(zip_error_code_zip(zip_get_error(zip_.get()))))
+  const char* password = entry.aes && !aesPassword_.empty() ? aesPassword_.c_str() : nullptr;
+  Entry file(zip_fopen_index_encrypted(zip_.get(), entry.index, 0, password));
+  if (!file && entry.aes && isPasswordError(zip_error_code_zip(zip_get_error(zip_.get()))))
     throw WrongPassword(what + ": " + zip_strerror(zip_.get()));
-  if (!entry) fail(what);
+  if (!file) fail(what);
   PendingFile out(target);
   std::array<char, 1 << 16> buffer;
+  std::uint64_t written = 0;
   for (;;) {
-    const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
-    if (n < 0) throw std::runtime_error(what + ": " + zip_file_strerror(entry.get()));
+    const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (n < 0) throw std::runtime_error(what + ": " + zip_file_strerror(file.get()));
     if (n == 0) break;
+    written += static_cast<std::uint64_t>(n);
+    if (written > entry.size) throw std::runtime_error(what + ": it inflates to more than its declared size");
     out.write(buffer.data(), static_cast<size_t>(n));
   }
   out.commit();

@@ -8,17 +8,20 @@
 // libzip writes into a temporary file and renames it over the archive, so a failed
 // commit leaves an archive of the same name as it was. An archive dropped without
 // commit is discarded.
-// Reading: `open` opens an existing archive; `extractAll` writes out its entries, and
-// decrypts entries made with ZIP's standard password encryption (what `zip -P` makes)
-// or WinZip AES when the password is set; WinZip AES entries take the AES password
-// instead when one is set.
+// Reading: `open` opens an existing archive; `entries` lists what it holds, `extract`
+// writes out one entry and `extractAll` every entry; they decrypt entries made with
+// ZIP's standard password encryption (what `zip -P` makes) or WinZip AES when the
+// password is set; WinZip AES entries take the AES password instead when one is set.
 // Errors: std::runtime_error naming the archive (and the entry or file) and the reason;
-// WrongPassword when a WinZip AES entry does not open with the password it was given.
+// WrongPassword when a WinZip AES entry does not open with the password it was given;
+// LocalFileError when this machine cannot open the archive or write an extracted file.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct zip;
 
@@ -28,6 +31,21 @@ namespace polling {
 class WrongPassword : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// A file of this machine that could not be read or written (no space, a read-only file
+// system, no permission, an I/O error): a fault of the machine, not of the archive.
+class LocalFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One entry of an archive, as its central directory describes it.
+struct ZipEntry {
+  std::uint64_t index = 0;
+  std::string name;        // as stored, with any directory part
+  std::uint64_t size = 0;  // uncompressed, as declared
+  bool aes = false;        // encrypted with WinZip AES
 };
 
 class ZipArchive {
@@ -55,10 +73,14 @@ class ZipArchive {
                Method method = Method::Deflate);
   // Writes the archive and closes it; the object is then empty.
   void commit();
-  // Writes every entry into `dir` under its bare name (bareEntryName), replacing a file
-  // of that name: never a path outside `dir`, never through a symbolic link. Each file
-  // is written under a temporary name and renamed when complete. Directory entries and
-  // the names "." and ".." are passed over.
+  // Every entry, in the order of the central directory.
+  std::vector<ZipEntry> entries() const;
+  // Writes `entry` into the file `target`, replacing a file of that name, never through
+  // a symbolic link: under a temporary name beside it, renamed when complete. An entry
+  // that inflates to more than its declared size is refused as soon as it passes it.
+  void extract(const ZipEntry& entry, const std::filesystem::path& target);
+  // Writes every entry into `dir` under its bare name (bareEntryName): never a path
+  // outside `dir`. Directory entries and the names "." and ".." are passed over.
   void extractAll(const std::filesystem::path& dir);
 
  private:
@@ -66,8 +88,6 @@ class ZipArchive {
     void operator()(zip* archive) const noexcept;
   };
   ZipArchive(zip* archive, std::string path);
-  void extractEntry(std::uint64_t index, const std::string& name,
-                    const std::filesystem::path& target);
   [[noreturn]] void fail(const std::string& what) const;
 
   std::unique_ptr<zip, Discard> zip_;

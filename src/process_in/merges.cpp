@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "stations/catalogue.hpp"
+#include "stations/preference_file.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -73,16 +74,6 @@ bool worksHere(WorksAt where, const MergeContext& context) {
   return false;
 }
 
-// The preference files that a package may carry: those of the catalogue's STP rows,
-// under the catalogue's own spelling. A package names a file of the program directory,
-// so any other name (the store identity, the database aliases, the FTP engine) is
-// refused.
-const stations::CatalogueEntry* preferenceFile(const std::string& name) {
-  for (const stations::CatalogueEntry& entry : stations::kCatalogue)
-    if (std::string_view(entry.type) == "STP" && settings::upper(entry.table) == settings::upper(name)) return &entry;
-  return nullptr;
-}
-
 }  // namespace
 
 void STP(MergeJob& m) {
@@ -90,7 +81,9 @@ void STP(MergeJob& m) {
   m.show(RunLabel::lblCategory, "Preferences");
   m.showTable(job.table, job.desc);
   m.repaint();
-  const stations::CatalogueEntry* file = preferenceFile(job.table);
+  // A package names a file of the program directory: any other name than a preference
+  // file's (the store identity, the database aliases, the FTP engine) is refused.
+  const stations::CatalogueEntry* file = stations::preferenceFile(job.table);
   if (!file) {
     logs::WriteStationLog(logs::kStep, m.context().station, "Not a preference file: " + job.table + "   (Error)");
     return;

@@ -1,6 +1,12 @@
 #include "process_in/package_reader.hpp"
 
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "logs/log_writer.hpp"
@@ -10,6 +16,7 @@
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_out/package_manifest.hpp"
+#include "stations/preference_file.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -34,27 +41,142 @@ constexpr const char* kPartDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk
 // The combined archive and the four parts: the gauge moves in fifths.
 constexpr int kSteps = 5;
 
+// What unpacking leaves free on the polling root's file system at the least: the
+// databases and logs that the run writes next need room too.
+constexpr std::uint64_t kFreeSpaceMargin = std::uint64_t{64} << 20;
+// The entries left out that the log line names; the others are counted.
+constexpr size_t kNamedLeftOut = 10;
+
 // A fault of the package itself, as opposed to one of this machine.
 class PackageFault : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-// WinZip AES entries open with the chain's package key `key`, the others as they always
-// did: a station that has its key already still reads the plain packages of one that
-// has not.
-void extractArchive(const std::string& archive, const std::string& dir, const std::string& key) {
+// Whole MB, rounded up.
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes / (1 << 20) + (bytes % (1 << 20) != 0)) + " MB"; }
+
+// Declared sizes come from the package: their sum must not wrap around.
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+std::uint64_t freeSpace(const std::string& dir) {
+  struct statvfs info;
+  if (::statvfs(dir.c_str(), &info) != 0)
+    throw LocalFileError("Cannot read the free space of " + dir + ": " + std::strerror(errno));
+  return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// What the package may still unpack to.
+class UnpackBudget {
+ public:
+  explicit UnpackBudget(std::uint64_t limit) : limit_(limit) {}
+  // Counts what an archive declares, `declared` bytes in all, of which `bytes` are to go
+  // into `dir`: past the limit the package is refused, past the free space of `dir` less
+  // the margin it is left for a run with more room.
+  void take(std::uint64_t declared, std::uint64_t bytes, const std::string& dir, const std::string& archive) {
+    used_ = saturatingAdd(used_, declared);
+    if (used_ > limit_)
+      throw PackageFault("The package unpacks to more than MAX_PACKAGE_MB (" + megabytes(limit_) + ")");
+    const std::uint64_t free = freeSpace(dir);
+    if (bytes + kFreeSpaceMargin > free)
+      throw LocalFileError("Not enough free space in " + dir + " to unpack " + archive + ": " + megabytes(bytes) +
+                           " and " + megabytes(kFreeSpaceMargin) + " to spare needed, " + megabytes(free) + " free");
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t used_ = 0;
+};
+
+// An entry the format names, with the file name it is written under.
+struct Wanted {
+  ZipEntry entry;
+  std::string name;
+};
+
+// How an archive is read: which entries it may hold, and whether each must be encrypted
+// under the package key.
+struct ArchiveRules {
+  std::function<std::optional<std::string>(const std::string& bareName)> fileName;
+  bool requireAes = false;
+};
+
+ZipArchive openArchive(const std::string& archive, const std::string& key) {
   try {
     ZipArchive zip = ZipArchive::open(archive);
     zip.setPassword(kPackagePassword);
     zip.setAesPassword(key);
-    zip.extractAll(dir);
-  } catch (const WrongPassword&) {
-    throw PackageFault(key.empty() ? "The package is encrypted and no package key (PACKAGE_KEY) is set"
-                                   : "The package key (PACKAGE_KEY) does not open this package");
+    return zip;
+  } catch (const LocalFileError&) {
+    throw;
   } catch (const std::runtime_error& e) {
     throw PackageFault(e.what());
   }
+}
+
+std::vector<ZipEntry> listEntries(const ZipArchive& zip) {
+  try {
+    return zip.entries();
+  } catch (const std::runtime_error& e) {
+    throw PackageFault(e.what());
+  }
+}
+
+// The entries of `entries` that `rules` name; the others are named in one log line.
+std::vector<Wanted> selectEntries(const std::vector<ZipEntry>& entries, const ArchiveRules& rules,
+                                  const std::string& archive, const std::string& station) {
+  std::vector<Wanted> wanted;
+  std::set<std::string> names;
+  std::string leftOut;
+  size_t leftOutCount = 0;
+  for (const ZipEntry& entry : entries) {
+    if (rules.requireAes && !entry.aes)
+      throw PackageFault("Entry " + entry.name + " is not encrypted, and a package key (PACKAGE_KEY) is set");
+    const std::string bare = bareEntryName(entry.name);
+    const std::optional<std::string> name = bare.empty() ? std::nullopt : rules.fileName(bare);
+    if (!name) {
+      if (bare.empty()) continue;
+      if (leftOutCount++ < kNamedLeftOut) leftOut += (leftOut.empty() ? "" : ", ") + entry.name;
+      continue;
+    }
+    if (!names.insert(*name).second) throw PackageFault(archive + " holds " + *name + " twice");
+    wanted.push_back({entry, *name});
+  }
+  if (leftOutCount > 0) {
+    if (leftOutCount > kNamedLeftOut) leftOut += " and " + std::to_string(leftOutCount - kNamedLeftOut) + " more";
+    process_out::logPackingStep(station, archive + ": entries not of the package format, left unpacked: " + leftOut,
+                                "Skipped");
+  }
+  return wanted;
+}
+
+// Extracts the entries of `archive` that `rules` name into `dir`. WinZip AES entries
+// open with the chain's package key `key`, the others as they always did: a station that
+// has its key already still reads the plain packages of one that has not.
+std::vector<Wanted> unpackArchive(const std::string& archive, const std::string& dir, const std::string& key,
+                                  const ArchiveRules& rules, UnpackBudget& budget, const std::string& station) {
+  ZipArchive zip = openArchive(archive, key);
+  const std::vector<ZipEntry> entries = listEntries(zip);
+  const std::vector<Wanted> wanted = selectEntries(entries, rules, archive, station);
+  std::uint64_t declared = 0, extracted = 0;
+  for (const ZipEntry& e : entries) declared = saturatingAdd(declared, e.size);
+  for (const Wanted& w : wanted) extracted = saturatingAdd(extracted, w.entry.size);
+  budget.take(declared, extracted, dir, archive);
+  for (const Wanted& w : wanted) {
+    try {
+      zip.extract(w.entry, dir + w.name);
+    } catch (const WrongPassword&) {
+      throw PackageFault(key.empty() ? "The package is encrypted and no package key (PACKAGE_KEY) is set"
+                                     : "The package key (PACKAGE_KEY) does not open this package");
+    } catch (const LocalFileError&) {
+      throw;
+    } catch (const std::runtime_error& e) {
+      throw PackageFault(e.what());
+    }
+  }
+  return wanted;
 }
 
 void emptyDirectory(const std::string& dir) {
@@ -64,6 +186,29 @@ void emptyDirectory(const std::string& dir) {
 void showProgress(app::RunView& view, int step) {
   view.setProgress(RunGauge::Gauge2, app::percentOf(step, kSteps));
   view.repaint();
+}
+
+// The combined archive holds the parts and the manifest.
+ArchiveRules combinedRules(const PackageNames& names, bool requireAes) {
+  return {[&names](const std::string& bare) -> std::optional<std::string> {
+            if (bare == process_out::kManifestName) return bare;
+            for (const std::string& part : names.parts)
+              if (bare == part) return bare;
+            return std::nullopt;
+          },
+          requireAes};
+}
+
+// A part archive holds its database; the first one the preference files too, written
+// under the catalogue's spelling.
+ArchiveRules partRules(size_t part) {
+  return {[part](const std::string& bare) -> std::optional<std::string> {
+            if (bare == kPartDatabases[part]) return bare;
+            const stations::CatalogueEntry* preference = part == 0 ? stations::preferenceFile(bare) : nullptr;
+            if (preference) return std::string(preference->table);
+            return std::nullopt;
+          },
+          false};
 }
 
 // The manifest must describe this package: from the station, to this store, of this
@@ -83,23 +228,50 @@ void checkManifest(const PackageManifest& m, const PackageStation& station, cons
   }
 }
 
+// Reads and checks the manifest that the combined archive gave, when it gave one.
+void readManifest(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day fileDate,
+                  const std::string& received, Restore& restore) {
+  if (!fs::exists(received + process_out::kManifestName)) return;
+  PackageManifest manifest;
+  try {
+    manifest = process_out::readManifest(received + process_out::kManifestName);
+  } catch (const std::runtime_error& e) {
+    throw PackageFault(e.what());
+  }
+  checkManifest(manifest, station, packageDate(localMidnight(fileDate)), names, received);
+  restore.identity.packageId = manifest.packageId;
+}
+
+void describeParts(const PackageNames& names, const std::string& received, PackageIdentity& identity) {
+  for (const std::string& part : names.parts)
+    if (fs::is_regular_file(received + part)) identity.partDigests.push_back(sha256OfFile(received + part));
+}
+
 RestoreResult unpackParts(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day fileDate,
-                          const std::string& combined, app::RunView& view, Restore& restore) {
+                          const std::string& combined, app::RunView& view, const IntakeLookup& recorded,
+                          const IntakeRules& rules, Restore& restore) {
   const std::string in = process_out::inDir(station);
   const std::string received = in + "Received/";
   const std::string process = in + "Process/";
+  const bool keyed = !station.packageKey.empty() && !rules.acceptPlain;
+  UnpackBudget budget(rules.maxUnpackedBytes);
   showProgress(view, 1);
-  extractArchive(combined, received, station.packageKey);
+  const std::vector<Wanted> contents =
+      unpackArchive(combined, received, station.packageKey, combinedRules(names, keyed), budget, station.station);
+  if (keyed && std::none_of(contents.begin(), contents.end(),
+                            [](const Wanted& w) { return w.name == process_out::kManifestName; }))
+    throw PackageFault("The package has no manifest, and a package key (PACKAGE_KEY) is set");
   process_out::logPackingStep(station.station, combined, "Done");
-  if (fs::exists(received + process_out::kManifestName)) {
-    PackageManifest manifest;
-    try {
-      manifest = process_out::readManifest(received + process_out::kManifestName);
-    } catch (const std::runtime_error& e) {
-      throw PackageFault(e.what());
-    }
-    checkManifest(manifest, station, packageDate(localMidnight(fileDate)), names, received);
-    restore.packageId = manifest.packageId;
+  readManifest(station, names, fileDate, received, restore);
+  describeParts(names, received, restore.identity);
+  switch (recorded(restore.identity)) {
+    case Recorded::Whole:
+      process_out::logPackingStep(station.station, combined, "Already Taken In");
+      acceptPackage(station, names.combined);
+      return RestoreResult::TakenIn;
+    case Recorded::SomeParts:
+      throw PackageFault("Some parts of the package were taken in before, with another package");
+    case Recorded::None: break;
   }
   killPoint("unpacking");
   for (size_t k = 0; k < names.parts.size(); ++k) {
@@ -115,7 +287,7 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
       throw PackageFault(description + " Not Found");
     }
     showProgress(view, static_cast<int>(k) + 2);
-    extractArchive(part, process, station.packageKey);
+    unpackArchive(part, process, station.packageKey, partRules(k), budget, station.station);
     if (!fs::is_regular_file(process + kPartDatabases[k]))
       throw PackageFault(names.parts[k] + " holds no " + kPartDatabases[k]);
     process_out::logPackingStep(station.station, part, "Done");
@@ -125,8 +297,8 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
 }
 
 RestoreResult unpackStation(const PackageStation& station, const PackageNames& names,
-                            std::chrono::year_month_day fileDate, app::RunView& view,
-                            const std::function<bool(const std::string&)>& takenIn, Restore& restore) {
+                            std::chrono::year_month_day fileDate, app::RunView& view, const IntakeLookup& recorded,
+                            const IntakeRules& rules, Restore& restore) {
   const std::string in = process_out::inDir(station);
   for (const char* dir : {"Received/", "Process/", "Updated/", "Files/"})
     process_out::createDirectoryLevel(in + dir);
@@ -138,26 +310,38 @@ RestoreResult unpackStation(const PackageStation& station, const PackageNames& n
     process_out::logPackingStep(station.station, combined, "Not Found");
     return RestoreResult::Missing;
   }
-  restore.sha256 = sha256OfFile(combined);
-  if (takenIn(restore.sha256)) {
+  restore.identity.sha256 = sha256OfFile(combined);
+  if (recorded(restore.identity) == Recorded::Whole) {
     process_out::logPackingStep(station.station, combined, "Already Taken In");
     acceptPackage(station, names.combined);
     return RestoreResult::TakenIn;
   }
-  emptyDirectory(in + "Received/");
-  emptyDirectory(in + "Process/");
+  clearWorkingFolders(station);
   try {
-    return unpackParts(station, names, fileDate, combined, view, restore);
+    return unpackParts(station, names, fileDate, combined, view, recorded, rules, restore);
   } catch (const PackageFault& fault) {
     rejectPackage(station, names.combined, fault.what());
     return RestoreResult::Rejected;
   }
 }
 
+// Empties Received/ always and Process/ unless its databases are to be merged; a package
+// whose working folders cannot be emptied is not merged.
+void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
+  const std::string in = process_out::inDir(station);
+  try {
+    if (fs::is_directory(in + "Received/")) emptyDirectory(in + "Received/");
+    if (restore.result != RestoreResult::Restored && fs::is_directory(in + "Process/")) emptyDirectory(in + "Process/");
+  } catch (const std::exception& e) {
+    process_out::logPackingStep(station.station, e.what(), "Error");
+    if (restore.result == RestoreResult::Restored) restore.result = RestoreResult::Failed;
+  }
+}
+
 }  // namespace
 
 Restore ExecRestore(const PackageStation& station, char storeRole, std::chrono::year_month_day fileDate,
-                    app::RunView& view, const std::function<bool(const std::string&)>& takenIn) {
+                    app::RunView& view, const IntakeLookup& recorded, const IntakeRules& rules) {
   process_out::showPackingStart(view, "De-Compress In Progress ...");
   const PackageNames names = process_out::receivedPackageNames(storeRole, station, fileDate);
   view.setText(RunLabel::lblFiles, names.combined);
@@ -167,14 +351,21 @@ Restore ExecRestore(const PackageStation& station, char storeRole, std::chrono::
   Restore restore;
   restore.archive = names.combined;
   try {
-    restore.result = unpackStation(station, names, fileDate, view, takenIn, restore);
+    restore.result = unpackStation(station, names, fileDate, view, recorded, rules, restore);
   } catch (const std::exception& e) {
     process_out::logPackingStep(station.station, e.what(), "Error");
     restore.result = RestoreResult::Failed;
   }
+  clearAfterUnpacking(station, restore);
   const bool sound = restore.result != RestoreResult::Rejected && restore.result != RestoreResult::Failed;
   process_out::logPackingEnd(station.station, kActivity, sound ? "End" : "Error");
   return restore;
+}
+
+void clearWorkingFolders(const PackageStation& station) {
+  const std::string in = process_out::inDir(station);
+  emptyDirectory(in + "Received/");
+  emptyDirectory(in + "Process/");
 }
 
 void acceptPackage(const PackageStation& station, const std::string& archive) {

@@ -1,7 +1,9 @@
 #pragma once
 // The package reader of Process In, run once per station before any merging.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/run_view.hpp"
 #include "process_out/package_format.hpp"
@@ -12,33 +14,72 @@ namespace polling::process_in {
 enum class RestoreResult {
   Restored,  // every archive found, checked and unpacked
   Missing,   // no package arrived: logged "(Not Found)"; an ordinary outcome
-  TakenIn,   // this very package was taken in before: logged, moved to Updated/
-  Rejected,  // the package is damaged, incomplete or not for us: moved to Rejected/
-  Failed,    // the working folders could not be prepared: logged "(Error)"; the
-             // package stays in Files/ for the next run
+  TakenIn,   // this package was taken in before: logged, moved to Updated/
+  Rejected,  // the package is damaged, incomplete, too large, not for us or not
+             // protected by the key: moved to Rejected/
+  Failed,    // this machine could not unpack it (no space, read-only, no permission,
+             // an I/O error): logged "(Error)"; the package stays in Files/ for the
+             // next run
+};
+
+// What a package is, whatever archive carries it.
+struct PackageIdentity {
+  std::string sha256;                    // of the combined archive
+  std::string packageId;                 // from its manifest; empty without one
+  std::vector<std::string> partDigests;  // SHA-256 of each part archive; empty until unpacked
+};
+
+// How much of a package the record of packages taken in knows already.
+enum class Recorded {
+  None,
+  Whole,      // its archive, its package id or every one of its parts
+  SomeParts,  // some of its parts but not all: a package put together from others
+};
+// Looks a package up in the record of those taken in from its station. It is asked
+// twice: with the archive's digest alone, then with the package id and the parts.
+using IntakeLookup = std::function<Recorded(const PackageIdentity&)>;
+
+// What the receiving store accepts.
+struct IntakeRules {
+  // A package key is set, but packages without a manifest or with plain entries are
+  // still taken in (ACCEPT_PLAIN_PACKAGES).
+  bool acceptPlain = false;
+  // The most the package may unpack to (MAX_PACKAGE_MB).
+  std::uint64_t maxUnpackedBytes = std::uint64_t{16384} << 20;
 };
 
 struct Restore {
   RestoreResult result = RestoreResult::Missing;
-  std::string archive;    // the combined archive's file name
-  std::string sha256;     // its digest, once found
-  std::string packageId;  // from its manifest; empty without one
+  std::string archive;  // the combined archive's file name
+  PackageIdentity identity;
 };
 
 // Unpacks the package of `station` dated `fileDate` (the File Date of the run) below
 // <root>/In/<station>/, with the names that a sender of store role `storeRole` uses:
 //  1. creates Received/, Process/, Updated/ and Files/ where missing (one level each);
-//  2. finds the combined archive in Files/; when `takenIn` knows its digest, moves it to
-//     Updated/ and stops;
+//  2. finds the combined archive in Files/; when `recorded` knows its digest, moves it
+//     to Updated/ and stops;
 //  3. empties Received/ and Process/, so nothing of an earlier package is merged again;
-//  4. extracts the combined archive into Received/ and checks its manifest, when it has
-//     one: sender, receiver, file date, and each part's size and digest;
-//  5. extracts each part archive into Process/, checks that it gave its package
-//     database, and deletes it.
+//  4. with a package key (unless `rules` accept plain packages), refuses a combined
+//     archive without a manifest or with an entry that is not encrypted under the key;
+//  5. extracts the combined archive's parts and manifest into Received/ and checks the
+//     manifest, when it has one: sender, receiver, file date, and each part's size and
+//     digest; asks `recorded` again with the package id and the parts' digests: a
+//     package known whole is moved to Updated/, one that repeats only some parts of
+//     packages taken in is rejected;
+//  6. extracts each part archive's database (and, from the first part, the preference
+//     files) into Process/, checks that it gave its package database, and deletes it.
+// Only the entries the format names are extracted; the others are named in one log line
+// and left in the archive. Before each archive is extracted, the sizes its entries
+// declare are added up: past `rules.maxUnpackedBytes` the package is rejected, past the
+// free space of the folder less a margin it is left for a later run ("(Error)"); an
+// entry that inflates to more than it declares is rejected.
 // The combined archive stays in Files/: the run moves it to Updated/ (acceptPackage)
 // once the package is merged. A package that cannot be unpacked, fails a check or lacks
 // a part is moved to Rejected/ (rejectPackage), so that a later download can bring a
-// sound copy.
+// sound copy; one that this machine cannot unpack stays in Files/ (Failed).
+// Received/ is empty when the reader returns, and Process/ too unless the package was
+// restored: the run empties it after merging (clearWorkingFolders).
 // Entries are written under their bare names inside the target directory, replacing
 // files of the same name; entries with ZIP's standard encryption are read with the
 // package password, WinZip AES entries with the station's package key. A package that
@@ -51,7 +92,12 @@ struct Restore {
 // emptied. Throws only what the log writers throw.
 [[nodiscard]] Restore ExecRestore(const process_out::PackageStation& station, char storeRole,
                                   std::chrono::year_month_day fileDate, app::RunView& view,
-                                  const std::function<bool(const std::string& sha256)>& takenIn);
+                                  const IntakeLookup& recorded, const IntakeRules& rules = {});
+
+// Empties the station's Received/ and Process/ folders, after a package was merged or
+// when a run ends early. Throws std::runtime_error (LocalFileError) when they cannot be
+// emptied.
+void clearWorkingFolders(const process_out::PackageStation& station);
 
 // Moves the combined archive `archive` of Files/ to Updated/, replacing a file of that
 // name: the package is taken in. Throws std::runtime_error.

@@ -1,8 +1,12 @@
 #include "process_in/process_in_run.hpp"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 
 #include "db/sql.hpp"
 #include "db/statement.hpp"
@@ -12,6 +16,7 @@
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/kill_point.hpp"
+#include "platform/program_dir.hpp"
 #include "process_in/merges.hpp"
 #include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
@@ -20,6 +25,7 @@
 namespace polling::process_in {
 namespace {
 
+namespace fs = std::filesystem;
 using app::GaugeColour;
 using app::RunGauge;
 using app::RunLabel;
@@ -104,6 +110,69 @@ void reopen(db::Table& table) {
   table.open();
 }
 
+// "1" while a chain moves to a package key: plain packages and packages without a
+// manifest are still taken in although a key is set. "0": with a key, only packages
+// encrypted under it, with their manifest.
+constexpr settings::Key kAcceptPlainPackages{"GENERAL", "ACCEPT_PLAIN_PACKAGES", "0"};
+// The most that one received package may unpack to, in MB; the free space of the
+// polling root less a margin bounds it too.
+constexpr settings::Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};
+
+// What the record of packages taken in from `station` knows of a package: its archive,
+// its id or all of its parts make it known whole.
+Recorded lookUpIntake(db::Attachment& stock, const std::string& station, const PackageIdentity& package) {
+  if (stations::takenIn(stock, package.sha256)) return Recorded::Whole;
+  if (!package.packageId.empty() && stations::packageIdTakenIn(stock, station, package.packageId))
+    return Recorded::Whole;
+  if (package.partDigests.empty()) return Recorded::None;
+  const size_t known = stations::partsTakenIn(stock, station, package.partDigests);
+  if (known == package.partDigests.size()) return Recorded::Whole;
+  return known > 0 ? Recorded::SomeParts : Recorded::None;
+}
+
+// The system's error texts that the engine passes on when this machine, not the
+// package, failed it.
+constexpr std::string_view kLocalFaults[] = {"No space left on device", "Read-only file system", "Permission denied",
+                                             "Input/output error",      "Too many open files",   "Cannot allocate memory"};
+
+bool isLocalFault(std::string_view message) {
+  return std::any_of(std::begin(kLocalFaults), std::end(kLocalFaults),
+                     [&](std::string_view fault) { return message.find(fault) != std::string_view::npos; });
+}
+
+IntakeRules intakeRules(const settings::Settings& settings) {
+  const std::string text = settings.read(kMaxPackageMb);
+  const std::optional<long long> mb = settings::parseInteger(settings::trim(text));
+  constexpr long long kMaxMb = 1LL << 40;
+  if (!mb || *mb <= 0 || *mb > kMaxMb)
+    throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
+  return {settings.numberFlag(kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20};
+}
+
+// Packages that wait in In/<code>/Files/ for a code that is no station are never taken
+// in: each is named in the polling log at every run, so that someone adds the station or
+// removes the package.
+void logPackagesOfNoStation(db::Attachment& stationDb, const std::string& root) {
+  const fs::path in = fs::path(root) / "In";
+  std::error_code ec;
+  if (!fs::is_directory(in, ec)) return;
+  std::set<std::string> stations;
+  {
+    db::Transaction tra(stationDb);
+    db::Statement codes(tra, "SELECT P_STORE FROM POL_STATION");
+    db::Cursor c = codes.open();
+    while (c.fetch()) stations.insert(settings::trim(c.value(0).value_or("")));
+  }
+  for (const fs::directory_entry& folder : fs::directory_iterator(in, ec)) {
+    const std::string code = folder.path().filename().string();
+    if (!folder.is_directory(ec) || stations.contains(code) || !fs::is_directory(folder.path() / "Files", ec)) continue;
+    for (const fs::directory_entry& package : fs::directory_iterator(folder.path() / "Files", ec))
+      if (package.is_regular_file(ec))
+        logs::WritePollingLog(logs::kStep, "",
+                              package.path().string() + ": waiting for " + code + ", which is no station   (Warning)");
+  }
+}
+
 }  // namespace
 
 ProcessIn::ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
@@ -129,6 +198,7 @@ std::string ProcessIn::caption() const {
 
 ProcessIn::Result ProcessIn::run() {
   okPressed_ = true;
+  settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
   dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'I'");
   reopen(dm_.tblStation);
   const bool sound = StartProcessIn();
@@ -167,7 +237,9 @@ bool ProcessIn::StartProcessIn() {
   auto& stations = dm_.tblStation;
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
+  const IntakeRules rules = intakeRules(settings_);
   logs::WritePollingLog(logs::kTop, "", "Process In   (Start)");
+  logPackagesOfNoStation(dm_.dbStk, root);
   bool allSound = true;
   int number = 1;
   std::string station;
@@ -184,9 +256,9 @@ bool ProcessIn::StartProcessIn() {
       dm_.disconnectPackage();
       const process_out::PackageStation package{root, station, identity_.defaultStore,
                                                 settings_.read(settings::kPackageKey)};
-      const Restore restored = ExecRestore(package, storeRole, fileDate_, view_, [&](const std::string& sha256) {
-        return stations::takenIn(dm_.dbFromStk, sha256);
-      });
+      const Restore restored = ExecRestore(
+          package, storeRole, fileDate_, view_,
+          [&](const PackageIdentity& p) { return lookUpIntake(dm_.dbFromStk, station, p); }, rules);
       view_.setProgress(RunGauge::Gauge2, 0);
       view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
       view_.repaint();
@@ -194,6 +266,10 @@ bool ProcessIn::StartProcessIn() {
       logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
       const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
+      if (restored.result == RestoreResult::Restored) {
+        dm_.disconnectPackage();
+        clearWorkingFolders(package);
+      }
       if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
         allSound = false;
       report(station, restored, merged);
@@ -206,10 +282,21 @@ bool ProcessIn::StartProcessIn() {
     // The run ends here; its reason goes to the logs as well as to whoever shows it.
     dm_.dropPackage();
     logs::logRunError(station, e.what());
+    emptyWorkingFoldersAfterError(root, station);
     throw;
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
   return allSound;
+}
+
+void ProcessIn::emptyWorkingFoldersAfterError(const std::string& root, const std::string& station) {
+  if (station.empty()) return;
+  try {
+    clearWorkingFolders({root, station, identity_.defaultStore});
+  } catch (const std::exception& e) {
+    // The run's own error is the one reported; this one is logged beside it.
+    logs::logRunError(station, e.what());
+  }
 }
 
 void ProcessIn::report(const std::string& station, const Restore& restored, bool merged) {
@@ -246,6 +333,8 @@ void ProcessIn::connectPackageDatabase(const std::string& processDir, Db db) {
   try {
     dm_.connectPackageDatabase(processDir, static_cast<size_t>(db));
   } catch (const db::DbError& e) {
+    // This machine's fault ends the run with the package left in Files/ for the next.
+    if (isLocalFault(e.what())) throw;
     // A part that unpacked into something that is no database of ours.
     throw UnusablePackage(e.what());
   }
@@ -286,9 +375,10 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
     // The counts are for the journal only: a fault of the package met the merge already.
     mergedRows_.clear();
   }
-  stations::recordIntake(merge.central(Db::Stk),
-               {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
-  merge.commit(stations::unitDescription(restored.sha256));
+  const PackageIdentity& identity = restored.identity;
+  stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
+                                                  identity.packageId, identity.partDigests});
+  merge.commit(stations::unitDescription(identity.sha256));
 }
 
 std::vector<std::string> ProcessIn::additionalStores() {

@@ -78,6 +78,8 @@ class ProcessIn {
  private:
   bool StartProcessIn();
   void stampStation();
+  // Empties the station's working folders after the run's error, logging a failure.
+  void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
   // Merges the package's job rows as one unit; throws UnusablePackage when a package

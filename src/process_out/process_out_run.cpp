@@ -16,6 +16,7 @@
 #include "platform/program_dir.hpp"
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
+#include "stations/preference_file.hpp"
 #include "settings/polling_tree.hpp"
 #include "stations/sales_warning.hpp"
 
@@ -53,10 +54,17 @@ using std::chrono::year_month_day;
 constexpr std::chrono::milliseconds kStepPause(250);
 
 constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
-// What the initiation clears from a station's Process folder, in this order.
-constexpr const char* kLeftovers[] = {"Setup.ini",    "Barcode.ini",  "Scale.ini",    "ZeroSys.gdb",
-                                      "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",  "ZeroSys1.gdb",
-                                      "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
+// What the initiation clears from a station's Process folder, after the preference files.
+constexpr const char* kLeftovers[] = {"ZeroSys.gdb",  "ZeroApp.gdb",  "ZeroStk.gdb",  "ZeroHis.gdb",
+                                      "ZeroSys1.gdb", "ZeroApp1.gdb", "ZeroStk1.gdb", "ZeroHis1.gdb"};
+
+// The preference files are matched without regard to case: a job row may name
+// "SETUP.INI", and the packer takes every ".ini" file of the folder.
+void removePreferenceFiles(const std::string& dir) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
+    if (stations::preferenceFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
+}
 
 RunSnapshot beginRun(stations::TdmPolling& dm) {
   using db::Isolation;
@@ -218,6 +226,7 @@ ProcessOut::Result ProcessOut::run() {
     return Result::DateRangeError;
   }
   runStarted_ = true;
+  settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
   dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'O'");
   reopen(dm_.tblStation);
   CopyZeroFiles();
@@ -250,6 +259,7 @@ void ProcessOut::CopyZeroFiles() {
     view_.repaint();
     const std::string dir = processDir(root, station);
     std::error_code ec;
+    removePreferenceFiles(dir);
     for (const char* file : kLeftovers) fs::remove(dir + file, ec);
     // A template that cannot be copied leaves no working database; opening it fails
     // when the station's export starts.

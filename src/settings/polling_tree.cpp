@@ -16,7 +16,30 @@ const StationDirectory kStationDirectories[] = {
     {"/In/", "/Received/"}, {"/In/", "/Process/"}, {"/In/", "/Updated/"}, {"/In/", "/Files/"},
 };
 
+const Key kRootInstallation{"INSTALLATION", "PROGRAM_DIR", ""};
+
+// The same directory, however it was spelt; a path that does not exist is itself.
+bool sameDirectory(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(a, b, ec);
+  return ec ? std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal() : same;
+}
+
 }  // namespace
+
+void claimPollingRoot(const std::string& root, const std::string& programDir) {
+  // A root not made yet belongs to no one; the run that makes it claims it next time.
+  if (!std::filesystem::is_directory(root)) return;
+  Settings marker(std::filesystem::path(root) / "Installation.ini");
+  const std::string other = marker.read(kRootInstallation);
+  if (!other.empty() && !sameDirectory(other, programDir)) {
+    const std::filesystem::path otherSettings = Settings::fileIn(other);
+    if (std::filesystem::exists(otherSettings) && sameDirectory(pollingRoot(Settings(otherSettings)), root))
+      throw std::runtime_error("The polling root " + root + " is used by the installation in " + other +
+                               " as well: give each installation a polling root of its own (POLLING_PATH)");
+  }
+  if (other != programDir) marker.write(kRootInstallation, programDir);
+}
 
 std::string pollingRoot(const Settings& settings) { return settings.read(kPollingPath); }
 

@@ -22,4 +22,12 @@ std::vector<std::string> stationDirectories(const std::string& root, const std::
 // at the first one that cannot be made; those made before it stay.
 std::vector<std::string> createStationDirectories(const Settings& settings, const std::string& store);
 
+// Makes the polling root `root` this installation's (`programDir`) before a run works in
+// it: the root's file "Installation.ini" names the program directory that uses it. Two
+// installations working in one root would take each other's packages; when the one named
+// there is another whose POLLING_PATH is this root too, throws std::runtime_error naming
+// it. A root named by no other installation (one copied or moved away) becomes this one's;
+// a root that does not exist is left alone.
+void claimPollingRoot(const std::string& root, const std::string& programDir);
+
 }  // namespace polling::settings

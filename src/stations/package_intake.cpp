@@ -35,26 +35,64 @@ std::vector<Unfinished> unfinishedUnits(db::Attachment& central) {
   return units;
 }
 
+// The record's tables and indexes, each made when its name is not there yet: a central
+// database of an earlier version receives what it lacks.
+struct IntakeObject {
+  const char* table;  // RDB$RELATIONS name, or null for an index
+  const char* index;  // RDB$INDICES name, or null for a table
+  const char* ddl;
+};
+constexpr IntakeObject kIntakeObjects[] = {
+    {"POL_PACKAGE_IN", nullptr,
+     "CREATE TABLE POL_PACKAGE_IN ("
+     "P_SHA256 CHAR(64) NOT NULL, P_STORE CHAR(4) NOT NULL, P_PACKAGE VARCHAR(80) NOT NULL, "
+     "P_FILE_DATE DATE, P_PACKAGE_ID VARCHAR(32), P_TAKEN_IN TIMESTAMP NOT NULL, "
+     "CONSTRAINT PK_POL_PACKAGE_IN PRIMARY KEY (P_SHA256))"},
+    {nullptr, "IX_POL_PACKAGE_IN_ID", "CREATE INDEX IX_POL_PACKAGE_IN_ID ON POL_PACKAGE_IN (P_STORE, P_PACKAGE_ID)"},
+    {"POL_PACKAGE_IN_PART", nullptr,
+     "CREATE TABLE POL_PACKAGE_IN_PART ("
+     "P_STORE CHAR(4) NOT NULL, P_PART_SHA256 CHAR(64) NOT NULL, P_SHA256 CHAR(64) NOT NULL)"},
+    {nullptr, "IX_POL_PACKAGE_IN_PART", "CREATE INDEX IX_POL_PACKAGE_IN_PART ON POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256)"},
+};
+
+bool objectExists(db::Attachment& stock, const IntakeObject& object) {
+  db::Transaction tra(stock);
+  const bool exists = object.table
+                          ? tra.scalar("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {object.table}).has_value()
+                          : tra.scalar("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", {object.index}).has_value();
+  tra.commit();
+  return exists;
+}
+
 }  // namespace
 
 void ensureIntakeTable(db::Attachment& stock) {
-  {
-    db::Transaction tra(stock);
-    const bool exists =
-        tra.scalar("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'POL_PACKAGE_IN'").has_value();
-    tra.commit();
-    if (exists) return;
-  }
-  stock.executeImmediate(
-      "CREATE TABLE POL_PACKAGE_IN ("
-      "P_SHA256 CHAR(64) NOT NULL, P_STORE CHAR(4) NOT NULL, P_PACKAGE VARCHAR(80) NOT NULL, "
-      "P_FILE_DATE DATE, P_PACKAGE_ID VARCHAR(32), P_TAKEN_IN TIMESTAMP NOT NULL, "
-      "CONSTRAINT PK_POL_PACKAGE_IN PRIMARY KEY (P_SHA256))");
+  for (const IntakeObject& object : kIntakeObjects)
+    if (!objectExists(stock, object)) stock.executeImmediate(object.ddl);
 }
 
 bool takenIn(db::Attachment& stock, const std::string& sha256) {
   db::Transaction tra = db::Transaction::readOnly(stock);
   const bool found = tra.scalar("SELECT 1 FROM POL_PACKAGE_IN WHERE P_SHA256 = ?", {sha256}).has_value();
+  tra.commit();
+  return found;
+}
+
+bool packageIdTakenIn(db::Attachment& stock, const std::string& station, const std::string& packageId) {
+  db::Transaction tra(stock);
+  const bool found =
+      tra.scalar("SELECT 1 FROM POL_PACKAGE_IN WHERE P_STORE = ? AND P_PACKAGE_ID = ?", {station, packageId}).has_value();
+  tra.commit();
+  return found;
+}
+
+size_t partsTakenIn(db::Attachment& stock, const std::string& station, const std::vector<std::string>& partDigests) {
+  db::Transaction tra(stock);
+  size_t found = 0;
+  for (const std::string& digest : partDigests)
+    if (tra.scalar("SELECT FIRST 1 1 FROM POL_PACKAGE_IN_PART WHERE P_STORE = ? AND P_PART_SHA256 = ?", {station, digest})
+            .has_value())
+      ++found;
   tra.commit();
   return found;
 }
@@ -65,6 +103,9 @@ void recordIntake(db::Transaction& stock, const ReceivedPackage& p) {
       "VALUES (?, ?, ?, ?, ?, ?)",
       {p.sha256, p.station, p.name, packageDate(localMidnight(p.fileDate)),
        p.packageId.empty() ? std::nullopt : db::Value(p.packageId), dbTimestamp(clock().now())});
+  for (const std::string& digest : p.partDigests)
+    stock.execute("INSERT INTO POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256, P_SHA256) VALUES (?, ?, ?)",
+                  {p.station, digest, p.sha256});
 }
 
 std::string unitDescription(const std::string& sha256) { return kUnitPrefix + sha256; }

@@ -12,6 +12,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "db/attachment.hpp"
 #include "db/transaction.hpp"
@@ -25,14 +26,20 @@ struct ReceivedPackage {
   std::chrono::year_month_day fileDate;
   std::string sha256;     // of the combined archive, in hex
   std::string packageId;  // from its manifest; empty for a package without one
+  std::vector<std::string> partDigests;  // SHA-256 of each part archive, in hex
 };
 
-// Creates POL_PACKAGE_IN in the central stock database when it is not there yet.
+// Creates POL_PACKAGE_IN, and POL_PACKAGE_IN_PART (the digests of the parts of each
+// package taken in), in the central stock database where they are not there yet.
 // Throws DbError.
 void ensureIntakeTable(db::Attachment& stock);
 // True when a package with this digest has been taken in.
 bool takenIn(db::Attachment& stock, const std::string& sha256);
-// Adds the package's row, in the transaction of the unit that merges it.
+// True when a package with this id has been taken in from `station`.
+bool packageIdTakenIn(db::Attachment& stock, const std::string& station, const std::string& packageId);
+// How many of `partDigests` (all different) were taken in with packages of `station`.
+size_t partsTakenIn(db::Attachment& stock, const std::string& station, const std::vector<std::string>& partDigests);
+// Adds the package's rows, in the transaction of the unit that merges it.
 void recordIntake(db::Transaction& stock, const ReceivedPackage& package);
 // The description that the unit's transactions are prepared with.
 std::string unitDescription(const std::string& sha256);

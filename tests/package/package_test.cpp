@@ -44,7 +44,7 @@ void writeFile(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
-bool noneTakenIn(const std::string&) { return false; }
+process_in::Recorded noneTakenIn(const process_in::PackageIdentity&) { return process_in::Recorded::None; }
 
 std::string q(const fs::path& path) { return "'" + path.string() + "'"; }
 
@@ -258,9 +258,9 @@ TEST(Package, RoundTripBetweenStores) {
     EXPECT_EQ(readStockRow(inDir / "Process" / "ZeroStk.gdb"), "kept");
     // The manifest was checked: it names the package's id. The archive waits in Files/
     // until the merge has committed.
-    EXPECT_EQ(namesIn(inDir / "Received"), Lines{"Manifest.txt"});
-    EXPECT_EQ(restored.packageId.size(), 32u);
-    EXPECT_EQ(restored.sha256, sha256OfFile(inDir / "Files" / combinedName));
+    EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
+    EXPECT_EQ(restored.identity.packageId.size(), 32u);
+    EXPECT_EQ(restored.identity.sha256, sha256OfFile(inDir / "Files" / combinedName));
     EXPECT_EQ(namesIn(inDir / "Files"), Lines{combinedName});
     EXPECT_EQ(namesIn(inDir / "Updated"), Lines{});
 
@@ -287,22 +287,27 @@ TEST(Package, RoundTripBetweenStores) {
 // With a package key the combined archive's entries are written with WinZip AES-256
 // (zipinfo: method 99, "encrypted"), the part archives inside as before. A reader
 // with the same key takes the package in; one with another key or with none rejects it
-// with that reason and unpacks nothing; a reader with a key still takes in a plain one.
+// with that reason and unpacks nothing. A reader with a key rejects a plain package,
+// unless it accepts plain packages for the move to keys.
 TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
   struct Case {
     const char* kind;
     const char* writerKey;
     const char* readerKey;
+    bool acceptPlain;
     RestoreResult result;
     const char* reason;
   };
   const Case cases[] = {
-      {"the same key", "chain key 1", "chain key 1", RestoreResult::Restored, ""},
-      {"another key", "chain key 1", "chain key 2", RestoreResult::Rejected,
+      {"the same key", "chain key 1", "chain key 1", false, RestoreResult::Restored, ""},
+      {"another key", "chain key 1", "chain key 2", false, RestoreResult::Rejected,
        "The package key (PACKAGE_KEY) does not open this package"},
-      {"no key", "chain key 1", "", RestoreResult::Rejected,
+      {"no key", "chain key 1", "", false, RestoreResult::Rejected,
        "The package is encrypted and no package key (PACKAGE_KEY) is set"},
-      {"a plain package, a reader with a key", "", "chain key 1", RestoreResult::Restored, ""},
+      {"a plain package, a reader with a key", "", "chain key 1", false, RestoreResult::Rejected,
+       "Entry M01-S002.#ZV is not encrypted, and a package key (PACKAGE_KEY) is set"},
+      {"a plain package, a reader with a key that accepts plain packages", "", "chain key 1", true,
+       RestoreResult::Restored, ""},
   };
   const std::string combinedName = "M-2024-03-05-S002.#ZV";
   for (const Case& c : cases) {
@@ -335,7 +340,7 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
     fs::create_directories(inDir / "Files");
     fs::copy_file(combined, inDir / "Files" / combinedName);
     test::RecordingView unpacking;
-    ASSERT_EQ(ExecRestore(in, '2', kDate, unpacking, noneTakenIn).result, c.result);
+    ASSERT_EQ(ExecRestore(in, '2', kDate, unpacking, noneTakenIn, {.acceptPlain = c.acceptPlain}).result, c.result);
     if (c.result == RestoreResult::Restored) {
       expectContents(inDir / "Process", packed);
       continue;
@@ -582,9 +587,9 @@ TEST_F(PackageReader, PackageTakenInBeforeIsPassedOver) {
   zipPackage("-P plovertan");
   const std::string digest = sha256OfFile(combined);
   std::string asked;
-  const Restore r = ExecRestore(station, '0', kDate, view, [&](const std::string& sha) {
-    asked = sha;
-    return true;
+  const Restore r = ExecRestore(station, '0', kDate, view, [&](const process_in::PackageIdentity& p) {
+    asked = p.sha256;
+    return process_in::Recorded::Whole;
   });
 
   EXPECT_EQ(r.result, RestoreResult::TakenIn);

@@ -89,6 +89,47 @@ TEST(ZipArchive, DamagedEntryLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(test::readFile(base / "target" / "ZeroApp.gdb"), "old");
 }
 
+// An entry that declares less than it inflates to is refused as soon as it passes its
+// declared size, before it fills the disk; nothing of it stays.
+TEST(ZipArchive, EntryLargerThanItsDeclaredSizeIsRefused) {
+  TempDir dir;
+  const fs::path base = dir.path();
+  writeFile(base / "src" / "ZeroHis.gdb", std::string(std::size_t{4} << 20, '\0'));
+  ASSERT_EQ(test::run("cd '" + base.string() + "/src' && zip -q ../lying.zip ZeroHis.gdb").exitCode, 0);
+  // The uncompressed size in the local header (offset 22) and the central directory
+  // (offset 24) both say 1,000 bytes.
+  std::string bytes = test::readFile(base / "lying.zip");
+  const auto declare = [&](const std::string& signature, size_t offset) {
+    const size_t at = bytes.find(signature);
+    ASSERT_NE(at, std::string::npos);
+    const char small[4] = {static_cast<char>(0xE8), 0x03, 0, 0};
+    bytes.replace(at + offset, 4, small, 4);
+  };
+  declare(std::string("PK\x03\x04", 4), 22);
+  declare(std::string("PK\x01\x02", 4), 24);
+  writeFile(base / "lying.zip", bytes);
+
+  ZipArchive reader = ZipArchive::open(base / "lying.zip");
+  ASSERT_EQ(reader.entries().size(), 1u);
+  EXPECT_EQ(reader.entries().front().size, 1000u);
+  fs::create_directories(base / "target");
+  EXPECT_THROW(reader.extractAll(base / "target"), std::runtime_error);
+  EXPECT_EQ(namesIn(base / "target"), std::vector<std::string>{});
+}
+
+// What this machine cannot write is told apart from a damaged archive.
+TEST(ZipArchive, AFileThatCannotBeWrittenIsALocalError) {
+  TempDir dir;
+  writeFile(dir.path() / "src" / "ZeroSys.gdb", "database");
+  ZipArchive writer = ZipArchive::create(dir.path() / "sound.zip");
+  writer.addFile(dir.path() / "src" / "ZeroSys.gdb", "ZeroSys.gdb");
+  writer.commit();
+  // A file where the target directory should be.
+  writeFile(dir.path() / "target", "not a directory");
+  ZipArchive reader = ZipArchive::open(dir.path() / "sound.zip");
+  EXPECT_THROW(reader.extractAll(dir.path() / "target"), LocalFileError);
+}
+
 TEST(ZipArchive, ErrorsNameTheArchive) {
   TempDir dir;
   writeFile(dir.path() / "plain.txt", "not an archive");

@@ -210,6 +210,21 @@ TEST_F(ProcessOutRunTest, RemoteStoreSendsOnlyItsJournalsUnderItsOwnName) {
   EXPECT_FALSE(fs::exists(package("Setup.ini")));
 }
 
+// Preference files left in the Process folder under any spelling (a job row that named
+// "SETUP.INI") are cleared before packing: a package carries only what its run copied.
+TEST_F(ProcessOutRunTest, PreferenceFilesOfAnySpellingAreClearedBeforePacking) {
+  exec("ZorvStk", {"DELETE FROM POL_STATION_JOB WHERE P_FILE = 'SETUPX'"});
+  fs::create_directories(root + "/Out/0001/Process");
+  for (const char* name : {"SETUP.INI", "barcode.INI", "Scale.ini"}) std::ofstream(package(name)) << "[OLD]\r\n";
+  std::ofstream(package("Notes.txt")) << "kept";
+
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
+
+  EXPECT_EQ(test::run("unzip -Z1 '" + root + "/Out/0001/Resume/M01-0001.#ZV'").output, "ZeroSys.gdb\n");
+  for (const char* name : {"SETUP.INI", "barcode.INI", "Scale.ini"}) EXPECT_FALSE(fs::exists(package(name))) << name;
+  EXPECT_TRUE(fs::exists(package("Notes.txt")));
+}
+
 TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
   {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));

@@ -17,12 +17,16 @@ bool yes(const CSimpleIniA& ini, const std::string& section, const char* key) {
   return value(ini, section, key) == "1";
 }
 
+// Each location is a key of section LOCATION besides NO_LOCATION: a count beyond them
+// names stations that are not there (and a huge one would run out of memory).
 int locationCount(const CSimpleIniA& ini) {
   const std::string text = value(ini, "LOCATION", "NO_LOCATION");
   int count = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), count);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || count < 0)
     throw std::runtime_error("NO_LOCATION '" + text + "' is not a number");
+  if (count >= ini.GetSectionSize("LOCATION"))
+    throw std::runtime_error("NO_LOCATION '" + text + "' counts more stations than section LOCATION lists");
   return count;
 }
 

@@ -43,7 +43,8 @@ struct JobFile {
 };
 
 // Reads the job file. Throws std::runtime_error when it cannot be read, when
-// NO_LOCATION is not a whole number or when USE_TLS is not "0", "1" or "2".
+// NO_LOCATION is not a whole number or counts more stations than section LOCATION lists,
+// or when USE_TLS is not "0", "1" or "2".
 JobFile readJobFile(const std::filesystem::path& file);
 
 }  // namespace ftpe
