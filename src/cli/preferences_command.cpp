@@ -105,6 +105,16 @@ int setCommandLineKey(const settings::CommandLineKey& entry, const std::string& 
   return 0;
 }
 
+// Why a key that no dialog shows does not take its stored value; empty when it does.
+std::string invalidReason(const settings::CommandLineKey& entry, const std::string& value) {
+  try {
+    entry.checked(value);
+    return "";
+  } catch (const settings::InvalidValue& e) {
+    return settings::reasonOf(e);
+  }
+}
+
 // Every settable key, grouped by section, with what `preferenceRow`, `scheduleRow` and
 // `commandLineRow` say of it.
 template <class PreferenceRow, class ScheduleRow, class CommandLineRow>
@@ -128,7 +138,10 @@ int runPreferences() {
         return Row{f.key, shownValue(f, preferences), settings::invalidReason(f, preferences)};
       },
       [&](const ScheduleField& f) { return Row{f.key, f.text(setup), scheduler::invalidReason(f, setup)}; },
-      [&](const settings::CommandLineKey& k) { return Row{k.key, settings.read(*k.key), ""}; });
+      [&](const settings::CommandLineKey& k) {
+        const std::string value = settings.read(*k.key);
+        return Row{k.key, value, invalidReason(k, value)};
+      });
   for (const Row& row : rows) printRow(row);
   return 0;
 }

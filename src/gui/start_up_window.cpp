@@ -1,6 +1,7 @@
 #include "gui/start_up_window.hpp"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "gui/font_scale.hpp"
 
@@ -59,6 +61,12 @@ TfrmStartLoad::TfrmStartLoad(QWidget* parent) : QWidget(parent, Qt::SplashScreen
 
 void TfrmStartLoad::showNow() {
   QWidget::show();
+  // The window manager maps the window a moment later; painted before that, it would stay
+  // blank while the databases open.
+  QElapsedTimer waited;
+  waited.start();
+  while (!(windowHandle() && windowHandle()->isExposed()) && waited.elapsed() < 1000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
   repaint();
   QApplication::processEvents();
 }

@@ -48,6 +48,24 @@ TEST(RunViewWidget, ShowsWhatTheRunSets) {
   EXPECT_EQ(memo.toPlainText(), "0000 [App3]\nMAS_STOCK [C] : Begin");
 }
 
+TEST(RunViewWidget, ALongPathLeavesOutItsMiddleAndKeepsBothEnds) {
+  RunViewWidget view("Process Out Date/Time :");
+  view.resize(300, 200);
+  view.show();
+  const std::string path = "/srv/polling/store0001/DB/Polling/Out/0002/Process/with/a/long/way/to/M-2024-03-05-0002.#ZV";
+  view.setText(RunLabel::lblDesc, path);
+  QLabel* label = view.label(RunLabel::lblDesc);
+  EXPECT_EQ(label->text().toStdString(), path);
+  EXPECT_LT(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+  label->grab();
+  // Painted elided, the whole text is the tool tip; both ends stay in view.
+  EXPECT_EQ(label->toolTip().toStdString(), path);
+  const QString shown = label->fontMetrics().elidedText(label->text(), Qt::ElideMiddle, label->contentsRect().width());
+  EXPECT_TRUE(shown.startsWith("/srv")) << shown.toStdString();
+  EXPECT_TRUE(shown.endsWith(".#ZV")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+}
+
 TEST(RunViewWidget, GaugesTakeTheColoursTheRunNames) {
   const struct {
     GaugeColour colour;

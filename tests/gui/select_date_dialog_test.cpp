@@ -8,6 +8,7 @@
 
 #include "gui/date_field.hpp"
 #include "gui/dialog_test_support.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/screenshot.hpp"
 #include "gui/select_date_dialog.hpp"
 #include "platform/date_text.hpp"
@@ -55,6 +56,20 @@ TEST(SelectDateDialog, AnswersAsTheButtonsSay) {
       // A day: its local midnight, as the schedule reads a date text.
       EXPECT_EQ(*chosen, localMidnight(localDay(*chosen)));
     }
+  }
+}
+
+TEST(SelectDateDialog, IsAsWideAsItsTitleNeeds) {
+  const TimePoint today = test::localTime(2024, 3, 10, 14, 25);
+  for (const char* caption : {"Select Date - FTP Download", "Select Date - A Job Whose Caption Runs Long"}) {
+    SCOPED_TRACE(caption);
+    int width = 0, needed = 0;
+    askAndAnswer(caption, today, [&](TdlgSelectDate& dialog) {
+      width = dialog.width();
+      needed = titleBarWidth(&dialog, dialog.windowTitle());
+      dialog.reject();
+    });
+    EXPECT_GE(width, needed);
   }
 }
 
