@@ -152,6 +152,9 @@ declare -gA _zorvan_polling_words=(
 declare -gA _zorvan_polling_values=(
 {values}
 )
+declare -gA _zorvan_polling_positionals=(
+{positionals}
+)
 _zorvan_polling_keys='{keys}'
 
 # Store codes from the installation named on the command line (or ZORVAN_POLLING_HOME):
@@ -204,6 +207,10 @@ _zorvan_polling() {
                 COMPREPLY=($(compgen -W "$(printf '%s\n' $_zorvan_polling_keys | awk -F/ -v s="$section" '$1 == s { print $2 }')" -- "$cur"))
                 return ;;
         esac
+        case ${_zorvan_polling_positionals["@$path:$positional"]-} in
+            DIR) compopt -o dirnames 2>/dev/null; COMPREPLY=(); return ;;
+            FILE) compopt -o default 2>/dev/null; COMPREPLY=(); return ;;
+        esac
     fi
     COMPREPLY=($(compgen -W "${_zorvan_polling_words["@$path"]}" -- "$cur"))
 }
@@ -216,7 +223,7 @@ def bash_quote(text):
 
 
 def write_completion(root, out):
-    words, values, keys = [], [], []
+    words, values, positionals, keys = [], [], [], []
     for command in root.walk():
         path = " ".join(command.path)
         options = [o for o in command.options if o != "-h"]
@@ -224,9 +231,11 @@ def write_completion(root, out):
         words.append(f"    [{bash_quote('@' + path)}]={bash_quote(' '.join(subcommands + options))}")
         for option, choices in command.choices.items():
             values.append(f"    [{bash_quote('@' + path + ' ' + option)}]={bash_quote(' '.join(choices))}")
+        for index, name in enumerate(command.positionals):
+            positionals.append(f"    [{bash_quote('@' + path + ':' + str(index))}]={bash_quote(name)}")
         keys += [f"{section}/{key}" for section, key in command.keys]
     text = (COMPLETION.replace("{words}", "\n".join(words)).replace("{values}", "\n".join(values))
-            .replace("{keys}", " ".join(keys)))
+            .replace("{positionals}", "\n".join(positionals)).replace("{keys}", " ".join(keys)))
     with open(out, "w", encoding="utf-8") as f:
         f.write(text)
 

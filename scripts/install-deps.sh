@@ -6,7 +6,7 @@ PACKAGES="cmake ninja-build g++ pkg-config ccache
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
   qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib python3-openssl openssl vsftpd faketime
-  dpkg-dev fakeroot lintian logrotate
+  dpkg-dev fakeroot lintian logrotate systemd man-db adduser python3
   xvfb openbox xdotool"
 missing=""
 for p in $PACKAGES; do

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/commands.hpp"
+#include "db/backup.hpp"
 #include "housekeeping/backup.hpp"
 #include "platform/clock.hpp"
 
@@ -14,6 +15,7 @@ int runBackup(const std::string& directory) {
     fmt::print("{:<14} {:>14} bytes\n", file.name, file.bytes);
     std::cout.flush();
   });
+  db::shutdownEngine();
   fmt::print("Backup written to {}\n", folder.string());
   return 0;
 }

@@ -1,7 +1,9 @@
 #include "db/backup.hpp"
 
 #include <fstream>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <stdexcept>
 #include <vector>
 
@@ -78,6 +80,20 @@ bool writeAnswer(const std::vector<unsigned char>& answer, std::ofstream& out) {
   return more;
 }
 
+// Waits until the service has ended on the engine's side: the embedded engine's service
+// thread goes on after the last data, and must not outlive the service manager's detach.
+void awaitServiceEnd(IService* service) {
+  const unsigned char receive[] = {isc_info_svc_running};
+  unsigned char answer[16] = {};
+  for (;;) {
+    fb::call([&](Firebird::ThrowStatusWrapper* st) {
+      service->query(st, 0, nullptr, sizeof receive, receive, sizeof answer, answer);
+    });
+    if (answer[0] != isc_info_svc_running || read2(answer + 1) != 4 || answer[3] == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 ServiceTarget serviceTarget(const std::string& connection) {
@@ -109,6 +125,7 @@ std::uintmax_t backupDatabase(const std::string& connection, const Credentials& 
         service->query(st, 0, nullptr, sizeof receive, receive, static_cast<unsigned>(answer.size()), answer.data());
       });
     } while (writeAnswer(answer, out));
+    awaitServiceEnd(service.get());
     out.close();
     if (!out) throw std::runtime_error("Cannot write " + partial.string());
   } catch (...) {
@@ -118,6 +135,10 @@ std::uintmax_t backupDatabase(const std::string& connection, const Credentials& 
   }
   std::filesystem::rename(partial, file);
   return std::filesystem::file_size(file);
+}
+
+void shutdownEngine() {
+  fb::call([](Firebird::ThrowStatusWrapper* st) { fb::provider()->shutdown(st, 0, fb_shutrsn_app_stopped); });
 }
 
 }  // namespace polling::db
