@@ -64,6 +64,13 @@ std::string ftpJobFile();
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
 bool ExecFtp(FtpContext& context, FtpJob job);
 
+// The connection check of the FTP engine on the server of the FTP keys: writes the
+// check's job file (section SYSTEM, no station; removed afterwards), stamps nothing and
+// runs the check. Throws
+// EngineError when the engine cannot be loaded, std::runtime_error when the job file
+// cannot be written.
+std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, const std::string& enginePath);
+
 // Sets P_CONNECT of tblStation's current row to now and posts it; nothing when the
 // table has no rows.
 void stampConnect(stations::TdmPolling& dm);

@@ -1,0 +1,205 @@
+// The engine against the FTP servers Debian ships, each set up as a store's administrator
+// would, in clear and with TLS required: vsftpd (a local account chrooted to its login
+// folder), ProFTPD with mod_tls and Pure-FTPd (a virtual account each). Packages of a
+// realistic size (400 KB) and a large one (3 MB) go up and come down round after round,
+// each round a new session as the schedule's runs are; every one must arrive whole.
+// Over TLS 1.3 a client that closes an upload's data connection with the server's
+// session tickets still unread makes vsftpd lose the end of the upload ("426"): about
+// half the uploads failed that way.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "support/ftp_daemons.hpp"
+#include "support/ftp_login_wait.hpp"
+#include "support/test_certificates.hpp"
+#include "support/vsftpd_server.hpp"
+#include "transfer/transfer_commands.hpp"
+#include "transfer_fixture.hpp"
+
+namespace polling::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+
+// A server of the table while it runs, whatever its kind.
+class RunningServer {
+ public:
+  virtual ~RunningServer() = default;
+  virtual std::string host() const = 0;
+  virtual int port() const = 0;
+  virtual std::string user() const = 0;
+  virtual std::string password() const = 0;
+  virtual std::string diagnostics() const = 0;
+};
+
+template <class Server>
+class Running : public RunningServer {
+ public:
+  template <class... Args>
+  explicit Running(Args&&... args) : server_(std::forward<Args>(args)...) {}
+  std::string host() const override { return server_.host(); }
+  int port() const override { return server_.port(); }
+  std::string user() const override { return server_.user(); }
+  std::string password() const override { return server_.password(); }
+  std::string diagnostics() const override { return server_.diagnostics(); }
+
+ private:
+  Server server_;
+};
+
+// How a kind of server is started: serving `root` as the account's login folder, with
+// TLS required when `pem` names a certificate.
+struct ServerKind {
+  const char* name;
+  std::function<std::string()> unavailable;
+  std::function<std::unique_ptr<RunningServer>(const fs::path& root, const std::string& pem)> start;
+};
+
+const ServerKind kVsftpd{"vsftpd", &test::VsftpdServer::unavailable, [](const fs::path& root, const std::string& pem) {
+                           const std::string tls = pem.empty() ? ""
+                                                               : "ssl_enable=YES\nrsa_cert_file=" + pem +
+                                                                     "\nrsa_private_key_file=" + pem +
+                                                                     "\nforce_local_logins_ssl=YES\n"
+                                                                     "force_local_data_ssl=YES\n";
+                           return std::unique_ptr<RunningServer>(
+                               std::make_unique<Running<test::VsftpdServer>>(root, true, tls));
+                         }};
+const ServerKind kProftpd{"ProFTPD", &test::ProftpdServer::unavailable,
+                          [](const fs::path& root, const std::string& pem) {
+                            return std::unique_ptr<RunningServer>(
+                                std::make_unique<Running<test::ProftpdServer>>(root, pem));
+                          }};
+const ServerKind kPureFtpd{"PureFTPd", &test::PureFtpdServer::unavailable,
+                           [](const fs::path& root, const std::string& pem) {
+                             return std::unique_ptr<RunningServer>(
+                                 std::make_unique<Running<test::PureFtpdServer>>(root, pem));
+                           }};
+
+struct InteropCase {
+  const ServerKind* server;
+  bool tls;  // the server requires TLS, and the store sets USE_TLS 2
+};
+
+std::string caseName(const testing::TestParamInfo<InteropCase>& info) {
+  return std::string(info.param.server->name) + (info.param.tls ? "_TlsRequired" : "_Plain");
+}
+
+class FtpInteropTest : public test::TransferTest, public testing::WithParamInterface<InteropCase> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = GetParam().server->unavailable(); !why.empty()) GTEST_SKIP() << why;
+    TransferTest::SetUp();
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", "FTP");
+    // The login folder belongs to root, /Polling in it to the account.
+    fs::permissions(serverRoot.path(), fs::perms(0755));
+    fs::create_directories(serverRoot.path() / "Polling");
+    ASSERT_EQ(chown((serverRoot.path() / "Polling").c_str(), test::VsftpdServer::uid(), static_cast<gid_t>(-1)), 0);
+  }
+
+  // Starts the case's server and points the FTP keys at it, once it takes logins.
+  std::unique_ptr<RunningServer> startServer() {
+    std::string pem;
+    if (GetParam().tls) pem = certificates.signedServer("server", "IP:127.0.0.1");
+    auto server = GetParam().server->start(serverRoot.path(), pem);
+    const std::string notReady =
+        test::awaitLogin(server->port(), server->user(), server->password(), GetParam().tls ? certificates.caFile() : "");
+    EXPECT_EQ(notReady, "") << server->diagnostics();
+    ftp("SERVER_HOSTNAME", server->host());
+    ftp("USER_NAME", server->user());
+    ftp("PASSWORD", server->password());
+    ftp("USED_PASSIVE", "1");
+    ftp("USE_TLS", GetParam().tls ? "2" : "0");
+    ftp("TLS_CA_FILE", GetParam().tls ? certificates.caFile() : "");
+    return server;
+  }
+
+  // One FTP command as the store `own` with the station `station` alone; what the
+  // engine said of each file is added to `files`.
+  CommandResult command(FtpJob job, const std::string& own, const std::string& mainStore, const std::string& station,
+                        std::vector<EngineFile>& files) {
+    exec("ZorvStk", {"DELETE FROM POL_STATION",
+                     "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES (" + db::quote(station) + ", 'T')"});
+    stations::TdmPolling dm;
+    settings::Settings settings(home.file("Polling.ini"));
+    const app::StoreIdentity identity{mainStore, false, "N", own};
+    FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
+    const CommandResult result =
+        job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
+    files.insert(files.end(), context.files.begin(), context.files.end());
+    return result;
+  }
+
+  static std::string randomBytes(size_t size, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string out(size, '\0');
+    for (char& c : out) c = static_cast<char>(generator());
+    return out;
+  }
+
+  test::TempDir serverRoot;
+  test::TestCertificates certificates;
+};
+
+// One package of each size goes up (main store 0000 to station 0001) and comes down
+// (station 0001, deleting the server's copy) per round; a new session each time.
+TEST_P(FtpInteropTest, EveryPackageOfEveryRoundArrivesWhole) {
+  struct Size {
+    const char* label;
+    size_t bytes;
+  };
+  constexpr Size kSizes[] = {{"400 KB", 400 * 1024}, {"3 MB", 3 * 1024 * 1024}};
+  constexpr int kRounds = 10;
+  const auto server = startServer();
+  ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "1");
+
+  std::map<std::string, int> failures;  // "upload 400 KB": failed packages
+  for (int round = 1; round <= kRounds; ++round) {
+    std::map<std::string, std::string> sent;  // package name: content
+    for (const Size& size : kSizes) {
+      const std::string name = "M-2024-03-" + std::to_string(10 + round) + "-0001-" + size.label[0] + ".#ZV";
+      sent[name] = randomBytes(size.bytes, static_cast<unsigned>(round * 7 + size.bytes));
+      writeText(root() + "/Out/0001/Files/" + name, sent[name]);
+    }
+    std::vector<EngineFile> up;
+    command(FtpJob::Send, "0000", "Y", "0001", up);
+    std::vector<EngineFile> down;
+    command(FtpJob::Receive, "0001", "N", "0000", down);
+    for (const Size& size : kSizes) {
+      const std::string name = "M-2024-03-" + std::to_string(10 + round) + "-0001-" + size.label[0] + ".#ZV";
+      const bool uploaded = std::any_of(up.begin(), up.end(), [&](const EngineFile& f) {
+        return f.name == name && f.outcome == "Sent";
+      });
+      const bool downloaded = readFile(root() + "/In/0000/Files/" + name) == sent[name];
+      if (!uploaded) ++failures[std::string("upload ") + size.label];
+      if (!downloaded) ++failures[std::string("download ") + size.label];
+      EXPECT_TRUE(uploaded && downloaded) << "round " << round << ", " << size.label << "\n"
+                                          << pollingLog() << server->diagnostics();
+    }
+    EXPECT_TRUE(fs::is_empty(serverRoot.path() / kOutbox)) << "left on the server";
+    fs::remove_all(root() + "/In/0000/Files");
+  }
+  for (const Size& size : kSizes)
+    for (const char* direction : {"upload", "download"}) {
+      const std::string cell = std::string(direction) + " " + size.label;
+      std::cout << GetParam().server->name << (GetParam().tls ? " TLS required " : " plain ") << cell << ": "
+                << kRounds - failures[cell] << " of " << kRounds << " whole\n";
+    }
+  EXPECT_TRUE(failures.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianServers, FtpInteropTest,
+                         testing::Values(InteropCase{&kVsftpd, false}, InteropCase{&kVsftpd, true},
+                                         InteropCase{&kProftpd, false}, InteropCase{&kProftpd, true},
+                                         InteropCase{&kPureFtpd, false}, InteropCase{&kPureFtpd, true}),
+                         caseName);
+
+}  // namespace
+}  // namespace polling::transfer
