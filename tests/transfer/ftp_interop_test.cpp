@@ -88,9 +88,11 @@ struct InteropCase {
   bool tls;  // the server requires TLS, and the store sets USE_TLS 2
 };
 
-std::string caseName(const testing::TestParamInfo<InteropCase>& info) {
-  return std::string(info.param.server->name) + (info.param.tls ? "_TlsRequired" : "_Plain");
-}
+std::string nameOf(const InteropCase& c) { return std::string(c.server->name) + (c.tls ? "_TlsRequired" : "_Plain"); }
+
+std::string caseName(const testing::TestParamInfo<InteropCase>& info) { return nameOf(info.param); }
+
+void PrintTo(const InteropCase& c, std::ostream* out) { *out << nameOf(c); }
 
 class FtpInteropTest : public test::TransferTest, public testing::WithParamInterface<InteropCase> {
  protected:
@@ -160,7 +162,7 @@ TEST_P(FtpInteropTest, EveryPackageOfEveryRoundArrivesWhole) {
   const auto server = startServer();
   ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "1");
 
-  std::map<std::string, int> failures;  // "upload 400 KB": failed packages
+  std::map<std::string, int> failures;  // "upload 400 KB": failed packages, only cells with failures
   for (int round = 1; round <= kRounds; ++round) {
     std::map<std::string, std::string> sent;  // package name: content
     for (const Size& size : kSizes) {
@@ -189,10 +191,63 @@ TEST_P(FtpInteropTest, EveryPackageOfEveryRoundArrivesWhole) {
   for (const Size& size : kSizes)
     for (const char* direction : {"upload", "download"}) {
       const std::string cell = std::string(direction) + " " + size.label;
+      const auto failed = failures.find(cell);
       std::cout << GetParam().server->name << (GetParam().tls ? " TLS required " : " plain ") << cell << ": "
-                << kRounds - failures[cell] << " of " << kRounds << " whole\n";
+                << kRounds - (failed == failures.end() ? 0 : failed->second) << " of " << kRounds << " whole\n";
     }
   EXPECT_TRUE(failures.empty());
+}
+
+// ftp-check as an operator runs it: each step's line, and the exit code, with the right
+// password, a wrong one, and TLS asked of a server that has none (USE_TLS 2) or not
+// asked of one that requires it (USE_TLS 0).
+TEST_P(FtpInteropTest, FtpCheckSaysWhichStepFailedAndWhatToDo) {
+  const auto server = startServer();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int exitCode;
+    std::vector<std::string> lines;  // each expected in the output, in this order
+  };
+  const std::string user = server->user();
+  const std::vector<std::string> passed{"Connect to " + server->host() + " ", "TLS handshake ", "Login as " + user + " ",
+                                        "Folder /Polling ", "List /Polling (data connection) ",
+                                        "Create the probe file /Polling/ftp-check-", "Remove the probe file ",
+                                        "FTP check passed"};
+  const Case tlsMismatch =
+      GetParam().tls
+          ? Case{"USE_TLS 0 at a server that requires TLS", [&] { ftp("USE_TLS", "0"); }, 1,
+                 {"Login as " + user + " ", "FAILED", "refuses logins in clear text", "set USE_TLS to 2"}}
+          : Case{"USE_TLS 2 at a server without TLS", [&] { ftp("USE_TLS", "2"); }, 1,
+                 {"TLS handshake ", "FAILED", "does not offer encryption (TLS)"}};
+  const Case cases[] = {
+      {"right password", [] {}, 0, passed},
+      {"wrong password", [&] { ftp("PASSWORD", "wrong-" + server->password()); }, 1,
+       {"Login as " + user + " ", "FAILED", "refused the account (5", "check USER_NAME and PASSWORD"}},
+      tlsMismatch,
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ftp("PASSWORD", server->password());
+    ftp("USE_TLS", GetParam().tls ? "2" : "0");
+    c.arrange();
+    const auto result = test::runPolling(home.path(), "ftp-check");
+    std::cout << "--- " << GetParam().server->name << (GetParam().tls ? " TLS required, " : " plain, ") << c.what
+              << ": exit " << result.exitCode << "\n"
+              << result.output;
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.output << server->diagnostics();
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const size_t found = result.output.find(line, at);
+      EXPECT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << result.output;
+      if (found != std::string::npos) at = found + line.size();
+    }
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.output.find("FAILED"), std::string::npos) << result.output;
+    }
+  }
+  // The probe file is gone again.
+  EXPECT_TRUE(fs::is_empty(serverRoot.path() / "Polling"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DebianServers, FtpInteropTest,
