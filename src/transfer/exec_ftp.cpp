@@ -47,7 +47,8 @@ Section systemSection(const settings::Settings& settings) {
   if (tls == settings::kUseTls.defaultValue) return system;
   system.keys.insert(system.keys.end(), {{"USE_TLS", tls},
                                          {"TLS_VERIFY", settings.read(settings::kTlsVerify)},
-                                         {"TLS_CA_FILE", settings.read(settings::kTlsCaFile)}});
+                                         {"TLS_CA_FILE", settings.read(settings::kTlsCaFile)},
+                                         {"TLS_MAX_VERSION", settings.read(settings::kTlsMaxVersion)}});
   return system;
 }
 

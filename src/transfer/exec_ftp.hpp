@@ -43,7 +43,8 @@ struct JobStation {
 };
 
 // The job file's text: section SYSTEM from the FTP keys (with the job writer's
-// defaults; USE_TLS, TLS_VERIFY and TLS_CA_FILE only when USE_TLS is not "0"),
+// defaults; USE_TLS, TLS_VERIFY, TLS_CA_FILE and TLS_MAX_VERSION only when USE_TLS is
+// not "0"),
 // LOCATION, and one section per station in the order given, with the station's folders
 // below POLLING_PATH + "/". Lines end in "\n".
 std::string ftpJobText(const settings::Settings& settings, const std::string& ownStore, FtpJob job,

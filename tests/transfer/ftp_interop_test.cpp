@@ -85,10 +85,13 @@ const ServerKind kPureFtpd{"PureFTPd", &test::PureFtpdServer::unavailable,
 
 struct InteropCase {
   const ServerKind* server;
-  bool tls;  // the server requires TLS, and the store sets USE_TLS 2
+  bool tls;                  // the server requires TLS, and the store sets USE_TLS 2
+  const char* tlsMax = "";   // TLS_MAX_VERSION; empty: the default
 };
 
-std::string nameOf(const InteropCase& c) { return std::string(c.server->name) + (c.tls ? "_TlsRequired" : "_Plain"); }
+std::string nameOf(const InteropCase& c) {
+  return std::string(c.server->name) + (!c.tls ? "_Plain" : *c.tlsMax ? "_TlsRequired_Max13" : "_TlsRequired");
+}
 
 std::string caseName(const testing::TestParamInfo<InteropCase>& info) { return nameOf(info.param); }
 
@@ -109,7 +112,7 @@ class FtpInteropTest : public test::TransferTest, public testing::WithParamInter
   // Starts the case's server and points the FTP keys at it, once it takes logins.
   std::unique_ptr<RunningServer> startServer() {
     std::string pem;
-    if (GetParam().tls) pem = certificates.signedServer("server", "IP:127.0.0.1");
+    if (GetParam().tls) pem = certificates.signedServer("server", "IP:127.0.0.1", test::TestCertificates::Key::Rsa);
     auto server = GetParam().server->start(serverRoot.path(), pem);
     const std::string notReady =
         test::awaitLogin(server->port(), server->user(), server->password(), GetParam().tls ? certificates.caFile() : "");
@@ -120,6 +123,7 @@ class FtpInteropTest : public test::TransferTest, public testing::WithParamInter
     ftp("USED_PASSIVE", "1");
     ftp("USE_TLS", GetParam().tls ? "2" : "0");
     ftp("TLS_CA_FILE", GetParam().tls ? certificates.caFile() : "");
+    if (*GetParam().tlsMax) ftp("TLS_MAX_VERSION", GetParam().tlsMax);
     return server;
   }
 
@@ -192,7 +196,7 @@ TEST_P(FtpInteropTest, EveryPackageOfEveryRoundArrivesWhole) {
     for (const char* direction : {"upload", "download"}) {
       const std::string cell = std::string(direction) + " " + size.label;
       const auto failed = failures.find(cell);
-      std::cout << GetParam().server->name << (GetParam().tls ? " TLS required " : " plain ") << cell << ": "
+      std::cout << nameOf(GetParam()) << " " << cell << ": "
                 << kRounds - (failed == failures.end() ? 0 : failed->second) << " of " << kRounds << " whole\n";
     }
   EXPECT_TRUE(failures.empty());
@@ -232,7 +236,7 @@ TEST_P(FtpInteropTest, FtpCheckSaysWhichStepFailedAndWhatToDo) {
     ftp("USE_TLS", GetParam().tls ? "2" : "0");
     c.arrange();
     const auto result = test::runPolling(home.path(), "ftp-check");
-    std::cout << "--- " << GetParam().server->name << (GetParam().tls ? " TLS required, " : " plain, ") << c.what
+    std::cout << "--- " << nameOf(GetParam()) << ", " << c.what
               << ": exit " << result.exitCode << "\n"
               << result.output;
     EXPECT_EQ(result.exitCode, c.exitCode) << result.output << server->diagnostics();
@@ -253,7 +257,9 @@ TEST_P(FtpInteropTest, FtpCheckSaysWhichStepFailedAndWhatToDo) {
 INSTANTIATE_TEST_SUITE_P(DebianServers, FtpInteropTest,
                          testing::Values(InteropCase{&kVsftpd, false}, InteropCase{&kVsftpd, true},
                                          InteropCase{&kProftpd, false}, InteropCase{&kProftpd, true},
-                                         InteropCase{&kPureFtpd, false}, InteropCase{&kPureFtpd, true}),
+                                         InteropCase{&kPureFtpd, false}, InteropCase{&kPureFtpd, true},
+                                         // TLS 1.3 where the server and libcurl 7.88 agree on it.
+                                         InteropCase{&kVsftpd, true, "1.3"}, InteropCase{&kPureFtpd, true, "1.3"}),
                          caseName);
 
 }  // namespace

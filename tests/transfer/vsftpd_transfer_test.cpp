@@ -135,7 +135,7 @@ TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCau
 // mode, the engine goes passive.
 TEST_F(VsftpdTransferTest, PackagesTravelThroughTlsThatTheServerRequires) {
   const test::TestCertificates certificates;
-  const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1");
+  const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1", test::TestCertificates::Key::Rsa);
   ownedByFtpAccount(serverRoot.path() / "Polling");
   const test::VsftpdServer server(serverRoot.path(), true,
                                   "ssl_enable=YES\nrsa_cert_file=" + pem + "\nrsa_private_key_file=" + pem +

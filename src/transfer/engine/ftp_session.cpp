@@ -223,6 +223,9 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, server_.verify ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, server_.verify ? 2L : 0L);
   if (!server_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server_.caFile.c_str());
+  curl_easy_setopt(c, CURLOPT_SSLVERSION,
+                   static_cast<long>(server_.tlsMax == TlsMax::V1_3 ? CURL_SSLVERSION_MAX_TLSv1_3
+                                                                    : CURL_SSLVERSION_MAX_TLSv1_2));
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &closeAfterServer);
 }
 
