@@ -10,7 +10,7 @@
 //   default 20000 100000 100000 10000 3; full scale 200000 1000000 1000000 100000.
 // Each phase runs in a child process of its own, so that its peak resident memory
 // (getrusage) is its own. Both phases run `runs` times, each on fresh copies of the
-// prepared databases; the databases write through to disk (forced writes), so their
+// prepared databases; the central databases write through to disk (forced writes), so their
 // times follow the disk's other load: the best time of each is taken, and the CPU time
 // (less sensitive to that load) is shown beside it. Prints the times, the ratio, the
 // peak RSS of each phase, and whether both central databases ended with the same rows.
@@ -81,30 +81,6 @@ double readTime(const std::string& dir, const char* phase) {
   return value;
 }
 
-// Receipts numbered from `first` to `last` (exclusive), 1000 a day from 1 January 2024,
-// on four counters, with `perReceipt` lines each; close records per counter and day.
-std::string salesBlock(long first, long last, long perReceipt, long items) {
-  const std::string f = std::to_string(first), l = std::to_string(last), k = std::to_string(perReceipt),
-                    n = std::to_string(items);
-  return "EXECUTE BLOCK AS DECLARE G INTEGER = " + f + "; DECLARE S INTEGER; DECLARE D DATE; "
-         "DECLARE C VARCHAR(10); DECLARE T VARCHAR(20); BEGIN WHILE (G < " + l + ") DO BEGIN "
-         "D = DATEADD(G / 1000 DAY TO DATE '2024-01-01'); C = '0' || (MOD(G, 4) + 1); T = LPAD(G, 10, '0'); "
-         "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
-         "SALES_DATETIME, SALES_RCPTNO, SALES_QTY, SALES_GROSS, SALES_NETT, SALES_STATUS) VALUES ('0001', :C, :T, "
-         "'OP' || MOD(:G, 7), :D, CAST(:D AS TIMESTAMP), :T, " + k + ", 12.5, 12.5, 'N'); "
-         "INSERT INTO POS_PAYMENT (PYMT_STORE, PYMT_CTRNO, PYMT_TRANSNO, PYMT_SEQNO, PYMT_CLOSEDATE, PYMT_CODE, "
-         "PYMT_AMOUNT, PYMT_LOCALAMT) VALUES ('0001', :C, :T, 1, :D, 'CASH', 12.5, 12.5); "
-         "S = 1; WHILE (S <= " + k + ") DO BEGIN "
-         "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_CLOSEDATE, "
-         "SDTL_DATETIME, SDTL_OPERID, SDTL_PLUCODE, SDTL_PLULINKID, SDTL_DESC, SDTL_QTY, SDTL_PRICE, SDTL_AMOUNT, "
-         "SDTL_STATUS) VALUES ('0001', :C, :T, :S, :D, CAST(:D AS TIMESTAMP), 'OP' || MOD(:G, 7), "
-         "'P' || MOD(:G * 7 + :S, " + n + "), 'L' || MOD(:G * 7 + :S, " + n + "), "
-         "'Item ' || MOD(:G * 7 + :S, " + n + "), 1, 2.5, 2.5, 'N'); S = S + 1; END "
-         "IF (MOD(G, 1000) < 4 OR G = " + f + ") THEN UPDATE OR INSERT INTO POS_CLOSEINFO (CI_STORE, CI_CTRNO, "
-         "CI_CLOSEDATE, CI_TRANSCOUNT) VALUES ('0001', :C, :D, 1000) MATCHING (CI_STORE, CI_CTRNO, CI_CLOSEDATE); "
-         "G = G + 1; END END";
-}
-
 void createDatabase(const std::string& file, db::DatabaseKind kind) {
   db::Attachment att = db::Attachment::create(file, kWho);
   db::executeScript(att, db::schemaScript(kind));
@@ -122,13 +98,16 @@ void prepare(const std::string& dir, const Scale& s) {
   createDatabase(dir + "/ZeroHis.gdb", db::DatabaseKind::History);
   {
     db::Attachment central = db::Attachment::open(dir + "/ZorvStk.gdb", kWho);
-    central.executeImmediate(salesBlock(0, centralReceipts, perReceipt, s.items));
+    central.executeImmediate(bench::salesBlock(kStation, 0, centralReceipts, perReceipt, s.items));
   }
   {
     db::Attachment package = db::Attachment::open(dir + "/ZeroStk.gdb", kWho);
     package.executeImmediate(
-        salesBlock(centralReceipts - overlap, centralReceipts - overlap + s.receipts, perReceipt, s.items));
+        bench::salesBlock(kStation, centralReceipts - overlap, centralReceipts - overlap + s.receipts, perReceipt,
+                          s.items));
   }
+  // Both sides write through to the disk, as the central databases of a store do.
+  for (const char* central : {"/ZorvStk.gdb", "/ZorvHis.gdb"}) db::Attachment::switchOnForcedWrites(dir + central, kWho);
   std::filesystem::copy_file(dir + "/ZorvStk.gdb", dir + "/Engine.gdb");
   for (const char* file : kCentralFiles) std::filesystem::copy_file(dir + "/" + file, dir + "/" + file + ".prepared");
 }

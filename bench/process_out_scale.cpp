@@ -1,6 +1,6 @@
 // Process Out at chain scale. Builds a main store whose application database holds
 // 100,000 items, 200,000 price rows, 100,000 barcodes and 50,000 customers times the
-// scale factor, with N stations of one profile, then times in one run:
+// scale factor, with N stations in K profiles, then times in one run:
 //  - Process Out with one station active, split into export and packing;
 //  - Process Out with all N stations active;
 //  - the lower bounds on the same machine: the engine's own INSERT ... SELECT of the same
@@ -11,9 +11,11 @@
 // on a shared machine the slower runs measure the neighbours. Prints each time and each
 // ratio against its goal.
 //
-// Usage: process_out_scale [--scale F] [--stations N] [--runs N] [--keep]
+// Usage: process_out_scale [--scale F] [--stations N] [--profiles K] [--runs N] [--keep]
 //   --scale F     volume factor, default 0.1 (1 is the full chain volume)
 //   --stations N  stations of the second run, default 20
+//   --profiles K  profiles the stations take turns in (price level options), 1 to 5,
+//                 default 1
 //   --runs N      runs of each measure, default 3
 //   --keep        leave the installation in its temporary directory
 #include <algorithm>
@@ -112,15 +114,26 @@ const Generated kGenerated[] = {
      }},
 };
 
-// The profile of every station: master files whole, its own journals and the sales of
-// the range. Price level option 3 (all levels), store role 0.
+// The job rows of every station: master files whole, the users, its own journals and the
+// sales of the range.
 const char* kProfile[][6] = {
     {"REGION", "SYS", "MAS_Region", "1", "Region Maintenance", "A"},
+    {"USERXX", "APP", "MAS_User", "1", "User Maintenance", "A"},
     {"STOCKX", "APP", "MAS_Stock", "3", "Stock Maintenance", "A"},
     {"CUSTOM", "APP", "MAS_Customer", "3", "Customer Maintenance", "A"},
     {"QUOTAT", "STK", "STK_MLedger", "11", "Quotation Journal", "C"},
     {"SLSTRN", "POS", "POS_Sales", "21", "Sales Transaction", "C"},
 };
+
+// Stations differ by profile in their price level option, and so in their application
+// database; store role 0. Profile 1: option 3 (all levels).
+constexpr char kPriceOptions[] = {'3', '0', '1', '2', '9'};
+
+std::string stationStatus(int station, int profiles) {
+  std::string status(20, '0');
+  status[1] = kPriceOptions[(station - 1) % profiles];
+  return status;
+}
 
 std::string stationCode(int i) {
   char code[16];
@@ -132,7 +145,7 @@ db::Attachment central(const std::string& home, const std::string& alias) {
   return db::Attachment::open(home + "/DB/" + alias + ".gdb", stations::kDizera);
 }
 
-void buildInstallation(const std::string& home, const Volumes& v, int stations) {
+void buildInstallation(const std::string& home, const Volumes& v, int stations, int profiles) {
   setProgramDir(home);
   app::initInstallation({.store = "0000", .desc = "Head Office", .pollingPath = ""});
   {
@@ -149,11 +162,13 @@ void buildInstallation(const std::string& home, const Volumes& v, int stations) 
                            "', 'Outlet', 'OUTLET')");
   }
   db::Attachment stk = central(home, "ZorvStk");
-  stk.executeImmediate("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', '2024-03-01 00:00:00')");
+  for (const char* file : {"REGION", "USERXX"})
+    stk.executeImmediate(std::string("INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('") + file +
+                         "', '2024-03-01 00:00:00')");
   for (int i = 1; i <= stations; ++i) {
     const std::string st = stationCode(i);
-    stk.executeImmediate("INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('" + st +
-                         "', 'F', '03000000000000000000')");
+    stk.executeImmediate("INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('" + st + "', 'F', '" +
+                         stationStatus(i, profiles) + "')");
     for (const auto& j : kProfile)
       stk.executeImmediate(
           std::string("INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS)"
@@ -335,22 +350,24 @@ void printRatio(const char* what, double value, double goal) {
 int main(int argc, char** argv) {
   double scale = 0.1;
   int stations = 20;
+  int profiles = 1;
   int runs = 3;
   bool keep = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scale" && i + 1 < argc) scale = std::atof(argv[++i]);
     else if (arg == "--stations" && i + 1 < argc) stations = std::atoi(argv[++i]);
+    else if (arg == "--profiles" && i + 1 < argc) profiles = std::atoi(argv[++i]);
     else if (arg == "--runs" && i + 1 < argc) runs = std::atoi(argv[++i]);
     else if (arg == "--keep") keep = true;
     else {
-      std::fprintf(stderr, "usage: process_out_scale [--scale F] [--stations N] [--runs N] [--keep]\n");
+      std::fprintf(stderr, "usage: process_out_scale [--scale F] [--stations N] [--profiles K] [--runs N] [--keep]\n");
       return 2;
     }
   }
-  if (scale <= 0 || stations < 1 || stations > 999 || runs < 1) {
-    std::fprintf(stderr,
-                 "process_out_scale: the scale must be positive, the stations 1 to 999 and the runs at least 1\n");
+  if (scale <= 0 || stations < 1 || stations > 999 || profiles < 1 || profiles > 5 || runs < 1) {
+    std::fprintf(stderr, "process_out_scale: the scale must be positive, the stations 1 to 999, the profiles 1 to 5"
+                         " and the runs at least 1\n");
     return 2;
   }
   char pattern[] = "/tmp/zpolling-scale-XXXXXX";
@@ -361,10 +378,10 @@ int main(int argc, char** argv) {
   const Volumes v = volumesAt(scale);
   int rc = 0;
   try {
-    std::printf("scale %g: %ld items, %ld price rows, %ld barcodes, %ld customers; %d stations\n", scale, v.items,
-                2 * v.items, v.items, v.customers, stations);
+    std::printf("scale %g: %ld items, %ld price rows, %ld barcodes, %ld customers; %d stations in %d profiles\n",
+                scale, v.items, 2 * v.items, v.items, v.customers, stations, profiles);
     auto start = Clock::now();
-    buildInstallation(home, v, stations);
+    buildInstallation(home, v, stations, profiles);
     std::printf("  %-38s %6.2f s\n", "building the installation", secondsSince(start));
     std::fflush(stdout);
 
@@ -412,6 +429,7 @@ int main(int argc, char** argv) {
     std::printf("  %-38s %6.2f\n", "export / one INSERT per row", one.exporting / perRow);
     std::printf("  %-38s %6.2f\n", "one INSERT per row / INSERT ... SELECT", perRow / engine);
     printRatio("packing / zip -6", one.packing / zip, 1.2);
+    printRatio("1 station / (export + packing)", one.total / (one.exporting + one.packing), 1.3);
     printRatio((std::to_string(stations) + " stations / 1 station").c_str(), many.total / one.total, 2.0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "process_out_scale: %s\n", e.what());

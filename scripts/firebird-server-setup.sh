@@ -15,6 +15,9 @@
 #   uses, and SYSDBA's password set to the one the program uses for the history
 #   database. The program's users and passwords are fixed; every other program that logs
 #   in as SYSDBA must then use that password too.
+# - Can be run again, and for further stores on the same server: once an earlier run has
+#   given SYSDBA the program's password, the administrator's password no longer logs in,
+#   and the script logs in with the program's instead.
 # - Checks that each database opens through the server as the program opens it, and
 #   prints the section of Database.ini that names them. A store on another machine uses
 #   the server's name as that machine reaches it.
@@ -40,10 +43,6 @@ case "$DIR" in
 esac
 if [ -z "$ADMIN_PASSWORD" ] && [ -r /etc/firebird/3.0/SYSDBA.password ]; then
   ADMIN_PASSWORD=$(. /etc/firebird/3.0/SYSDBA.password && echo "$ISC_PASSWORD")
-fi
-if [ -z "$ADMIN_PASSWORD" ]; then
-  echo "No administrator password: give --admin-password or set ISC_PASSWORD" >&2
-  exit 2
 fi
 
 # The program's users (the history database is reached as SYSDBA, the others as DIZERA).
@@ -85,13 +84,30 @@ for pair in ZorvSys:sys ZorvApp:app ZorvStk:stk ZorvHis:his; do
   echo "created: $file"
 done
 
+# SYSDBA logs in with the administrator's password, or, after an earlier run of this
+# script, with the program's.
+LOGIN_PASSWORD=""
+for candidate in "$ADMIN_PASSWORD" "$SYSDBA_PASSWORD"; do
+  [ -n "$candidate" ] || continue
+  if echo "SELECT 1 FROM RDB\$DATABASE;" | isql "$SERVER:$DIR/ZorvSys.gdb" SYSDBA "$candidate" >/dev/null 2>&1; then
+    LOGIN_PASSWORD=$candidate
+    break
+  fi
+done
+if [ -z "$LOGIN_PASSWORD" ]; then
+  echo "SYSDBA cannot log in to the server $SERVER with the administrator's password nor with the" >&2
+  echo "program's: give the current one with --admin-password (or ISC_PASSWORD), and check that the" >&2
+  echo "server runs and reaches $DIR" >&2
+  exit 1
+fi
+
 # Users are kept in the server's security database: any database serves the statements.
 # SYSDBA's own password changes last, as it ends the administrator's login.
 printf '%s\n' \
   "CREATE OR ALTER USER $USER PASSWORD $(quote "$USER_PASSWORD") USING PLUGIN Srp;" \
   "COMMIT;" \
   "ALTER USER SYSDBA PASSWORD $(quote "$SYSDBA_PASSWORD") USING PLUGIN Srp;" \
-  "COMMIT;" | isql "$SERVER:$DIR/ZorvSys.gdb" SYSDBA "$ADMIN_PASSWORD"
+  "COMMIT;" | isql "$SERVER:$DIR/ZorvSys.gdb" SYSDBA "$LOGIN_PASSWORD"
 echo "users:   $USER and SYSDBA with the program's passwords"
 
 for alias in ZorvSys ZorvApp ZorvStk; do

@@ -5,7 +5,9 @@ set -e
 PACKAGES="cmake ninja-build g++ pkg-config ccache
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   libzip-dev zip unzip libsimpleini-dev libssl-dev libcurl4-openssl-dev libcli11-dev libfmt-dev nlohmann-json3-dev
-  qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib python3-openssl openssl vsftpd
+  qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib python3-openssl openssl vsftpd faketime
+  dpkg-dev fakeroot lintian logrotate
+  xvfb openbox xdotool
   libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2"
 missing=""
 for p in $PACKAGES; do

@@ -19,9 +19,6 @@ fi
 DEMO=${DEMO:-$(sh scripts/demo.sh | tee /dev/stderr | sed -n 's/^The demonstration is in //p')}
 MAIN="$DEMO/main"
 [ -d "$MAIN" ] || { echo "no demonstration main store" >&2; exit 1; }
-# The demonstration's logs are larger than the default size limit of 0 kilobytes, whose
-# warning would stand in front of the window.
-sed -i 's/^\[GENERAL\]/[GENERAL]\nPOLLINGLOG_FILESIZE=1024\nSTATIONLOG_FILESIZE=1024/' "$MAIN/Polling.ini"
 
 OUT="$PWD/docs/screenshots"
 mkdir -p "$OUT"

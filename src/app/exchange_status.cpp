@@ -1,6 +1,7 @@
 #include "app/exchange_status.hpp"
 
 #include <algorithm>
+#include <fmt/core.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "process_out/package_format.hpp"
 #include "settings/polling_tree.hpp"
 #include "stations/catalogue.hpp"
+#include "stations/sales_warning.hpp"
 #include "stations/station_data.hpp"
 
 namespace polling::app {
@@ -40,13 +42,61 @@ int countFiles(const std::string& dir) {
   return count;
 }
 
+// The newest day among the packages in Updated/: what has been taken in up to.
+std::optional<std::chrono::year_month_day> newestTakenIn(const std::string& dir) {
+  std::optional<std::chrono::year_month_day> newest;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    const auto day = process_out::packageFileDate(entry.path().filename().string());
+    if (day && (!newest || *day > *newest)) newest = day;
+  }
+  return newest;
+}
+
+// A file put aside stays unresolved until a package of its day or a later one has been
+// taken in; a file whose name carries no day, until someone deals with it.
+int countUnresolved(const std::string& rejectedDir, const std::string& updatedDir) {
+  const auto takenInUpTo = newestTakenIn(updatedDir);
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(rejectedDir, ec)) {
+    if (!entry.is_regular_file()) continue;
+    const auto day = process_out::packageFileDate(entry.path().filename().string());
+    count += day && takenInUpTo && *takenInUpTo >= *day ? 0 : 1;
+  }
+  return count;
+}
+
+// The station table keeps only the day of a Process Out: the station log's end line of
+// that same day tells its time. A log of another day (a table changed by hand, a log
+// cleared) leaves the table's value.
+std::optional<TimePoint> timeOfLastRun(const std::optional<TimePoint>& table, const std::optional<TimePoint>& logged) {
+  if (!table) return logged;
+  return logged && localDay(*logged) == localDay(*table) ? std::max(*table, *logged) : table;
+}
+
+// A run's closing line, which repeats that it failed: the reason is on the line before.
+bool closingErrorLine(const std::string& message) {
+  return message == "Compressing   (Error)" || message == "De-Compressing   (Error)";
+}
+
+// The message of a log line without its stamp and store: what follows "] - ".
+std::string messageOf(const std::string& rest) {
+  const auto dash = rest.find("] - ");
+  return dash == std::string::npos ? rest : rest.substr(dash + 4);
+}
+
 // The folders and the log of a station, and its verdict: the part both sources share.
 void completeStation(StationStatus& s, const settings::Settings& settings, const StationLogFindings& log,
                      TimePoint limit) {
   const SummaryDirs dirs = summaryDirs(settings, s.store);
   s.waitingOut = countPackages(dirs.outFiles);
   s.waitingIn = countPackages(dirs.inFiles);
-  s.rejected = countFiles(process_out::inDir({settings::pollingRoot(settings), s.store, ""}) + "Rejected/");
+  const std::string in = process_out::inDir({settings::pollingRoot(settings), s.store, ""});
+  s.rejected = countFiles(in + "Rejected/");
+  s.rejectedUnresolved = countUnresolved(in + "Rejected/", in + "Updated/");
+  s.loggedProcessOut = log.lastProcessOut;
+  s.loggedProcessIn = log.lastProcessIn;
   s.lastError = log.lastError;
   s.errorOutstanding = log.errorOutstanding;
   s.verdict = judge(s, limit);
@@ -58,6 +108,25 @@ std::set<std::string> subfolders(const std::string& dir) {
   for (const auto& entry : fs::directory_iterator(dir, ec))
     if (entry.is_directory()) names.insert(entry.path().filename().string());
   return names;
+}
+
+// Package folders of stores that are no station hold packages no run will move.
+std::vector<std::string> packagesOfNoStation(const settings::Settings& settings,
+                                             const std::vector<StationStatus>& stations) {
+  const std::string root = settings::pollingRoot(settings);
+  std::vector<std::string> warnings;
+  for (const char* side : {"/Out/", "/In/"}) {
+    for (const std::string& store : subfolders(root + side)) {
+      if (std::any_of(stations.begin(), stations.end(), [&](const StationStatus& s) { return s.store == store; }))
+        continue;
+      const int waiting = countPackages(root + side + store + "/Files/");
+      if (waiting > 0)
+        warnings.push_back(fmt::format("{} package(s) wait in {}{}{}/Files, but {} is no station: add it with "
+                                       "station set {} (after stores add {} --desc TEXT when it is no store yet)",
+                                       waiting, root, side, store, store, store, store));
+    }
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -80,6 +149,8 @@ StationLogFindings readStationLog(const std::string& file) {
   // of the run before it: a package rejected while a take-in starts is logged before
   // that run's "(Start)", so the span between two ends is what counts.
   bool errorInSpan = false;
+  bool runErrorOutstanding = false;
+  bool transferErrorOutstanding = false;
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -87,21 +158,28 @@ StationLogFindings readStationLog(const std::string& file) {
     if (line.size() < 4) continue;
     const std::string prefix = line.substr(0, 4);
     const std::string rest = line.substr(4);
+    const std::string message = messageOf(rest);
+    const bool transfer = message.starts_with("FTP Upload : ") || message.starts_with("FTP Download : ");
     if (rest.ends_with("(Error)") || rest.ends_with("(Rejected)")) {
-      found.lastError = rest;
+      if (!(closingErrorLine(message) && errorInSpan)) found.lastError = rest;
+      (transfer ? transferErrorOutstanding : runErrorOutstanding) = true;
+      errorInSpan = errorInSpan || !transfer;
       found.errorOutstanding = true;
-      errorInSpan = true;
+      continue;
+    }
+    if (transfer && (rest.ends_with("(Sent)") || rest.ends_with("(Fetched)"))) {
+      transferErrorOutstanding = false;
+      found.errorOutstanding = runErrorOutstanding;
       continue;
     }
     if (prefix != logs::kTop) continue;
     const auto stampEnd = rest.find(" [");
-    const auto dash = rest.find("] - ");
-    if (stampEnd == std::string::npos || dash == std::string::npos) continue;
-    const std::string message = rest.substr(dash + 4);
+    if (stampEnd == std::string::npos || rest.find("] - ") == std::string::npos) continue;
     const bool out = message == "Process Out   (End)";
     if (!out && message != "Process In   (End)") continue;
     (out ? found.lastProcessOut : found.lastProcessIn) = topStamp(rest.substr(0, stampEnd));
-    if (!errorInSpan) found.errorOutstanding = false;
+    if (!errorInSpan) runErrorOutstanding = false;
+    found.errorOutstanding = runErrorOutstanding || transferErrorOutstanding;
     errorInSpan = false;
   }
   if (in.bad()) throw std::runtime_error("Cannot read " + file);
@@ -109,13 +187,17 @@ StationLogFindings readStationLog(const std::string& file) {
 }
 
 Verdict judge(const StationStatus& s, TimePoint limit) {
-  if (s.rejected > 0 || s.errorOutstanding) return Verdict::Error;
+  if (s.rejectedUnresolved > 0 || s.errorOutstanding) return Verdict::Error;
   const bool sends = s.active.empty() || s.active == "T" || s.active == "O";
   const bool receives = s.active.empty() || s.active == "T" || s.active == "I";
-  if ((sends && !withinChangedDays(s.lastProcessOut, limit)) ||
-      (receives && !withinChangedDays(s.lastProcessIn, limit)))
+  if ((sends && !withinChangedDays(timeOfLastRun(s.lastProcessOut, s.loggedProcessOut), limit)) ||
+      (receives && !withinChangedDays(timeOfLastRun(s.lastProcessIn, s.loggedProcessIn), limit)))
     return Verdict::Late;
   return Verdict::Ok;
+}
+
+TimePoint lateLimit(const settings::Settings& settings) {
+  return clock().now() - std::chrono::hours(settings.number(settings::kLateAfterHours));
 }
 
 Verdict ExchangeStatus::overall() const {
@@ -127,8 +209,8 @@ Verdict ExchangeStatus::overall() const {
 ExchangeStatus exchangeStatus(stations::TdmPolling& dm, const settings::Settings& settings) {
   ExchangeStatus status;
   status.at = clock().now();
-  status.changedDays = settings.number(settings::kChangedDays);
-  const TimePoint limit = changedDaysLimit(settings);
+  status.lateAfterHours = settings.number(settings::kLateAfterHours);
+  const TimePoint limit = lateLimit(settings);
   auto& st = dm.tblStation;
   for (st.first(); !st.eof(); st.next()) {
     StationStatus s;
@@ -143,9 +225,11 @@ ExchangeStatus exchangeStatus(stations::TdmPolling& dm, const settings::Settings
     s.lastProcessOut = parseDbTimestamp(st.text("P_PROCESS_OUT"));
     s.lastProcessIn = parseDbTimestamp(st.text("P_PROCESS_IN"));
     completeStation(s, settings, readStationLog(logs::stationLogFile(s.store)), limit);
+    if (auto warning = stations::salesWarningFor(dm, settings, s.store)) s.warnings.push_back(std::move(*warning));
     status.stations.push_back(std::move(s));
   }
   st.first();
+  status.warnings = packagesOfNoStation(settings, status.stations);
   return status;
 }
 
@@ -153,8 +237,8 @@ ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings) {
   ExchangeStatus status;
   status.fromDatabases = false;
   status.at = clock().now();
-  status.changedDays = settings.number(settings::kChangedDays);
-  const TimePoint limit = changedDaysLimit(settings);
+  status.lateAfterHours = settings.number(settings::kLateAfterHours);
+  const TimePoint limit = lateLimit(settings);
   const std::string root = settings::pollingRoot(settings);
   std::set<std::string> stores = subfolders(root + "/Out");
   stores.merge(subfolders(root + "/In"));

@@ -29,8 +29,13 @@ const char* verdictText(Verdict verdict);
 struct StationLogFindings {
   std::optional<TimePoint> lastProcessOut;  // the last "Process Out   (End)" line
   std::optional<TimePoint> lastProcessIn;   // the last "Process In   (End)" line
-  std::string lastError;                    // the last "(Error)" or "(Rejected)" line, without its prefix
-  // An error line that no completed run without errors has followed since.
+  // The last "(Error)" or "(Rejected)" line, without its prefix; a run's closing
+  // "Compressing   (Error)" or "De-Compressing   (Error)" does not hide the reason
+  // logged before it.
+  std::string lastError;
+  // An error line that no completed run without errors has followed since; a transfer's
+  // error ("FTP Upload : ...") is followed up by the next transfer that sent or fetched a
+  // package ("(Sent)", "(Fetched)") instead.
   bool errorOutstanding = false;
 };
 // Reads a station log; a missing file tells nothing. Throws std::runtime_error when the
@@ -47,23 +52,41 @@ struct StationStatus {
   int waitingOut = 0;  // packages in Out/<store>/Files
   int waitingIn = 0;   // packages in In/<store>/Files
   int rejected = 0;    // files in In/<store>/Rejected
+  // Of those, the ones not yet followed up: a package of the same or a later day of the
+  // station in In/<store>/Updated (taken in) settles a rejected package.
+  int rejectedUnresolved = 0;
+  // When the station log's last "Process Out (End)" and "Process In (End)" lines were
+  // written: the station table keeps the day of a Process Out only.
+  std::optional<TimePoint> loggedProcessOut;
+  std::optional<TimePoint> loggedProcessIn;
   std::string lastError;
   bool errorOutstanding = false;
   Verdict verdict = Verdict::Ok;
+  // What the station's set-up leaves out without an error (sales that never travel).
+  std::vector<std::string> warnings;
 };
 
-// The verdict of one station, `limit` being changedDaysLimit:
-// - Error: a rejected package waits, or the log has an error that no clean run followed;
+// The verdict of one station, `limit` being lateLimit:
+// - Error: a rejected package is unresolved, or the log has an error that no clean run
+//   followed;
 // - Late: a direction the station is active for (both when its flag is unknown) had its
-//   last run before the limit, or none at all (the station list's "Warning" rule);
+//   last run before the limit, or none at all (the station table's time, or the station
+//   log's end line of the same day where the table keeps the day only);
 // - O.K. otherwise. A station active for neither direction is never late.
 Verdict judge(const StationStatus& station, TimePoint limit);
+
+// Now minus [STATUS] LATE_AFTER_HOURS. Throws settings::ConversionError when the value
+// is not a whole number.
+TimePoint lateLimit(const settings::Settings& settings);
 
 struct ExchangeStatus {
   bool fromDatabases = true;  // false: from the logs, Polling.ini and the folders
   TimePoint at{};
-  long long changedDays = 0;
+  long long lateAfterHours = 0;
   std::vector<StationStatus> stations;
+  // Packages waiting in the folders of a store that is no station: nothing takes them in
+  // or sends them. From the databases only.
+  std::vector<std::string> warnings;
   // The worst verdict of all stations; O.K. with none.
   Verdict overall() const;
 };

@@ -132,7 +132,11 @@ std::vector<std::string> initInstallation(const InitOptions& options) {
   }
   for (const DatabaseFile& db : kDatabases) {
     const std::string file = db::resolveAlias(db.alias);
-    if (!db::isServerConnection(file) && createDatabase(file, db)) report.push_back("database: " + file);
+    if (db::isServerConnection(file)) continue;
+    if (createDatabase(file, db)) report.push_back("database: " + file);
+    db::Attachment central = db::Attachment::open(file, stations::centralUser(db.alias));
+    stations::ensureForcedWrites(central, db.alias);
+    central.close();
   }
   fs::create_directories(pollingPath);
   for (const DatabaseFile& db : kDatabases) {

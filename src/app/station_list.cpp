@@ -42,6 +42,14 @@ std::string stateText(const std::optional<TimePoint>& lastProcessOut, TimePoint 
   return withinChangedDays(lastProcessOut, limit) ? "O.K." : "Warning";
 }
 
+// The table lists a station it has just taken in where its cursor stood; the lists show
+// every station in store-code order, as the table does once read again.
+template <class Row>
+std::vector<Row> inStoreCodeOrder(std::vector<Row> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.store < b.store; });
+  return rows;
+}
+
 std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings) {
   auto& st = dm.tblStation;
   st.first();
@@ -54,7 +62,7 @@ std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Se
                     stateText(parseDbTimestamp(st.text("P_PROCESS_OUT")), since)});
   }
   st.first();
-  return rows;
+  return inStoreCodeOrder(std::move(rows));
 }
 
 std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm) {
@@ -63,7 +71,7 @@ std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm) {
   for (st.first(); !st.eof(); st.next())
     rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc});
   st.first();
-  return rows;
+  return inStoreCodeOrder(std::move(rows));
 }
 
 std::string pollingPathText(const settings::Settings& settings) {

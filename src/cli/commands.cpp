@@ -1,4 +1,5 @@
 #include "cli/commands.hpp"
+#include "stations/sales_warning.hpp"
 
 #include <fmt/core.h>
 
@@ -36,23 +37,55 @@ char letterOf(Mode mode) {
 // 9 on the command line is "none chosen".
 std::optional<int> indexOrNone(int value) { return value == 9 ? std::nullopt : std::optional<int>(value); }
 
+// What `station set` may change at this installation, for a refusal to name.
+std::string settableOptions(stations::StationProperties& dialog, std::optional<int> role) {
+  std::string options;
+  const auto add = [&](const std::string& text) { options += (options.empty() ? "" : ", ") + text; };
+  if (dialog.activeEnabled()) add("--active");
+  if (dialog.roleEnabled()) add("--role");
+  if (dialog.priceEnabled()) add("--price");
+  std::string pages;
+  for (const stations::Category category : dialog.categories())
+    if (stations::StationProperties::categoryEnabledFor(role, category))
+      pages += std::string(pages.empty() ? "" : ", ") + stations::categoryInfo(category).caption;
+  if (!pages.empty()) add("--mode for the files of " + pages);
+  return options.empty() ? "nothing" : options;
+}
+
+// "Station Code Not Found !" at the command line, with the way on.
+std::string storeNotFound(const std::string& code) {
+  return fmt::format(
+      "Station Code Not Found !\nPlease key in the valid station code.\n{} is no store of MAS_STORE: add it first "
+      "with stores add {} --desc TEXT.",
+      code, code);
+}
+
 // The checks of the controls the command line stands for: a disabled control, a page not
-// in the tree or disabled, or a column the row does not show takes no input.
+// in the tree or disabled, or a column the row does not show takes no input. A refusal
+// says what may be set here, and that nothing was applied.
 bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
               const StationSetOptions& o, std::optional<int> role, app::Prompter& prompter) {
-  const auto refuse = [&](const std::string& text) {
-    prompter.error(text);
+  // The pages open to the Store Status asked for, or to the station's own when the
+  // refusal is of a control.
+  const auto refuseFor = [&](std::optional<int> pagesRole, const std::string& text) {
+    prompter.error(text + "\nAt this installation station set may set: " + settableOptions(dialog, pagesRole) +
+                   ".\nNothing applied.");
     return false;
   };
+  const auto refuse = [&](const std::string& text) { return refuseFor(role, text); };
   if (o.active && !dialog.activeEnabled())
-    return refuse("Activate Station For Processing cannot be changed at this installation");
-  if (o.role && !dialog.roleEnabled()) return refuse("Store Status cannot be changed at this installation");
+    return refuseFor(dialog.role(), "Activate Station For Processing cannot be changed at this installation");
+  if (o.role && !dialog.roleEnabled())
+    return refuseFor(dialog.role(), "Store Status cannot be changed at this installation");
   if (o.price && !dialog.priceEnabled())
-    return refuse("Process Out Price Level cannot be changed at this installation");
+    return refuseFor(dialog.role(), "Process Out Price Level cannot be changed at this installation");
   if (!o.addStores.empty() && role != stations::kInformationCentre)
     return refuse("Additional stores need the Store Status \"Main Store - Information Centre\"");
   for (const std::string& code : o.addStores)
-    if (!dm.storeExists(code)) return refuse("Station Code Not Found !\nPlease key in the valid station code.");
+    if (!dm.storeExists(code)) {
+      prompter.error(storeNotFound(code) + "\nNothing applied.");
+      return false;
+    }
   const auto tree = dialog.categories();
   for (const std::string& text : o.modes) {
     const auto [entry, mode] = *parseModeArgument(text);
@@ -120,6 +153,10 @@ void printStationRows(const std::vector<app::StationRow>& rows) {
   for (const app::StationRow& r : rows) print(r);
 }
 
+void printWarnings(const std::vector<std::string>& warnings) {
+  for (const std::string& line : warnings) std::cerr << "Warning: " << line << "\n";
+}
+
 int runStores(app::Prompter& prompter) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
@@ -179,6 +216,11 @@ std::string fileCodeHelp() {
 int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
+  // The dialog would refuse it at Apply; the command line can say how to go on.
+  if (!core.dm.storeExists(o.code)) {
+    prompter.error(storeNotFound(o.code));
+    return 1;
+  }
   const stations::StationContext context{core.dm, core.settings, core.identity, prompter};
   app::StationCommands commands(context, core.scheduleRunning);
   const bool listed = core.dm.tblStation.locate({"P_STORE"}, {o.code});
@@ -196,6 +238,10 @@ int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
              o.code, caption(dialog->role(), stations::kRoleCaptions),
              caption(dialog->price(), stations::kPriceCaptions), core.dm.tblStation.text("P_STATUS"),
              core.dm.tblJob.recordCount());
+  if (const auto warning = stations::salesWarningFor(core.dm, core.settings, o.code)) {
+    stations::logWarning(o.code, *warning);
+    printWarnings({*warning});
+  }
   return 0;
 }
 

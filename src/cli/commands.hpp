@@ -10,6 +10,7 @@
 #include "app/init_store.hpp"
 #include "app/station_list.hpp"
 #include "platform/prompter.hpp"
+#include "settings/settings.hpp"
 #include "stations/catalogue.hpp"
 
 namespace polling::cli {
@@ -81,9 +82,19 @@ int runFtpCheck();
 // `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick
 // and returns 1 when a job did not complete.
 int runSchedule(app::Prompter& prompter, bool once);
-// `tidy`: MoveOldFiles. `clear-customer-points`: 1 at a main store (refused).
-int runTidy(app::Prompter& prompter);
+// `tidy [--keep-days N]`: MoveOldFiles, then, with N, the files older than N days
+// removed from the sent, taken-in and rejected packages and the working copies
+// (housekeeping/prune.hpp). `clear-customer-points`: 1 at a main store (refused).
+int runTidy(app::Prompter& prompter, std::optional<int> keepDays);
+// Removes what is older than `keepDays` days below the polling root and prints, per
+// folder and in all, what went.
+void pruneOldFiles(const settings::Settings& settings, int keepDays);
 int runClearCustomerPoints(app::Prompter& prompter);
+
+// `backup DIR`: an online backup of the four central databases with the settings files,
+// in a dated folder below DIR, each file printed as it is written. The caller holds the
+// installation's lock unless every central database is on a Firebird server.
+int runBackup(const std::string& directory);
 
 // `process-in [--date DD/MM/YYYY]`: takes in the packages of the given File Date (today
 // without one); 1 after a refusal or when a package could not be unpacked (logged).
@@ -91,6 +102,18 @@ int runClearCustomerPoints(app::Prompter& prompter);
 // dates when not given).
 int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& from,
                   const std::optional<std::string>& to);
-int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate);
+// `packages`: per station the packages to send, waiting, rejected and taken in.
+// `packages retry FILE`: a rejected package back to Files/. `packages discard FILE`:
+// removes it after asking (1 on No). Both throw std::runtime_error when no station has
+// the file in Rejected/.
+int runPackages();
+int runPackagesRetry(const std::string& file);
+int runPackagesDiscard(app::Prompter& prompter, const std::string& file);
+// Each warning as a line "Warning: ..." on stderr.
+void printWarnings(const std::vector<std::string>& warnings);
+// `process-in`: the packages of the File Date (default today); packages of other days
+// that wait are named on stderr and in the logs. With `waiting` they are taken in first,
+// oldest day first, each as its own unit.
+int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate, bool waiting);
 
 }  // namespace polling::cli

@@ -5,13 +5,29 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <iostream>
+#include <vector>
 
 namespace polling::cli {
 namespace {
 
 // Erases the terminal's current line and puts the cursor at its start.
 constexpr const char* kEraseLine = "\r\033[K";
+
+// The outcomes a run's summary always names, then any other that occurred.
+struct SummaryOutcomes {
+  const char* activity;
+  const char* always[2];
+};
+constexpr SummaryOutcomes kSummaries[] = {
+    {"Process Out", {"built", "failed"}},
+    {"Process In", {"taken in", "rejected"}},
+};
+
+std::string counted(int n, const std::string& outcome) {
+  return std::to_string(n) + (n == 1 ? " package " : " packages ") + outcome;
+}
 
 int terminalWidth() {
   winsize size{};
@@ -30,31 +46,46 @@ ConsoleView::~ConsoleView() {
 }
 
 void ConsoleView::setText(app::RunLabel label, const std::string& text) {
-  std::string& shown = texts_[static_cast<size_t>(label)];
-  if (shown == text) return;
-  shown = text;
-  if (terminal_) return;  // drawn at the next repaint
-  switch (label) {
-    case app::RunLabel::lblStation: out_ << "Station : " << text << "\n"; break;
-    case app::RunLabel::lblCategory: out_ << "  Transmission Options : " << text << "\n"; break;
-    case app::RunLabel::lblFiles: out_ << "  DatabaseTable : " << text << "\n"; break;
-    case app::RunLabel::lblDesc: out_ << "  Table Description : " << text << "\n"; break;
-    case app::RunLabel::lblDateTime: out_ << "  " << activity_ << " Date/Time : " << text << "\n"; break;
-    case app::RunLabel::lblStatus: out_ << "Status Of Progress : " << text << "\n"; break;
-  }
+  texts_[static_cast<size_t>(label)] = text;
 }
 
-void ConsoleView::setProgress(app::RunGauge gauge, int percent) {
-  int& shown = percents_[static_cast<size_t>(gauge)];
-  if (percent == shown) return;
-  shown = percent;
-  if (!terminal_ && gauge == app::RunGauge::Gauge1 && percent > 0) out_ << "Stations done : " << percent << " %\n";
-}
+void ConsoleView::setProgress(app::RunGauge gauge, int percent) { percents_[static_cast<size_t>(gauge)] = percent; }
 
 void ConsoleView::traceLine(const std::string& line) {
   if (terminal_) out_ << kEraseLine;
   out_ << "  " << line << "\n";
   if (terminal_ && lineShown_) out_ << statusLine();
+}
+
+void ConsoleView::packageDone(const app::PackageReport& report) {
+  ++outcomes_[report.outcome];
+  std::string rows;
+  for (const auto& [table, count] : report.rows) rows += (rows.empty() ? "" : ", ") + table + " " + std::to_string(count);
+  traceLine("Station " + report.station + ": " + report.package + " " + report.outcome +
+            (rows.empty() ? "" : " (" + rows + ")"));
+}
+
+std::string ConsoleView::summary() const {
+  std::vector<std::string> named;
+  std::string text;
+  const auto add = [&](const std::string& outcome) {
+    const auto found = outcomes_.find(outcome);
+    const int n = found == outcomes_.end() ? 0 : found->second;
+    text += text.empty() ? counted(n, outcome) : ", " + std::to_string(n) + " " + outcome;
+    named.push_back(outcome);
+  };
+  for (const SummaryOutcomes& s : kSummaries)
+    if (activity_ == s.activity)
+      for (const char* outcome : s.always) add(outcome);
+  for (const auto& [outcome, n] : outcomes_)
+    if (std::find(named.begin(), named.end(), outcome) == named.end()) add(outcome);
+  return activity_ + ": " + (text.empty() ? "no package" : text);
+}
+
+void ConsoleView::printSummary() {
+  if (terminal_) out_ << kEraseLine;
+  out_ << summary() << "\n" << std::flush;
+  lineShown_ = false;
 }
 
 void ConsoleView::repaint() {

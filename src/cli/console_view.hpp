@@ -1,18 +1,21 @@
 #pragma once
-// The run view of the headless front end. Written to a file or a pipe, every label change
-// becomes a line, headed by the caption the dialog shows beside that label, and the
-// station gauge is printed when it moves. Written to a terminal, one status line is kept
-// up to date in place instead (station, table, per cent of the station's steps and of the
+// The run view of the headless front end. Written to a terminal, one status line is kept
+// up to date in place (station, table, per cent of the station's steps and of the
 // stations), so that a run of minutes shows that it moves without filling the screen.
+// Written to a file or a pipe (a journal), the labels and gauges print nothing: what
+// counts there is one line per station and package with its outcome and the rows of
+// each table, and the summary at the end. Trace lines print either way.
 #include <array>
+#include <map>
 #include <ostream>
 #include <string>
 
+#include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 
 namespace polling::cli {
 
-class ConsoleView final : public app::RunView {
+class ConsoleView final : public app::RunView, public app::PackageJournal {
  public:
   // `activity` names the run in the date/time caption: "Process Out", "Process In".
   // `terminal`: keep one status line `width` characters wide instead of writing lines.
@@ -28,6 +31,13 @@ class ConsoleView final : public app::RunView {
   void setColour(app::RunGauge, app::GaugeColour) override {}
   void traceLine(const std::string& line) override;
   void repaint() override;
+  // "Station 0001: R-2026-12-12-0001.#ZV taken in (POS_SALES 2, POS_SALESDTL 1)".
+  void packageDone(const app::PackageReport& report) override;
+  // "Process Out: 2 packages built, 0 failed": the run's main outcomes always, the others
+  // when they occurred.
+  std::string summary() const;
+  // Ends the run's output with the summary line, in place of the status line.
+  void printSummary();
 
  private:
   std::string statusLine() const;
@@ -39,6 +49,7 @@ class ConsoleView final : public app::RunView {
   std::array<std::string, 6> texts_;
   std::array<int, 2> percents_{-1, -1};
   bool lineShown_ = false;
+  std::map<std::string, int> outcomes_;
 };
 
 }  // namespace polling::cli

@@ -10,6 +10,7 @@
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/headless_prompter.hpp"
+#include "housekeeping/backup.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
 #include "stations/catalogue.hpp"
@@ -105,6 +106,15 @@ int main(int argc, char** argv) {
   preferencesSetCmd->add_option("KEY", prefKey, "Key, e.g. SERVER_HOSTNAME")->required();
   preferencesSetCmd->add_option("VALUE", prefValue, "Value; \"\" for an empty one")->required();
 
+  auto* packagesCmd = cli.add_subcommand(
+      "packages", "List each station's packages: to send, waiting, rejected and taken in");
+  std::string packageFile;
+  auto* packagesRetryCmd =
+      packagesCmd->add_subcommand("retry", "Move a rejected package back to Files for the next Process In");
+  packagesRetryCmd->add_option("FILE", packageFile, "The rejected package (its name or path)")->required();
+  auto* packagesDiscardCmd = packagesCmd->add_subcommand("discard", "Remove a rejected package (asks; --yes)");
+  packagesDiscardCmd->add_option("FILE", packageFile, "The rejected package (its name or path)")->required();
+
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
   auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
@@ -114,6 +124,15 @@ int main(int argc, char** argv) {
   auto* scheduleCmd = cli.add_subcommand("schedule", "Run the schedule with today's date until stopped");
   scheduleCmd->add_flag("--once", scheduleOnce, "Run one tick at the current minute");
   auto* tidyCmd = cli.add_subcommand("tidy", "Move old packages of the first station from Files to Sent");
+  int keepDays = 0;
+  auto* keepDaysOpt = tidyCmd->add_option("--keep-days", keepDays,
+                                          "Then remove sent, taken-in and rejected packages and working "
+                                          "copies older than N days (never those waiting in Files)")
+                          ->check(CLI::Range(1, 36500));
+  std::string backupDir;
+  auto* backupCmd = cli.add_subcommand("backup", "Back up the central databases (online, as gbak does) with "
+                                                 "Polling.ini, Register.ini and Database.ini into a dated folder");
+  backupCmd->add_option("DIR", backupDir, "Folder that receives the dated backup folder")->required();
   auto* clearPointsCmd = cli.add_subcommand("clear-customer-points", "Clear the outlet customer-point records");
 
   const auto dateCheck = CLI::Validator(
@@ -130,6 +149,9 @@ int main(int argc, char** argv) {
   auto* processInCmd = cli.add_subcommand("process-in", "Take in the packages received from the stations");
   auto* processInDateOpt =
       processInCmd->add_option("--date", processInDate, "File Date DD/MM/YYYY (default: today)")->check(dateCheck);
+  bool processInWaiting = false;
+  processInCmd->add_flag("--waiting", processInWaiting,
+                         "First take in the packages of other days waiting in each station's Files, oldest first");
 
   try {
     cli.parse(argc, argv);
@@ -159,8 +181,23 @@ int main(int argc, char** argv) {
     // `stations` and `status` take the lock when it is free (and then may open the
     // databases), else they read the logs and folders. Every other command needs it.
     const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear) ||
-                           (*preferencesCmd && !*preferencesSetCmd) || *ftpCheckCmd;
+                           (*preferencesCmd && !*preferencesSetCmd) || *ftpCheckCmd ||
+                           (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd);
     std::optional<polling::InstanceLock> lock;
+    if (*backupCmd) {
+      // Databases on a server are backed up beside the schedule; embedded ones only while
+      // no other copy of the program has them open.
+      if (!polling::housekeeping::centralDatabasesOnServer()) {
+        lock = polling::InstanceLock::acquire(polling::programDir(), polling::app::kInstanceName);
+        if (!lock) {
+          std::cerr << "The schedule or another copy of the program holds the embedded databases: stop it "
+                       "for the backup, or put the central databases on a Firebird server to back them up "
+                       "while it runs\n";
+          return 1;
+        }
+      }
+      return polling::cli::runBackup(backupDir);
+    }
     if (!looksOnly) {
       lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
       if (!lock) return 1;
@@ -193,19 +230,23 @@ int main(int argc, char** argv) {
     if (*removeCmd) return polling::cli::runStationRemove(prompter, removeCode);
     if (*preferencesSetCmd) return polling::cli::runPreferencesSet(prompter, prefSection, prefKey, prefValue);
     if (*preferencesCmd) return polling::cli::runPreferences();
+    if (*packagesRetryCmd) return polling::cli::runPackagesRetry(packageFile);
+    if (*packagesDiscardCmd) return polling::cli::runPackagesDiscard(prompter, packageFile);
+    if (*packagesCmd) return polling::cli::runPackages();
     if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);
     if (*ftpCheckCmd) return polling::cli::runFtpCheck();
     if (*scheduleCmd) return polling::cli::runSchedule(prompter, scheduleOnce);
-    if (*tidyCmd) return polling::cli::runTidy(prompter);
+    if (*tidyCmd) return polling::cli::runTidy(prompter, *keepDaysOpt ? std::optional(keepDays) : std::nullopt);
     if (*clearPointsCmd) return polling::cli::runClearCustomerPoints(prompter);
     if (*processOutCmd)
       return polling::cli::runProcessOut(prompter, *fromOpt ? std::optional(processOutFrom) : std::nullopt,
                                          *toOpt ? std::optional(processOutTo) : std::nullopt);
     if (*processInCmd)
       return polling::cli::runProcessIn(prompter,
-                                        *processInDateOpt ? std::optional(processInDate) : std::nullopt);
+                                        *processInDateOpt ? std::optional(processInDate) : std::nullopt,
+                                        processInWaiting);
     if (*logCmd)
       return polling::cli::runLog(prompter, *logStationOpt ? std::optional(logStation) : std::nullopt, logClear);
 #ifndef POLLING_HAVE_GUI

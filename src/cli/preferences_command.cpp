@@ -12,6 +12,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/store_identity.hpp"
 #include "scheduler/schedule_setup.hpp"
+#include "settings/command_line_keys.hpp"
 #include "settings/preferences.hpp"
 
 namespace polling::cli {
@@ -22,11 +23,13 @@ using settings::PreferenceField;
 using scheduler::ScheduleField;
 
 // The sections in the order they are listed.
-const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE"};
+const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE",
+                                 "STATUS"};
 
 struct Row {
   const settings::Key* key;
   std::string value;
+  std::string invalid;  // why the key does not take the value; empty when it does
 };
 
 size_t sectionRank(const settings::Key* key) {
@@ -46,7 +49,11 @@ std::string shownValue(const PreferenceField& field, const settings::Preferences
   return field.form == Form::Password && !value.empty() ? "********" : value;
 }
 
-void printRow(const Row& row) { fmt::print("{:<19}{:<32}{}\n", row.key->section, row.key->name, row.value); }
+// A value its key does not take is marked, so that it can be found and set again.
+void printRow(const Row& row) {
+  if (row.invalid.empty()) fmt::print("{:<19}{:<32}{}\n", row.key->section, row.key->name, row.value);
+  else fmt::print("{:<19}{:<32}'{}'   (invalid: {})\n", row.key->section, row.key->name, row.value, row.invalid);
+}
 
 settings::Settings openSettings() { return settings::Settings(settings::Settings::fileIn(programDir())); }
 
@@ -74,7 +81,7 @@ int setPreference(app::Prompter& prompter, const PreferenceField& field, const s
   if (!settings::createMissingPollingPath(preferences.pollingPath, prompter) && field.form == Form::Directory)
     return 1;
   settings::savePreferences(settings, preferences);
-  printRow({field.key, shownValue(field, preferences)});
+  printRow({field.key, shownValue(field, preferences), ""});
   return 0;
 }
 
@@ -85,17 +92,27 @@ int setSchedule(const ScheduleField& field, const std::string& value) {
   scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
   field.set(setup, value);
   scheduler::saveScheduleSetup(settings, setup);
-  printRow({field.key, field.text(setup)});
+  printRow({field.key, field.text(setup), ""});
   return 0;
 }
 
-// Every settable key, grouped by section, with what `preferenceValue` and `scheduleValue`
-// say of it.
-template <class PreferenceValue, class ScheduleValue>
-std::vector<Row> keyRows(PreferenceValue preferenceValue, ScheduleValue scheduleValue) {
+// A key that no dialog shows is written alone.
+int setCommandLineKey(const settings::CommandLineKey& entry, const std::string& value) {
+  const std::string stored = entry.checked(value);
+  settings::Settings settings = openSettings();
+  settings.write(*entry.key, stored);
+  printRow({entry.key, stored, ""});
+  return 0;
+}
+
+// Every settable key, grouped by section, with what `preferenceRow`, `scheduleRow` and
+// `commandLineRow` say of it.
+template <class PreferenceRow, class ScheduleRow, class CommandLineRow>
+std::vector<Row> keyRows(PreferenceRow preferenceRow, ScheduleRow scheduleRow, CommandLineRow commandLineRow) {
   std::vector<Row> rows;
-  for (const PreferenceField& field : settings::preferenceFields()) rows.push_back({field.key, preferenceValue(field)});
-  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back({field.key, scheduleValue(field)});
+  for (const PreferenceField& field : settings::preferenceFields()) rows.push_back(preferenceRow(field));
+  for (const ScheduleField& field : scheduler::scheduleFields()) rows.push_back(scheduleRow(field));
+  for (const settings::CommandLineKey& entry : settings::commandLineKeys()) rows.push_back(commandLineRow(entry));
   return bySection(std::move(rows));
 }
 
@@ -106,8 +123,12 @@ int runPreferences() {
   const settings::Settings settings = openSettings();
   const settings::Preferences preferences = settings::readPreferences(settings, app::readStoreIdentity(dir), dir);
   const scheduler::ScheduleSetup setup = scheduler::loadScheduleSetup(settings);
-  const auto rows = keyRows([&](const PreferenceField& f) { return shownValue(f, preferences); },
-                            [&](const ScheduleField& f) { return f.text(setup); });
+  const auto rows = keyRows(
+      [&](const PreferenceField& f) {
+        return Row{f.key, shownValue(f, preferences), settings::invalidReason(f, preferences)};
+      },
+      [&](const ScheduleField& f) { return Row{f.key, f.text(setup), scheduler::invalidReason(f, setup)}; },
+      [&](const settings::CommandLineKey& k) { return Row{k.key, settings.read(*k.key), ""}; });
   for (const Row& row : rows) printRow(row);
   return 0;
 }
@@ -117,13 +138,17 @@ int runPreferencesSet(app::Prompter& prompter, const std::string& section, const
   if (const PreferenceField* field = settings::findPreferenceField(section, key))
     return setPreference(prompter, *field, value);
   if (const ScheduleField* field = scheduler::findScheduleField(section, key)) return setSchedule(*field, value);
+  if (const settings::CommandLineKey* entry = settings::findCommandLineKey(section, key))
+    return setCommandLineKey(*entry, value);
   prompter.error(knownSection(section) ? "Unknown key " + key + " in section " + settings::upper(section)
                                        : "Unknown section " + section);
   return 1;
 }
 
 std::string preferencesHelp() {
-  const auto rows = keyRows(settings::formDescription, [](const ScheduleField& f) { return f.takes; });
+  const auto rows = keyRows([](const PreferenceField& f) { return Row{f.key, settings::formDescription(f), ""}; },
+                            [](const ScheduleField& f) { return Row{f.key, f.takes, ""}; },
+                            [](const settings::CommandLineKey& k) { return Row{k.key, k.takes, ""}; });
   std::string text =
       "Sets one key as the Preferences (or Schedule Setup) dialog's OK does: the dialog's other keys are\n"
       "written too, as it shows them. Sections and keys are matched without regard to case.\n\n"

@@ -1,5 +1,6 @@
-// `process-in [--date DD/MM/YYYY]`: the main window's "Process In" command and the OK
-// button of its dialog, with the File Date given or today.
+// `process-in [--date DD/MM/YYYY] [--waiting]`: the main window's "Process In" command and
+// the OK button of its dialog, with the File Date given or today; with --waiting the
+// packages of other days that wait are taken in first.
 #include <iostream>
 
 #include "app/start_up.hpp"
@@ -8,11 +9,12 @@
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "process_in/process_in_run.hpp"
+#include "process_in/waiting_packages.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 
 namespace polling::cli {
 
-int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate) {
+int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate, bool waiting) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
   if (!scheduler::stationCountAllowed("Process In", core.identity, core.dm.tblStation.recordCount(), prompter))
@@ -22,9 +24,14 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
   if (!day) throw std::runtime_error("'" + *fileDate + "' is not a valid date");
   ConsoleView view = ConsoleView::onStandardOutput("Process In");
   process_in::NullProgressView progress;
-  process_in::ProcessIn run(core.dm, core.settings, core.identity, view, progress, localDay(*day));
-  std::cout << run.caption() << "\n";
-  if (run.run() == process_in::ProcessIn::Result::Completed) return 0;
+  std::cout << process_in::ProcessIn(core.dm, core.settings, core.identity, view, progress, localDay(*day)).caption()
+            << "\n";
+  std::vector<std::string> warnings;
+  const process_in::TakeIn result = process_in::takeIn(core.dm, core.settings, core.identity, view, progress,
+                                                       localDay(*day), waiting, warnings, &view);
+  view.printSummary();
+  printWarnings(warnings);
+  if (result.completed) return 0;
   std::cerr << "Process In: a package was refused or could not be unpacked: see the station log\n";
   return 1;
 }

@@ -38,7 +38,10 @@ int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& fro
   // keeps at To minus CHANGED_DAYS: the command line is how scripts set the range.
   if (to) run.setTo(dayOf(*to));
   if (from) run.setFrom(dayOf(*from));
-  switch (run.run()) {
+  run.setJournal(&view);
+  const auto result = run.run();
+  if (run.runStarted()) view.printSummary();
+  switch (result) {
     case process_out::ProcessOut::Result::Completed: return 0;
     case process_out::ProcessOut::Result::DateRangeError: return 1;
     case process_out::ProcessOut::Result::PackingFailed:

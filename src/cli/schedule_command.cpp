@@ -2,15 +2,20 @@
 // start does (today for every job); it ticks every second until SIGINT or SIGTERM.
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <iostream>
+#include <optional>
 
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_view.hpp"
+#include "housekeeping/prune.hpp"
+#include "platform/date_text.hpp"
 #include "platform/clock.hpp"
 #include "process_in/process_in_run.hpp"
+#include "process_in/waiting_packages.hpp"
 #include "process_out/process_out_run.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 
@@ -58,6 +63,28 @@ bool printRan(const scheduler::ScheduleRunner& runner, const std::vector<schedul
   return completed;
 }
 
+// Prunes once a day when Polling.ini asks for it ([HOUSEKEEPING] KEEP_DAYS above 0). A
+// failure is reported and the schedule goes on, as after a job's error.
+class DailyPrune {
+ public:
+  explicit DailyPrune(const settings::Settings& settings) : settings_(settings) {}
+  void runOnNewDay() {
+    const auto today = localDay(clock().now());
+    if (lastDay_ == today) return;
+    lastDay_ = today;
+    try {
+      const long long keepDays = settings_.number(housekeeping::kKeepDays);
+      if (keepDays > 0) pruneOldFiles(settings_, static_cast<int>(std::min(keepDays, 36500LL)));
+    } catch (const std::exception& e) {
+      std::cerr << "Pruning failed: " << e.what() << "\n";
+    }
+  }
+
+ private:
+  const settings::Settings& settings_;
+  std::optional<std::chrono::year_month_day> lastDay_;
+};
+
 }  // namespace
 
 int runSchedule(app::Prompter& prompter, bool once) {
@@ -72,21 +99,29 @@ int runSchedule(app::Prompter& prompter, bool once) {
   process_in::NullProgressView progress;
   const auto processOut = [&] {
     process_out::ProcessOut run(core.dm, core.settings, core.identity, outView, prompter);
+    run.setJournal(&outView);
     return scheduler::processOutOutcome(run.run() == process_out::ProcessOut::Result::Completed);
   };
-  // Under the schedule the Process In dialog opens on today's packages.
+  // Under the schedule the Process In dialog opens on today's packages; PROCESS_IN_WAITING
+  // takes in those of earlier days first.
   const auto processIn = [&] {
-    process_in::ProcessIn run(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()));
-    const bool completed = run.run() == process_in::ProcessIn::Result::Completed;
-    return scheduler::processInOutcome(completed, run.packagesTakenIn());
+    std::vector<std::string> warnings;
+    const process_in::TakeIn taken =
+        process_in::takeIn(core.dm, core.settings, core.identity, inView, progress, localDay(clock().now()),
+                           core.settings.read(settings::kProcessInWaiting) == "1", warnings, &inView);
+    printWarnings(warnings);
+    return scheduler::processInOutcome(taken.completed, taken.packagesTakenIn);
   };
   transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
   scheduler::JobServices services{ftp, processOut, processIn};
   scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
   runner.startToday();
   printList(runner);
+  DailyPrune prune(core.settings);
+  prune.runOnNewDay();
   if (once) return printRan(runner, runner.tick()) ? 0 : 1;
   do {
+    prune.runOnNewDay();
     const auto ran = runner.tick();
     printRan(runner, ran);
     if (!ran.empty()) printList(runner);

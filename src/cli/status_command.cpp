@@ -57,13 +57,16 @@ nlohmann::json toJson(const ExchangeStatus& status) {
                         {"waitingOut", s.waitingOut},
                         {"waitingIn", s.waitingIn},
                         {"rejected", s.rejected},
+                        {"rejectedUnresolved", s.rejectedUnresolved},
                         {"lastError", s.lastError.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.lastError)},
+                        {"warnings", s.warnings},
                         {"verdict", app::verdictText(s.verdict)}});
   }
   return {{"at", dbTimestamp(status.at)},
           {"source", status.fromDatabases ? "databases" : "logs and folders"},
-          {"changedDays", status.changedDays},
+          {"lateAfterHours", status.lateAfterHours},
           {"verdict", app::verdictText(status.overall())},
+          {"warnings", status.warnings},
           {"stations", stations}};
 }
 
@@ -85,8 +88,10 @@ void printTable(const ExchangeStatus& status) {
         dated(s.lastProcessOut), dated(s.lastProcessIn), fmt::format("{}/{}", s.waitingOut, s.waitingIn),
         std::to_string(s.rejected), app::verdictText(s.verdict));
     if (!s.lastError.empty()) fmt::print("      last error: {}\n", s.lastError);
+    for (const std::string& warning : s.warnings) fmt::print("      warning: {}\n", warning);
   }
-  fmt::print("CHANGED_DAYS {}: {}\n", status.changedDays, app::verdictText(status.overall()));
+  for (const std::string& warning : status.warnings) fmt::print("Warning: {}\n", warning);
+  fmt::print("LATE_AFTER_HOURS {}: {}\n", status.lateAfterHours, app::verdictText(status.overall()));
 }
 
 // The monitoring plugins' convention: one line, then 0 OK, 1 WARNING, 2 CRITICAL.

@@ -1,7 +1,4 @@
 // `ftp-upload`, `ftp-download` and `poll`: the main window's transfer commands; `ftp-check`.
-#include <spawn.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -11,9 +8,9 @@
 #include "cli/commands.hpp"
 #include "cli/console_view.hpp"
 #include "platform/program_dir.hpp"
+#include "stations/sales_warning.hpp"
+#include "platform/stop_signals.hpp"
 #include "transfer/transfer_commands.hpp"
-
-extern char** environ;
 
 namespace polling::cli {
 namespace {
@@ -23,10 +20,7 @@ using transfer::CommandResult;
 // The desktop's "Open" action, started and not waited for; what it does with the file
 // is its own affair.
 void xdgOpen(const std::string& file) {
-  const char* argv[] = {"xdg-open", file.c_str(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
-    std::cerr << "xdg-open could not be started for " << file << "\n";
+  if (!spawnDetached("xdg-open", file)) std::cerr << "xdg-open could not be started for " << file << "\n";
 }
 
 // What the engine did, per station in the order it met them: each file sent or fetched,
@@ -48,24 +42,11 @@ void printFiles(const std::vector<transfer::EngineFile>& files) {
   }
 }
 
-// "completed: 1 fetched, 1 kept", or "completed: nothing to transfer".
-std::string summaryOf(const std::vector<transfer::EngineFile>& files) {
-  std::string out;
-  for (const char* outcome : {"Sent", "Fetched", "Kept", "Skipped", "Failed"}) {
-    const auto n = std::count_if(files.begin(), files.end(), [&](const auto& f) { return f.outcome == outcome; });
-    if (n == 0) continue;
-    std::string word(outcome);
-    word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
-    out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + word;
-  }
-  return out.empty() ? "nothing to transfer" : out;
-}
-
 int exitCodeOf(CommandResult result, const std::string& command, const std::vector<transfer::EngineFile>& files) {
   printFiles(files);
   switch (result) {
     case CommandResult::Completed:
-      std::cout << command << " completed: " << summaryOf(files) << "\n";
+      std::cout << command << " completed: " << transfer::transferSummary(files) << "\n";
       return 0;
     case CommandResult::Skipped:
       std::cerr << command << " does nothing: CONNECTION_TYPE is not FTP\n";
@@ -93,6 +74,17 @@ CommandResult withStatusLine(transfer::FtpContext& context, const char* activity
   return result;
 }
 
+// An FTP job lists the stations of the station list only: without one, nothing travels
+// however many packages wait on the server.
+void warnOfNoStation(stations::TdmPolling& dm) {
+  if (!dm.tblStation.isEmpty()) return;
+  const std::string warning =
+      "The station list is empty: nothing is sent or fetched until the stores this store exchanges with (at a "
+      "remote store, its main store) are stations: stores add CODE --desc TEXT, then station set CODE";
+  stations::logWarning("", warning);
+  printWarnings({warning});
+}
+
 int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
@@ -101,6 +93,7 @@ int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
     return job == transfer::FtpJob::Send ? transfer::FtpUpload(context, core.scheduleRunning, false)
                                          : transfer::FtpDownload(context, core.scheduleRunning, false);
   });
+  if (result == CommandResult::Completed) warnOfNoStation(core.dm);
   return exitCodeOf(result, transfer::activityOf(job), context.files);
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 using Firebird::IXpbBuilder;
 
-enum class Mode { Open, Create };
+enum class Mode { Open, Create, ForceWrites };
 
 Firebird::IAttachment* attach(const std::string& connection, const Credentials& who, Mode mode) {
   return fb::call([&](Firebird::ThrowStatusWrapper* st) {
@@ -29,6 +29,7 @@ Firebird::IAttachment* attach(const std::string& connection, const Credentials& 
       return fb::provider()->createDatabase(st, connection.c_str(), dpb->getBufferLength(st),
                                             dpb->getBuffer(st));
     }
+    if (mode == Mode::ForceWrites) dpb->insertInt(st, isc_dpb_force_write, 1);
     return fb::provider()->attachDatabase(st, connection.c_str(), dpb->getBufferLength(st),
                                           dpb->getBuffer(st));
   });
@@ -48,6 +49,17 @@ void Attachment::close() {
   if (!handle_) return;
   fb::call([&](Firebird::ThrowStatusWrapper* st) { handle_->detach(st); });
   (void)handle_.release();  // a successful detach released the interface
+}
+
+bool Attachment::forcedWrites() {
+  Transaction tra = Transaction::readOnly(*this);
+  const Value on = tra.scalar("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+  tra.commit();
+  return on == "1";
+}
+
+void Attachment::switchOnForcedWrites(const std::string& connection, const Credentials& who) {
+  Attachment(attach(connection, who, Mode::ForceWrites), connection).close();
 }
 
 void Attachment::executeImmediate(const std::string& sql) {

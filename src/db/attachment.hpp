@@ -31,6 +31,13 @@ class Attachment {
 
   Firebird::IAttachment* handle() const { return handle_.get(); }
 
+  // True when the database writes each page a commit changed to the disk before the
+  // commit returns (Firebird's forced writes).
+  bool forcedWrites();
+  // Switches forced writes on in the database `connection`, through an attachment of its
+  // own. Only the database's owner or an administrator may; others get DbError.
+  static void switchOnForcedWrites(const std::string& connection, const Credentials& who);
+
  private:
   Attachment(Firebird::IAttachment* handle, std::string connection)
       : handle_(handle), connection_(std::move(connection)) {}

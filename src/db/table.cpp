@@ -67,6 +67,17 @@ void Table::withTransaction(F&& f) {
   own.commit();
 }
 
+template <class F>
+void Table::withReadTransaction(F&& f) {
+  if (tra_) {
+    f(*tra_);
+    return;
+  }
+  Transaction own = Transaction::readOnly(db_);
+  f(own);
+  own.commit();
+}
+
 unsigned Table::columnIndex(const std::string& name) const {
   for (unsigned i = 0; i < info_.columns.size(); ++i)
     if (strcasecmp(info_.columns[i].c_str(), name.c_str()) == 0) return i;
@@ -116,7 +127,7 @@ void Table::load(Transaction& tra) {
 
 void Table::open() {
   if (active()) return;
-  withTransaction([&](Transaction& tra) {
+  withReadTransaction([&](Transaction& tra) {
     info_ = describeTable(tra, name_);
     load(tra);
   });
@@ -135,7 +146,7 @@ void Table::refresh() {
   if (!active()) return;
   std::vector<Value> key;
   if (!rows_.empty() && !info_.primaryKey.empty()) key = keyValues(rows_[pos_]);
-  withTransaction([&](Transaction& tra) { load(tra); });
+  withReadTransaction([&](Transaction& tra) { load(tra); });
   state_ = State::Browse;
   pos_ = 0;
   if (!key.empty())
@@ -147,7 +158,7 @@ void Table::refresh() {
 
 void Table::masterMoved() {
   if (!active()) return;
-  withTransaction([&](Transaction& tra) { load(tra); });
+  withReadTransaction([&](Transaction& tra) { load(tra); });
   state_ = State::Browse;
   first();
 }

@@ -88,6 +88,9 @@ class Table {
   void masterMoved();
   template <class F>
   void withTransaction(F&& f);
+  // The same for reading only: a read-only transaction of its own.
+  template <class F>
+  void withReadTransaction(F&& f);
 
   Attachment& db_;
   std::string name_;

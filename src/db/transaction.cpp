@@ -8,12 +8,16 @@
 
 namespace polling::db {
 
-Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
+namespace {
+
+enum class Access { ReadWrite, ReadOnly };
+
+Firebird::ITransaction* start(Attachment& db, Isolation isolation, Access access) {
   if (!db.connected()) throw DbError("Database is not connected");
-  handle_.reset(fb::call([&](Firebird::ThrowStatusWrapper* st) {
+  return fb::call([&](Firebird::ThrowStatusWrapper* st) {
     fb::Ref<Firebird::IXpbBuilder> tpb(
         fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0));
-    tpb->insertTag(st, isc_tpb_write);
+    tpb->insertTag(st, access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(st, isc_tpb_wait);
     if (isolation == Isolation::Snapshot) {
       tpb->insertTag(st, isc_tpb_concurrency);
@@ -22,7 +26,17 @@ Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
       tpb->insertTag(st, isc_tpb_rec_version);
     }
     return db.handle()->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
-  }));
+  });
+}
+
+}  // namespace
+
+Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
+  handle_.reset(start(db, isolation, Access::ReadWrite));
+}
+
+Transaction Transaction::readOnly(Attachment& db) {
+  return Transaction(db, start(db, Isolation::ReadCommitted, Access::ReadOnly));
 }
 
 Transaction Transaction::reconnect(Attachment& db, long long id) {

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDrag>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -19,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -30,13 +30,13 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 #include "app/station_list.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/message_prompter.hpp"
 #include "gui/preferences_dialog.hpp"
 #include "gui/process_in_dialog.hpp"
@@ -53,11 +53,21 @@
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/stop_signals.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "transfer/transfer_commands.hpp"
 
 namespace polling::gui {
 namespace {
+
+// A style's icon at 16 and 32 pixels: a style may hold some at 16 pixels only, which a
+// 32-pixel button or list would show small.
+QIcon iconAtBothSizes(const QIcon& icon) {
+  QIcon sized;
+  for (const int size : {16, 32})
+    sized.addPixmap(icon.pixmap(size).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  return sized;
+}
 
 const char* const kPackageMime = "application/x-zorvan-package";
 
@@ -270,11 +280,11 @@ void TfrmMain::createCommands() {
     auto* button = new QToolButton(toolButtons_);
     button->setObjectName(QString::fromLatin1(def.name));
     button->setText(tr(def.caption));
-    button->setIcon(style()->standardIcon(def.icon));
+    button->setIcon(iconAtBothSizes(style()->standardIcon(def.icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
-    button->setMinimumWidth(84);
+    button->setMinimumWidth(fontScaled(button, 84));
     const Command command = def.command;
     connect(button, &QToolButton::clicked, this, [this, command] { runCommand(command); });
     commandWidgets_[command].button = button;
@@ -415,7 +425,7 @@ void TfrmMain::createPages() {
       header->setSectionResizeMode(c, QHeaderView::Stretch);
     } else {
       header->setSectionResizeMode(c, QHeaderView::Interactive);
-      lvStation_->setColumnWidth(c, widths[c]);
+      lvStation_->setColumnWidth(c, fontScaled(lvStation_, widths[c]));
     }
     if (c >= 3) lvStation_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   }
@@ -459,7 +469,7 @@ void TfrmMain::createPages() {
   stationHead->addWidget(new QLabel(tr("Station Log"), stationPane));
   cbStation_ = new QComboBox(stationPane);
   cbStation_->setObjectName(QStringLiteral("cbStation"));
-  cbStation_->setMinimumWidth(100);
+  cbStation_->setMinimumWidth(fontScaled(cbStation_, 100));
   connect(cbStation_, &QComboBox::activated, this, [this] { guarded([this] { ShowTvStationLog(); }); });
   stationHead->addWidget(cbStation_);
   stationHead->addStretch(1);
@@ -481,16 +491,16 @@ void TfrmMain::createPages() {
   summaryPage->setObjectName(QStringLiteral("tsSummaries"));
   auto* left = new QSplitter(Qt::Vertical, summaryPage);
   lvSummary_ = makeTree(QStringLiteral("lvSummary"), {tr("Store"), tr("Description")}, left);
-  lvSummary_->setColumnWidth(0, 65);
+  lvSummary_->setColumnWidth(0, fontScaled(lvSummary_, 65));
   connect(lvSummary_, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { ShowSummaryFiles(); }); });
   auto* scheduleTabs = new QTabWidget(left);
   lvSchedule_ = makeTree(QStringLiteral("lvSchedule"), {tr("Job Description"), tr("Next Schedule Run")}, scheduleTabs);
-  lvSchedule_->setColumnWidth(0, 150);
-  lvSchedule_->setColumnWidth(1, 350);
+  lvSchedule_->setColumnWidth(0, fontScaled(lvSchedule_, 150));
+  lvSchedule_->setColumnWidth(1, fontScaled(lvSchedule_, 350));
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   lvSchedule_->setFont(fixed);
   // Wide enough for a job's next run beside its description.
-  left->setMinimumWidth(150 + lvSchedule_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 40);
+  left->setMinimumWidth(fontScaled(lvSchedule_, 150) + lvSchedule_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 40);
   QPalette blue = lvSchedule_->palette();
   blue.setColor(QPalette::Text, Qt::blue);
   lvSchedule_->setPalette(blue);
@@ -529,7 +539,7 @@ void TfrmMain::createStatusBar() {
     auto* label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
     label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0) label->setFixedWidth(width);
+    if (width > 0) label->setFixedWidth(fontScaled(label, width));
     return label;
   };
   pnlClock_ = panel("pnlClock", 135, Qt::AlignHCenter);
@@ -538,6 +548,8 @@ void TfrmMain::createStatusBar() {
   statusBar()->addWidget(pnlClock_);
   statusBar()->addWidget(pnlRole_);
   statusBar()->addWidget(pnlPath_, 1);
+  pnlTransfer_ = panel("pnlTransfer", 0, Qt::AlignLeft);
+  statusBar()->addPermanentWidget(pnlTransfer_);
 }
 
 void TfrmMain::createTray() {
@@ -565,6 +577,8 @@ void TfrmMain::setCommandEnabled(Command command, bool enabled) {
 void TfrmMain::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
 
 void TfrmMain::runCommand(Command command) {
+  // What the last transfer did stays in view until the next command.
+  pnlTransfer_->clear();
   guarded([this, command] {
     switch (command) {
       case Command::Add: stationAdd(); break;
@@ -575,17 +589,21 @@ void TfrmMain::runCommand(Command command) {
       case Command::ProcessOut: processOut(); break;
       case Command::ProcessIn: processIn(); break;
       case Command::Polling:
-        transfer::Polling(ftp_, core_.scheduleRunning, [](const std::string& file) {
-          QDesktopServices::openUrl(QUrl::fromLocalFile(qs(file)));
-        });
+        // Started as a fresh program: the stop signals this program holds back are not held
+        // back in what the desktop opens.
+        showTransferResult(tr("Polling"),
+                           transfer::Polling(ftp_, core_.scheduleRunning, [this](const std::string& file) {
+                             if (!spawnDetached("xdg-open", file))
+                               prompter_.error("xdg-open could not be started for " + file);
+                           }));
         transferDone();
         break;
       case Command::FtpUpload:
-        transfer::FtpUpload(ftp_, core_.scheduleRunning, false);
+        showTransferResult(tr("FTP Upload"), transfer::FtpUpload(ftp_, core_.scheduleRunning, false));
         transferDone();
         break;
       case Command::FtpDownload:
-        transfer::FtpDownload(ftp_, core_.scheduleRunning, false);
+        showTransferResult(tr("FTP Download"), transfer::FtpDownload(ftp_, core_.scheduleRunning, false));
         transferDone();
         break;
       case Command::Exit: close(); break;
@@ -723,7 +741,8 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 void TfrmMain::ListStation() {
   lvStation_->clear();
   const std::vector<app::StationRow> rows = app::ListStation(core_.dm, core_.settings);
-  const QIcon icon = style()->standardIcon(QStyle::SP_DriveNetIcon);
+  // "Large Icon" shows it at 32 pixels.
+  const QIcon icon = iconAtBothSizes(style()->standardIcon(QStyle::SP_DriveNetIcon));
   for (const app::StationRow& row : rows) {
     auto* item = new QTreeWidgetItem(lvStation_, QStringList{qs(row.store), qs(row.description), qs(row.lastConnect),
                                                             qs(row.lastProcessOut), qs(row.lastProcessIn),
@@ -956,6 +975,28 @@ scheduler::JobOutcome TfrmMain::scheduledProcessIn() {
   return scheduler::processInOutcome(completed, dialog.packagesTakenIn());
 }
 
+void TfrmMain::showTransferResult(const QString& command, transfer::CommandResult result) {
+  using transfer::CommandResult;
+  const QString summary = qs(transfer::transferSummary(ftp_.files));
+  const bool ftp = core_.settings.read(settings::kConnectionType) == "FTP";
+  switch (result) {
+    case CommandResult::Completed:
+      pnlTransfer_->setText(ftp ? tr("%1 completed: %2").arg(command, summary)
+                                : tr("%1: the connection file was opened").arg(command));
+      break;
+    case CommandResult::Failed:
+      pnlTransfer_->setText(ftp_.files.empty() ? tr("%1 failed (see the polling log)").arg(command)
+                                               : tr("%1 failed: %2 (see the polling log)").arg(command, summary));
+      break;
+    case CommandResult::Skipped:
+      // While the schedule runs, the commands of the window say nothing.
+      if (!core_.scheduleRunning)
+        pnlTransfer_->setText(tr("%1 did nothing: the connection type is not FTP").arg(command));
+      break;
+    case CommandResult::Refused: break;  // its message was shown
+  }
+}
+
 void TfrmMain::transferDone() {
   ListStation();
   ShowTvLog();
@@ -973,6 +1014,22 @@ bool haveDisplay() {
   return false;
 }
 
+void reportNoDisplay() {
+  std::cerr << "zorvan-polling: no display for the desktop program; give a command instead (see --help)\n";
+}
+
+// While the application object connects to the display: a display that cannot be opened
+// is Qt's fatal error, which would abort the process. Nothing is held yet, so the program
+// ends at once with the message and exit code of a missing display.
+QtMessageHandler previousHandler = nullptr;
+void endOnFatalConnect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    reportNoDisplay();
+    std::_Exit(2);
+  }
+  if (previousHandler) previousHandler(type, context, message);
+}
+
 // The language named by the user's localizer setting, from the program's Language folder.
 void loadLanguage(QApplication& application, QTranslator& translator) {
   const QString language = QSettings(QStringLiteral("Zorvan Pos Office"), QStringLiteral("Localizer"))
@@ -987,10 +1044,15 @@ void loadLanguage(QApplication& application, QTranslator& translator) {
 
 int runDesktop(int argc, char** argv) {
   if (!haveDisplay()) {
-    std::cerr << "zorvan-polling: no display for the desktop program; give a command instead (see --help)\n";
+    reportNoDisplay();
     return 2;
   }
+  // Before the application and the database engine start their threads, which inherit the
+  // mask that holds the stop signals back.
+  StopSignals stopSignals;
+  previousHandler = qInstallMessageHandler(endOnFatalConnect);
   QApplication application(argc, argv);
+  qInstallMessageHandler(previousHandler);
   QApplication::setApplicationName(QStringLiteral("Zorvan POS Polling Module"));
   MessagePrompter prompter;
   const auto lock = app::CheckPrevInstance(app::kInstanceName, prompter);
@@ -1010,6 +1072,12 @@ int runDesktop(int argc, char** argv) {
     return 1;
   }
   TfrmMain window(*core, prompter);
+  // A stop signal ends the program as Exit does; one that came during the start is taken
+  // as soon as the loop runs.
+  QSocketNotifier stopNotifier(stopSignals.fd(), QSocketNotifier::Read);
+  QObject::connect(&stopNotifier, &QSocketNotifier::activated, &window, [&] {
+    if (!stopSignals.take().empty()) window.close();
+  });
   window.showMaximized();
   startLoad.QWidget::close();
   // Without its own store the program ends as soon as its loop runs.

@@ -14,6 +14,7 @@
 #include "app/station_commands.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "transfer/exec_ftp.hpp"
+#include "transfer/transfer_commands.hpp"
 
 class QAction;
 class QComboBox;
@@ -132,6 +133,7 @@ class TfrmMain final : public QMainWindow {
   void stationPaste();
   void processOut();
   void processIn();
+  void showTransferResult(const QString& command, transfer::CommandResult result);
   void transferDone();
   void clearPollingLog();
   void clearStationLog();
@@ -193,6 +195,7 @@ class TfrmMain final : public QMainWindow {
   QLabel* pnlClock_ = nullptr;
   QLabel* pnlRole_ = nullptr;
   QLabel* pnlPath_ = nullptr;
+  QLabel* pnlTransfer_ = nullptr;  // what the last transfer from the window did
   QTimer* tmrClock_ = nullptr;
   QTimer* tmrSchedule_ = nullptr;
   QAction* mnuScheduleStart_ = nullptr;

@@ -21,6 +21,7 @@
 #include <climits>
 
 #include "gui/dialog_buttons.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/window_support.hpp"
 
 namespace polling::gui {
@@ -103,7 +104,8 @@ QString qtFilter(const std::string& filter) { return qs(filter.substr(0, filter.
 TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreIdentity& identity,
                                  const std::string& programDir, app::Prompter& prompter, QWidget* parent)
     : QDialog(parent), settings_(settings), identity_(identity), programDir_(programDir), prompter_(prompter) {
-  const settings::Preferences preferences = settings::openPreferences(settings_, identity_, programDir_);
+  opened_ = settings::openPreferences(settings_, identity_, programDir_);
+  const settings::Preferences& preferences = opened_;
   setObjectName(QStringLiteral("dlgPreferences"));
   setWindowTitle(tr("Preferences"));
   auto* outer = new QVBoxLayout(this);
@@ -133,7 +135,7 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
   PageControl1->setCurrentIndex(0);
   showPreferences(preferences);
   fileFilter_ = settings::connectionFileFilter(preferences.connectionType, settings::FilterMoment::Opening);
-  resize(480, 380);
+  resize(fontScaled(this, QSize(480, 380)));
 }
 
 QWidget* TdlgPreferences::createGeneralPage() {
@@ -161,7 +163,21 @@ QWidget* TdlgPreferences::createGeneralPage() {
   sizes->addWidget(new QLabel(tr("Station Log File Size :"), logSizes), 1, 0);
   sizes->addWidget(seStationLogFileSize, 1, 1);
   grid->addWidget(logSizes, 4, 0, 1, 2);
-  grid->setRowStretch(5, 1);
+
+  // The chain's package key, masked unless the user asks to see it.
+  edPackageKey = named(new QLineEdit(page), "edPackageKey");
+  edPackageKey->setEchoMode(QLineEdit::Password);
+  edPackageKey->setPlaceholderText(tr("none: packages are not encrypted"));
+  cbShowPackageKey = named(new QCheckBox(tr("Show"), page), "cbShowPackageKey");
+  connect(cbShowPackageKey, &QCheckBox::toggled, this, [this](bool show) {
+    edPackageKey->setEchoMode(show ? QLineEdit::Normal : QLineEdit::Password);
+  });
+  auto* keyRow = new QHBoxLayout;
+  keyRow->addWidget(new QLabel(tr("Package key"), page));
+  keyRow->addWidget(edPackageKey, 1);
+  keyRow->addWidget(cbShowPackageKey);
+  grid->addLayout(keyRow, 5, 0, 1, 2);
+  grid->setRowStretch(6, 1);
   return page;
 }
 
@@ -293,6 +309,20 @@ QWidget* TdlgPreferences::createFtpPage() {
   int row = 3;
   for (QCheckBox* box : {cbUsedPassive, cbCreateLogFile, cbReplaceLocalExistsFile, cbDeleteFtpFileAfterReceived})
     grid->addWidget(box, row++, 0, 1, 2);
+
+  // USE_TLS 0, 1, 2 are the items in this order.
+  cbUseTls = named(new QComboBox(page), "cbUseTls");
+  cbUseTls->addItems({tr("Off"), tr("When the server offers it"), tr("Required")});
+  cbTlsVerify = named(new QCheckBox(tr("Verify the server's certificate"), page), "cbTlsVerify");
+  edTlsCaFile = named(new QLineEdit(page), "edTlsCaFile");
+  edTlsCaFile->setPlaceholderText(tr("the system's certificates"));
+  btnTlsCaFile = named(new QToolButton(page), "btnTlsCaFile");
+  connect(btnTlsCaFile, &QToolButton::clicked, this, [this] { browseTlsCaFile(); });
+  grid->addWidget(new QLabel(tr("Encryption (TLS)"), page), row, 0);
+  grid->addWidget(cbUseTls, row++, 1);
+  grid->addWidget(cbTlsVerify, row++, 0, 1, 2);
+  grid->addWidget(new QLabel(tr("CA file"), page), row, 0);
+  grid->addWidget(withBrowseButton(edTlsCaFile, btnTlsCaFile, page), row++, 1);
   grid->setRowStretch(row, 1);
   return page;
 }
@@ -314,6 +344,7 @@ void TdlgPreferences::showPreferences(const settings::Preferences& p) {
   dePollingPath->setText(qs(p.pollingPath));
   showNumber(sePollingLogFileSize, p.pollingLogFileSize);
   showNumber(seStationLogFileSize, p.stationLogFileSize);
+  edPackageKey->setText(qs(p.packageKey));
 
   cbConfirmRemove->setChecked(p.confirmRemove);
   cbConfirmCopy->setChecked(p.confirmCopy);
@@ -350,15 +381,22 @@ void TdlgPreferences::showPreferences(const settings::Preferences& p) {
   cbCreateLogFile->setChecked(p.createLogFile);
   cbReplaceLocalExistsFile->setChecked(p.replaceLocalExistsFile);
   cbDeleteFtpFileAfterReceived->setChecked(p.deleteFtpFileAfterReceived);
+  // A USE_TLS the box has no item for shows none and is written back as it was.
+  const auto useTls = settings::parseInteger(settings::trim(p.useTls));
+  cbUseTls->setCurrentIndex(useTls && *useTls >= 0 && *useTls < cbUseTls->count() ? static_cast<int>(*useTls) : -1);
+  // The engine checks the certificate unless TLS_VERIFY is 0.
+  cbTlsVerify->setChecked(settings::trim(p.tlsVerify) != "0");
+  edTlsCaFile->setText(qs(p.tlsCaFile));
 }
 
 settings::Preferences TdlgPreferences::shownPreferences() const {
-  settings::Preferences p;
+  settings::Preferences p = opened_;
   p.changedDays = numberText(seChangedDays);
   p.allowToChange = cbAllowToChange->currentIndex();
   p.pollingPath = dePollingPath->text().toStdString();
   p.pollingLogFileSize = numberText(sePollingLogFileSize);
   p.stationLogFileSize = numberText(seStationLogFileSize);
+  p.packageKey = edPackageKey->text().toStdString();
 
   p.confirmRemove = cbConfirmRemove->isChecked();
   p.confirmCopy = cbConfirmCopy->isChecked();
@@ -394,12 +432,16 @@ settings::Preferences TdlgPreferences::shownPreferences() const {
   p.createLogFile = cbCreateLogFile->isChecked();
   p.replaceLocalExistsFile = cbReplaceLocalExistsFile->isChecked();
   p.deleteFtpFileAfterReceived = cbDeleteFtpFileAfterReceived->isChecked();
+  if (cbUseTls->currentIndex() >= 0) p.useTls = std::to_string(cbUseTls->currentIndex());
+  p.tlsVerify = std::string(1, cbTlsVerify->isChecked() ? '1' : '0');
+  p.tlsCaFile = edTlsCaFile->text().toStdString();
   return p;
 }
 
 bool TdlgPreferences::apply() {
   try {
     const settings::Preferences p = shownPreferences();
+    settings::checkChangedPreferences(p, opened_);
     settings::createMissingPollingPath(p.pollingPath, prompter_);
     settings::savePreferences(settings_, p);
     emit applied(settings::pollingEnabledAfterApply(identity_, p.connectionType));
@@ -430,6 +472,12 @@ void TdlgPreferences::browseConnectionFile() {
       this, tr("Connection File"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
       qtFilter(fileFilter_));
   if (!file.isEmpty()) feConnectionFile->setText(file);
+}
+
+void TdlgPreferences::browseTlsCaFile() {
+  const QString file = QFileDialog::getOpenFileName(this, tr("CA file"), edTlsCaFile->text(),
+                                                    tr("Certificates (*.pem *.crt);;All files (*)"));
+  if (!file.isEmpty()) edTlsCaFile->setText(file);
 }
 
 }  // namespace polling::gui

@@ -1,6 +1,7 @@
 #pragma once
 // The Preferences dialog TdlgPreferences: the keys of Polling.ini's sections GENERAL,
-// CONFIRMATION, CONNECTION, FTP and SALES_TRANSACTION on six tabs. What it reads, writes
+// CONFIRMATION, CONNECTION, FTP and SALES_TRANSACTION on six tabs. OK and Apply write
+// these keys only; every other key of the file stays as it is. What it reads, writes
 // at opening, checks and writes on Apply is the core's (settings/preferences.hpp); the
 // window only shows the model and hands back what the user set.
 //
@@ -47,6 +48,8 @@ class TdlgPreferences : public QDialog {
   QToolButton* btnPollingPath;
   QSpinBox* sePollingLogFileSize;
   QSpinBox* seStationLogFileSize;
+  QLineEdit* edPackageKey;
+  QCheckBox* cbShowPackageKey;
   // Confirmation
   QCheckBox* cbConfirmRemove;
   QCheckBox* cbConfirmCopy;
@@ -87,6 +90,10 @@ class TdlgPreferences : public QDialog {
   QCheckBox* cbCreateLogFile;
   QCheckBox* cbReplaceLocalExistsFile;
   QCheckBox* cbDeleteFtpFileAfterReceived;
+  QComboBox* cbUseTls;
+  QCheckBox* cbTlsVerify;
+  QLineEdit* edTlsCaFile;
+  QToolButton* btnTlsCaFile;
 
   QPushButton* btnOK;
   QPushButton* btnCancel;
@@ -110,12 +117,15 @@ class TdlgPreferences : public QDialog {
   void enableForInstallation();
   void browsePollingPath();
   void browseConnectionFile();
+  void browseTlsCaFile();
 
   settings::Settings& settings_;
   const app::StoreIdentity& identity_;
   const std::string programDir_;
   app::Prompter& prompter_;
   std::string fileFilter_;
+  // What the opening read: a key without a control here is written back as it was.
+  settings::Preferences opened_;
 };
 
 }  // namespace polling::gui

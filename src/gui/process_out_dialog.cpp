@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "gui/date_field.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/run_view_widget.hpp"
 #include "process_out/process_out_run.hpp"
 
@@ -54,7 +55,7 @@ TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& set
   connect(wwDBDateTimePicker2, &QDateEdit::dateChanged, this, [this] {
     if (run_->fromEditable()) run_->setFrom(wwDBDateTimePicker2->day());
   });
-  setFixedSize(464, 281);
+  setFixedSize(fontScaled(this, QSize(464, 281)));
 }
 
 // The run's filters on the station and job tables go with the run object.

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include "gui/font_scale.hpp"
 #include "gui/run_view_widget.hpp"
 
 namespace polling::gui {
@@ -35,7 +36,7 @@ TdlgProgress::TdlgProgress(QWidget* parent) : QDialog(parent) {
   box->addWidget(lblMessage);
   box->addWidget(lblCounter);
   box->addWidget(ProgressBar1);
-  setFixedSize(360, 120);
+  setFixedSize(fontScaled(this, QSize(360, 120)));
 }
 
 ProgressDialogView::~ProgressDialogView() = default;

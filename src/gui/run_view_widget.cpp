@@ -1,16 +1,40 @@
 #include "gui/run_view_widget.hpp"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace polling::gui {
 
 using app::GaugeColour;
 using app::RunGauge;
 using app::RunLabel;
+
+namespace {
+
+// A value label that shows a text too long for it with its middle left out ("/srv/pol…
+// /0001/Files"), so that both ends of a path stay readable; the whole text is its tool tip.
+class MiddleElidedLabel final : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    const QString elided = fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width());
+    setToolTip(elided == text() ? QString() : text());
+    painter.setPen(palette().color(foregroundRole()));
+    painter.drawText(area, static_cast<int>(alignment()), elided);
+  }
+};
+
+}  // namespace
 
 void paintGauge(QProgressBar& gauge, const QColor& colour) {
   // A style sheet, because the platform styles ignore the palette's highlight on bars.
@@ -39,7 +63,7 @@ RunViewWidget::RunViewWidget(const QString& dateTimeCaption, QWidget* parent) : 
   for (int i = 0; i < 6; ++i) {
     auto* caption = new QLabel(captions[i], this);
     caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* value = new QLabel(tr("<None>"), this);
+    auto* value = new MiddleElidedLabel(tr("<None>"), this);
     value->setTextFormat(Qt::PlainText);
     value->setMinimumWidth(1);  // a long table description must not widen the fixed dialog
     labels_[i] = value;
@@ -90,6 +114,12 @@ void RunViewWidget::traceLine(const std::string& line) {
 
 void RunViewWidget::repaint() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void RunViewWidget::pause(std::chrono::milliseconds rest) {
+  QEventLoop loop;
+  QTimer::singleShot(rest, &loop, &QEventLoop::quit);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace polling::gui

@@ -35,6 +35,8 @@ class RunViewWidget : public QWidget, public app::RunView {
   void setColour(app::RunGauge gauge, app::GaugeColour colour) override;
   void traceLine(const std::string& line) override;
   void repaint() override;
+  // Lets window events but user input through for the time of the rest.
+  void pause(std::chrono::milliseconds rest) override;
 
  private:
   std::array<QLabel*, 6> labels_{};

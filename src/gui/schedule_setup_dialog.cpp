@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialog_buttons.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/window_support.hpp"
 
 namespace polling::gui {
@@ -77,7 +78,7 @@ TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* pare
 
   fill(scheduler::loadScheduleSetup(settings_));
   PageControl1->setCurrentIndex(0);
-  setFixedSize(480, 250);
+  setFixedSize(fontScaled(this, QSize(480, 250)));
 }
 
 QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {

@@ -4,9 +4,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/date_field.hpp"
 #include "gui/dialog_buttons.hpp"
+#include "gui/font_scale.hpp"
 #include "platform/date_text.hpp"
 
 namespace polling::gui {
@@ -31,7 +33,7 @@ TdlgSelectDate::TdlgSelectDate(std::chrono::year_month_day initial, QWidget* par
   addButtonRow(outer, {BitBtn1, BitBtn2});
   connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
   connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-  setFixedSize(260, 90);
+  setFixedSize(fontScaled(this, QSize(260, 90)));
 }
 
 std::chrono::year_month_day TdlgSelectDate::selectedDay() const { return wwDBDateTimePicker1->day(); }
@@ -40,6 +42,8 @@ std::optional<std::chrono::system_clock::time_point> TdlgSelectDate::ask(QWidget
                                                                          std::chrono::system_clock::time_point initial) {
   TdlgSelectDate dialog(localDay(initial), parent);
   if (!caption.isEmpty()) dialog.setWindowTitle(caption);
+  // A job's caption makes a title longer than the dialog is wide.
+  dialog.setFixedWidth(std::max(dialog.width(), titleBarWidth(&dialog, dialog.windowTitle())));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return localMidnight(dialog.selectedDay());
 }

@@ -1,6 +1,7 @@
 #include "gui/start_up_window.hpp"
 
 #include <QApplication>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,12 +9,18 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "gui/font_scale.hpp"
+
 namespace polling::gui {
 
-TfrmStartLoad::TfrmStartLoad(QWidget* parent)
-    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TfrmStartLoad::TfrmStartLoad(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmStartLoad"));
-  setWindowTitle(tr("Zorvan POS Polling Module"));
+  title_ = new QLabel(this);
+  title_->setObjectName(QStringLiteral("lblTitle"));
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setStyleSheet(QStringLiteral("QLabel { background: palette(highlight); color: palette(highlighted-text);"
+                                       " font-weight: bold; padding: 3px; }"));
+  showTitle(tr("Zorvan POS Polling Module"));
   picture_ = new QLabel(this);
   picture_->setObjectName(QStringLiteral("imgProgram"));
   picture_->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(32, 32));
@@ -31,10 +38,21 @@ TfrmStartLoad::TfrmStartLoad(QWidget* parent)
   auto* row = new QHBoxLayout;
   row->addWidget(picture_);
   row->addWidget(text_, 1);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(row);
-  layout->addWidget(bar_);
-  setFixedSize(300, 90);
+  auto* frame = new QFrame(this);
+  frame->setFrameShape(QFrame::Box);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  auto* layout = new QVBoxLayout(frame);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->addWidget(title_);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(9, 6, 9, 9);
+  body->addLayout(row);
+  body->addWidget(bar_);
+  layout->addLayout(body, 1);
+  // The form's 300 x 90 and a title bar of its own.
+  setFixedSize(fontScaled(this, QSize(300, 109)));
   if (const QScreen* screen = QApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -48,12 +66,17 @@ void TfrmStartLoad::showNow() {
 void TfrmStartLoad::show(const std::string& caption, int percent) {
   picture_->setVisible(false);
   text_->setVisible(false);
-  setWindowTitle(tr(caption.c_str()));
+  showTitle(tr(caption.c_str()));
   bar_->setVisible(true);
   bar_->setValue(percent);
   QWidget::show();
   repaint();
   QApplication::processEvents();
+}
+
+void TfrmStartLoad::showTitle(const QString& title) {
+  setWindowTitle(title);
+  title_->setText(title);
 }
 
 void TfrmStartLoad::setProgress(int percent) { bar_->setValue(percent); }

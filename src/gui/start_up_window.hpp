@@ -2,6 +2,8 @@
 // The start-up window: "Please Wait..." beside the program picture while the main window
 // and its database connections are made. The old-package tidy-up reuses it as its
 // "Files Deleting..." progress window, with picture and text hidden and the bar shown.
+// It has no frame from the window manager, whose title bar would offer buttons to close
+// or minimise it; it draws its own border and title.
 #include <QWidget>
 
 #include "housekeeping/housekeeping.hpp"
@@ -27,6 +29,9 @@ class TfrmStartLoad final : public QWidget, public housekeeping::TidyProgress {
   void close() override;
 
  private:
+  void showTitle(const QString& title);
+
+  QLabel* title_;
   QLabel* picture_;
   QLabel* text_;
   QProgressBar* bar_;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -23,9 +24,11 @@
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
 #include "gui/dialog_buttons.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/window_support.hpp"
 
 namespace polling::gui {
@@ -39,9 +42,30 @@ constexpr int kCaptionWidth = 215;
 constexpr int kModeWidth = 78;
 constexpr Mode kColumns[] = {Mode::None, Mode::Differences, Mode::All, Mode::AllIfChanged};
 
+// A combo box whose list, wider than the box, opens within the dialog's edges where it
+// fits, and within the screen in any case.
+class WideDropDown final : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+  void showPopup() override {
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    QRect placed = popup->geometry();
+    const QRect dialog = window()->frameGeometry();
+    if (placed.right() > dialog.right()) placed.moveRight(std::max(dialog.right(), mapToGlobal(QPoint(width(), 0)).x()));
+    if (const QScreen* screen = this->screen()) {
+      const QRect available = screen->availableGeometry();
+      if (placed.right() > available.right()) placed.moveRight(available.right());
+      if (placed.left() < available.left()) placed.moveLeft(available.left());
+    }
+    popup->move(placed.topLeft());
+  }
+};
+
 // A store drop-down whose list shows several columns of MAS_STORE under a header.
 QComboBox* storeDropDown(QWidget* parent, const QStringList& columns, int popupWidth) {
-  auto* combo = new QComboBox(parent);
+  auto* combo = new WideDropDown(parent);
   auto* model = new QStandardItemModel(0, static_cast<int>(columns.size()), combo);
   model->setHorizontalHeaderLabels(columns);
   combo->setModel(model);
@@ -173,7 +197,7 @@ TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Pro
   }
   showAll();
   if (properties_.storeFieldsEnabled()) cbStation->setFocus();
-  resize(760, 500);
+  resize(fontScaled(this, QSize(760, 500)));
 }
 
 // ---------------------------------------------------------------- building

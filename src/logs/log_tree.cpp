@@ -60,6 +60,8 @@ bool checkLogSize(const std::string& file, const settings::Settings& settings,
   if (!fs::exists(file)) return false;
   const long long limit =
       settings::toInteger(settings::upper(settings.read(sizeKey))) * 1024;
+  // 0, the default, sets no limit: a maximum of 0 bytes would ask at every look.
+  if (limit <= 0) return false;
   const auto size = static_cast<long long>(fs::file_size(file));
   if (size <= limit) return false;
   const std::string text = "File Over Size !\nPlease reduce the file size.\n\nLog File Size : " +

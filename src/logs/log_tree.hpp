@@ -30,8 +30,9 @@ std::string groupThousands(long long value);
 
 // The size warning (SizeTvLog for the polling log with POLLINGLOG_FILESIZE, the end of
 // ShowTvStationLog with STATIONLOG_FILESIZE): when the file exists and is larger than the
-// key's kilobytes, asks "File Over Size !" ... and deletes the file on Yes. Returns true
-// when it deleted the file. A key that is not a number throws settings::ConversionError.
+// key's kilobytes, asks "File Over Size !" ... and deletes the file on Yes. A key of 0 or
+// absent sets no limit. Returns true when it deleted the file. A key that is not a number
+// throws settings::ConversionError.
 bool checkLogSize(const std::string& file, const settings::Settings& settings,
                   const settings::Key& sizeKey, app::Prompter& prompter);
 

@@ -2,6 +2,7 @@
 // What a run (Process Out, Process In, the store data initiation) shows while it works:
 // the labels, the two gauges and the trace memo of the run dialogs. The Qt dialogs show
 // it, the headless front end prints it, tests record it. A view never throws.
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -26,6 +27,9 @@ class RunView {
   virtual void traceLine(const std::string& line) = 0;
   // Shows what was set so far; the Qt view lets pending window events through here.
   virtual void repaint() = 0;
+  // The rest after some copy steps, so that a window shows each step before the next
+  // begins. A view without a window has nothing to show: it does not rest.
+  virtual void pause(std::chrono::milliseconds) {}
 };
 
 // A view that shows nothing, for runs without a window or a listener.

@@ -1,5 +1,7 @@
 #include "process_in/merge_job.hpp"
 
+#include <algorithm>
+
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/table.hpp"
@@ -79,7 +81,10 @@ db::Transaction& MergeJob::central(Db db) {
 
 db::Transaction& MergeJob::package(Db db) {
   auto& tra = package_[static_cast<size_t>(db)];
-  if (!tra) tra.emplace(*databases_.package[static_cast<size_t>(db)]);
+  if (tra) return *tra;
+  db::Attachment& attachment = *databases_.package[static_cast<size_t>(db)];
+  if (!attachment.connected() && databases_.connectPackage) databases_.connectPackage(db);
+  tra.emplace(attachment);
   return *tra;
 }
 
@@ -87,8 +92,13 @@ void MergeJob::installFile(const std::string& source, const std::string& name) {
 
 void MergeJob::commit(const std::string& description) {
   central(Db::Stk);  // the decision is the stock database's commit: it always takes part
-  for (auto& tra : central_)
-    if (tra) tra->prepare(description);
+  // A unit of the stock database alone, installing no file, is decided by that commit
+  // without a first phase: each phase costs synchronous writes.
+  const bool alone = files_.empty() && std::count_if(central_.begin(), central_.end(),
+                                                     [](const auto& tra) { return tra.has_value(); }) == 1;
+  if (!alone)
+    for (auto& tra : central_)
+      if (tra) tra->prepare(description);
   killPoint("prepared");
   for (const auto& [source, name] : files_) replaceFile(source, programDir() + "/" + name);
   central_[static_cast<size_t>(Db::Stk)]->commit();
@@ -112,7 +122,13 @@ bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string
   return package(db).scalar("SELECT FIRST 1 1 FROM " + table + where(filter)).has_value();
 }
 
-void MergeJob::openCentral(Db db, const std::string& table) { db::describeTable(central(db), table); }
+void MergeJob::openCentral(Db db, const std::string& table) {
+  // Only the table's description is read: the unit takes in a central database when a
+  // merge reads or writes its rows.
+  db::Transaction look = db::Transaction::readOnly(*databases_.central[static_cast<size_t>(db)]);
+  db::describeTable(look, table);
+  look.commit();
+}
 
 void MergeJob::centralSql(Db db, const std::string& sql) { central(db).execute(sql); }
 

@@ -13,6 +13,7 @@
 // database lacks, a failing statement, a key violation); std::runtime_error from the
 // log writers.
 #include <array>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -60,6 +61,9 @@ struct MergeContext {
 struct MergeDatabases {
   std::array<db::Attachment*, 4> central;
   std::array<db::Attachment*, 4> package;
+  // Connects a package database that is not connected when a merge first reads it, so
+  // that a package is opened only as far as its job rows reach. Empty: all are connected.
+  std::function<void(Db)> connectPackage{};
 };
 // The data module's "From" and "To" connections.
 MergeDatabases mergeDatabases(stations::TdmPolling& dm);
@@ -116,7 +120,8 @@ class MergeJob {
   void installFile(const std::string& source, const std::string& name);
   // Ends the unit: prepares every central transaction with `description`, installs the
   // preference files, commits the stock database's transaction (the decision: whatever
-  // happens later, the unit is taken in), then the others. Throws DbError or
+  // happens later, the unit is taken in), then the others. A unit of the stock database
+  // alone that installs no file is committed without the first phase. Throws DbError or
   // std::runtime_error; before the decision every change is rolled back.
   void commit(const std::string& description);
 

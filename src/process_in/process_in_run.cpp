@@ -1,8 +1,11 @@
 #include "process_in/process_in_run.hpp"
 
+#include <algorithm>
 #include <span>
+#include <stdexcept>
 
 #include "db/sql.hpp"
+#include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
@@ -43,9 +46,57 @@ const StagingUpgrade kStagingUpgrades[] = {
     {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
 };
 
+// A package database that does not open: the package is not one of ours.
+class UnusablePackage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 std::string nowText() {
   const auto now = clock().now();
   return shortDate(now) + " " + longTime(now);
+}
+
+// A name from a package's own metadata, quoted as an identifier.
+std::string quotedName(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+// The rows of each table of the package databases that holds any.
+std::vector<std::pair<std::string, long long>> packageRows(stations::TdmPolling& dm) {
+  std::vector<std::pair<std::string, long long>> rows;
+  for (db::Attachment* package : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) {
+    // Only the package databases that the job rows used are connected.
+    if (!package->connected()) continue;
+    db::Transaction tra(*package);
+    std::vector<std::string> tables;
+    {
+      db::Statement query(tra,
+                          "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                          "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
+      db::Cursor cursor = query.open();
+      while (cursor.fetch()) tables.push_back(cursor.value(0u).value_or(""));
+    }
+    for (const std::string& table : tables) {
+      const long long n = std::stoll(tra.scalar("SELECT COUNT(*) FROM " + quotedName(table)).value_or("0"));
+      if (n > 0) rows.emplace_back(table, n);
+    }
+  }
+  return rows;
+}
+
+// What the journal calls each outcome of the package reader.
+const char* outcomeText(RestoreResult result, bool merged) {
+  switch (result) {
+    case RestoreResult::Restored: return merged ? "taken in" : "rejected";
+    case RestoreResult::Missing: return "not found";
+    case RestoreResult::TakenIn: return "already taken in";
+    case RestoreResult::Rejected: return "rejected";
+    case RestoreResult::Failed: break;
+  }
+  return "failed";
 }
 
 void reopen(db::Table& table) {
@@ -93,7 +144,7 @@ void upgradeStagingTables(db::Attachment& stock, db::Attachment& application) {
   try {
     for (const StagingUpgrade& u : kStagingUpgrades) {
       db::Attachment& central = u.stock ? stock : application;
-      db::Transaction tra(central);
+      db::Transaction tra = db::Transaction::readOnly(central);
       const db::Value count =
           tra.scalar("select count(rdb$field_name) cnt from rdb$relation_fields  where rdb$relation_name=" +
                      db::quote(u.table) + " and rdb$field_name = " + db::quote(u.column));
@@ -123,6 +174,7 @@ bool ProcessIn::StartProcessIn() {
   try {
     for (stations.first(); !stations.eof(); stations.next()) {
       station = stations.text("P_STORE");
+      if (only_ && std::find(only_->begin(), only_->end(), station) == only_->end()) continue;
       const std::string status = stations.text("P_STATUS");
       const char storeRole = status.empty() ? ' ' : status[0];
       view_.setProgress(RunGauge::Gauge1, app::percentOf(number, total));
@@ -141,10 +193,10 @@ bool ProcessIn::StartProcessIn() {
       stampStation();
       logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
-      if (restored.result == RestoreResult::Restored)
-        allSound = mergeStation(package, storeRole, restored) && allSound;
-      else if (restored.result == RestoreResult::Rejected || restored.result == RestoreResult::Failed)
+      const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
+      if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
         allSound = false;
+      report(station, restored, merged);
       ++number;
       logs::WriteStationLog(logs::kTop, station, "Process In   (End)");
       logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
@@ -160,6 +212,12 @@ bool ProcessIn::StartProcessIn() {
   return allSound;
 }
 
+void ProcessIn::report(const std::string& station, const Restore& restored, bool merged) {
+  if (!journal_) return;
+  journal_->packageDone({station, restored.archive, outcomeText(restored.result, merged),
+                         merged ? mergedRows_ : std::vector<std::pair<std::string, long long>>{}});
+}
+
 void ProcessIn::stampStation() {
   dm_.tblStation.edit();
   dm_.tblStation.setField("P_PROCESS_IN", dbTimestamp(clock().now()));
@@ -169,13 +227,32 @@ void ProcessIn::stampStation() {
 bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored) {
   const std::string processDir = process_out::inDir(package) + "Process/";
   try {
-    dm_.connectPackage(processDir);
-  } catch (const db::DbError& e) {
-    // A part that unpacked into something that is no database of ours.
+    // The job rows are in the stock database; the others are connected when a job first
+    // reads them, so a package opens only what its job rows use.
+    connectPackageDatabase(processDir, Db::Stk);
+    mergePackage(package, storeRole, restored, processDir);
+  } catch (const UnusablePackage& e) {
     dm_.dropPackage();
     rejectPackage(package, restored.archive, e.what());
     return false;
   }
+  killPoint("committed");
+  acceptPackage(package, restored.archive);
+  ++packagesTakenIn_;
+  return true;
+}
+
+void ProcessIn::connectPackageDatabase(const std::string& processDir, Db db) {
+  try {
+    dm_.connectPackageDatabase(processDir, static_cast<size_t>(db));
+  } catch (const db::DbError& e) {
+    // A part that unpacked into something that is no database of ours.
+    throw UnusablePackage(e.what());
+  }
+}
+
+void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+                             const std::string& processDir) {
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
   context.transactionReceiving = identity_.isMainStore();
@@ -190,7 +267,9 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
-  MergeJob merge(mergeDatabases(dm_), settings_, context, view_, progress_);
+  MergeDatabases databases = mergeDatabases(dm_);
+  databases.connectPackage = [&](Db db) { connectPackageDatabase(processDir, db); };
+  MergeJob merge(databases, settings_, context, view_, progress_);
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
     view_.setText(RunLabel::lblDateTime, nowText());
@@ -201,13 +280,15 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
+  try {
+    mergedRows_ = packageRows(dm_);
+  } catch (const db::DbError&) {
+    // The counts are for the journal only: a fault of the package met the merge already.
+    mergedRows_.clear();
+  }
   stations::recordIntake(merge.central(Db::Stk),
                {package.station, restored.archive, fileDate_, restored.sha256, restored.packageId});
   merge.commit(stations::unitDescription(restored.sha256));
-  killPoint("committed");
-  acceptPackage(package, restored.archive);
-  ++packagesTakenIn_;
-  return true;
 }
 
 std::vector<std::string> ProcessIn::additionalStores() {

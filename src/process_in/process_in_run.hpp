@@ -18,12 +18,15 @@
 // "(Not Found)"); a package that is damaged or incomplete is moved to Rejected/ and the
 // run goes on (Result::PackageRefused).
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/package_reader.hpp"
+#include "process_out/exporters.hpp"
 #include "process_in/progress_dialog.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -54,6 +57,9 @@ class ProcessIn {
   std::string caption() const;
   std::chrono::year_month_day fileDate() const { return fileDate_; }
   void setFileDate(std::chrono::year_month_day day) { fileDate_ = day; }
+  // Visits only these stations of those active for receiving (a run for the packages of
+  // an earlier day); every one when not called.
+  void restrictTo(std::vector<std::string> stations) { only_ = std::move(stations); }
 
   enum class Result {
     Completed,        // every station taken in (a missing package is no failure)
@@ -65,12 +71,21 @@ class ProcessIn {
   bool okPressed() const { return okPressed_; }
   // The packages that the run merged (those passed over as taken in before not counted).
   int packagesTakenIn() const { return packagesTakenIn_; }
+  // Where each station's package is reported, with the rows of each table it held; none
+  // when null. Must outlive the run.
+  void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
  private:
   bool StartProcessIn();
   void stampStation();
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
+  // Merges the package's job rows as one unit; throws UnusablePackage when a package
+  // database the jobs use does not open.
+  void mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+                    const std::string& processDir);
+  void connectPackageDatabase(const std::string& processDir, process_out::Db db);
+  void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 
@@ -84,6 +99,9 @@ class ProcessIn {
   std::string marker_;
   bool okPressed_ = false;
   int packagesTakenIn_ = 0;
+  std::optional<std::vector<std::string>> only_;
+  app::PackageJournal* journal_ = nullptr;
+  std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
 };
 
 }  // namespace polling::process_in

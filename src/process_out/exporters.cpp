@@ -296,17 +296,24 @@ struct Exporter {
   int fileNo;  // -1: any
   std::vector<Step> (*routine)(const JobContext&);
   ActsAt when;
+  bool needsUpdateRow;  // sends nothing without the file's MAS_DATE_UPDATE row
 };
 
 // Dispatch by job type and routine number; the first matching line wins.
 const Exporter kExporters[] = {
-    {"SYS", 1, Sys1, ActsAt::MainStore},       {"APP", 1, App1, ActsAt::MainStore},
-    {"APP", 2, App2, ActsAt::MainStore},       {"APP", 3, App3, ActsAt::MainStore},
-    {"STP", -1, STP, ActsAt::MainStore},       {"STK", 11, STK11, ActsAt::Always},
-    {"STK", 12, STK12, ActsAt::MainOrStockPost}, {"STK", 13, STK13, ActsAt::MainStore},
-    {"STK", 14, STK14, ActsAt::MainStore},     {"POS", 21, POS21, ActsAt::NotInfoCenter},
-    {"HIS", 31, HIS31, ActsAt::NotInfoCenter}, {"CUS", 41, CUS41, ActsAt::NotInfoCenter},
+    {"SYS", 1, Sys1, ActsAt::MainStore, true},        {"APP", 1, App1, ActsAt::MainStore, true},
+    {"APP", 2, App2, ActsAt::MainStore, true},        {"APP", 3, App3, ActsAt::MainStore, false},
+    {"STP", -1, STP, ActsAt::MainStore, false},       {"STK", 11, STK11, ActsAt::Always, false},
+    {"STK", 12, STK12, ActsAt::MainOrStockPost, false}, {"STK", 13, STK13, ActsAt::MainStore, false},
+    {"STK", 14, STK14, ActsAt::MainStore, false},     {"POS", 21, POS21, ActsAt::NotInfoCenter, false},
+    {"HIS", 31, HIS31, ActsAt::NotInfoCenter, false}, {"CUS", 41, CUS41, ActsAt::NotInfoCenter, false},
 };
+
+const Exporter* exporterOf(const JobContext& context) {
+  for (const Exporter& e : kExporters)
+    if (context.job.type == e.type && (e.fileNo < 0 || context.job.fileNo == e.fileNo)) return &e;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -318,11 +325,15 @@ const char* packageLabel(Db db) {
 std::string sqlDate(year_month_day day) { return "'" + polling::sqlDate(localMidnight(day)) + "'"; }
 
 std::vector<Step> exportJob(const JobContext& context) {
-  for (const Exporter& e : kExporters) {
-    if (context.job.type != e.type || (e.fileNo >= 0 && context.job.fileNo != e.fileNo)) continue;
-    return acts(e.when, context.identity) ? e.routine(context) : std::vector<Step>{};
-  }
-  return {};
+  const Exporter* e = exporterOf(context);
+  return e && acts(e->when, context.identity) ? e->routine(context) : std::vector<Step>{};
+}
+
+bool skippedForWantOfUpdateRow(const JobContext& context) {
+  const Exporter* e = exporterOf(context);
+  // The survey travels without a row (App1).
+  return !context.hasUpdateRow && e && e->needsUpdateRow && acts(e->when, context.identity) &&
+         upper(context.job.file) != "SURVEY";
 }
 
 std::vector<Step> Job99() {

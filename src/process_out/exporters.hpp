@@ -93,6 +93,10 @@ using Step = std::variant<CopyStep, GuardedCopy, LogStep, PauseStep, FileCopySte
 // "'mm/dd/yyyy'", the form of dates in SQL text.
 std::string sqlDate(std::chrono::year_month_day day);
 
+// True when the job's routine sends nothing because the file has no MAS_DATE_UPDATE
+// row (the simple master routines of the system and application databases).
+bool skippedForWantOfUpdateRow(const JobContext& context);
+
 // The steps of a job row, by its type and routine number; empty when no exporter
 // matches or the matching one does not act at this store.
 std::vector<Step> exportJob(const JobContext& context);

@@ -27,6 +27,15 @@ PackageNames writtenPackageNames(bool mainStore, const PackageStation& station,
   return mainStore ? namesFor('M', station.station, date) : namesFor('R', station.ownStore, date);
 }
 
+std::optional<std::chrono::year_month_day> packageFileDate(const std::string& name) {
+  // "X-YYYY-MM-DD-" before the store and ".#ZV".
+  if (name.size() < 13 || name[1] != '-' || name[12] != '-' || !name.ends_with(".#ZV")) return std::nullopt;
+  const std::string day = name.substr(2, 10);
+  const auto t = parseDbTimestamp(day);
+  if (!t || packageDate(*t) != day) return std::nullopt;
+  return localDay(*t);
+}
+
 PackageNames receivedPackageNames(char storeRole, const PackageStation& station,
                                   std::chrono::year_month_day date) {
   const bool fromRemoteStore = storeRole == '0' || storeRole == '1';

@@ -7,6 +7,7 @@
 // station directories, the first display and the log lines given here.
 #include <array>
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/run_view.hpp"
@@ -34,6 +35,10 @@ PackageNames writtenPackageNames(bool mainStore, const PackageStation& station,
 // after this store.
 PackageNames receivedPackageNames(char storeRole, const PackageStation& station,
                                   std::chrono::year_month_day date);
+
+// The file date in a combined archive's name ("M-2024-03-05-S002.#ZV"); none when the
+// name is not one.
+std::optional<std::chrono::year_month_day> packageFileDate(const std::string& name);
 
 // <root>/Out/<station>/ and <root>/In/<station>/.
 std::string outDir(const PackageStation& station);

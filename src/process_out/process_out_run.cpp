@@ -3,7 +3,6 @@
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <thread>
 
 #include "db/batch_move.hpp"
 #include "db/sql.hpp"
@@ -18,6 +17,7 @@
 #include "process_out/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "settings/polling_tree.hpp"
+#include "stations/sales_warning.hpp"
 
 namespace polling::process_out {
 
@@ -36,6 +36,7 @@ struct StationPackage {
   std::array<const BuiltPackages::Database*, 4> reused{};
   std::array<std::optional<db::Transaction>, 4> writing;
   std::array<std::vector<bool>, 4> guardedOutcomes;  // of the databases written here
+  std::array<std::vector<std::pair<std::string, long long>>, 4> rows;  // copied per table, by database
   bool isReused(Db d) const { return reused[static_cast<int>(d)] != nullptr; }
 };
 
@@ -47,6 +48,9 @@ using app::RunLabel;
 using std::chrono::days;
 using std::chrono::sys_days;
 using std::chrono::year_month_day;
+
+// The rest after each user and sp schema copy step, while a window shows the step.
+constexpr std::chrono::milliseconds kStepPause(250);
 
 constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
 // What the initiation clears from a station's Process folder, in this order.
@@ -97,9 +101,8 @@ std::string nowText() {
 class StepRunner {
  public:
   StepRunner(RunSnapshot& snapshot, StationPackage& package, app::RunView& view, const std::string& station,
-             const std::string& processDir, std::chrono::milliseconds pause)
-      : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir),
-        pause_(pause) {}
+             const std::string& processDir)
+      : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir) {}
 
   void operator()(const CopyStep& s) {
     show(packageLabel(s.target), s.table, s.description);
@@ -117,7 +120,7 @@ class StepRunner {
   void operator()(const LogStep& s) { logs::WriteStationLog(s.prefix, station_, s.text); }
   // The rest after a copy; a copy not carried out needs none.
   void operator()(const PauseStep&) {
-    if (copied_) std::this_thread::sleep_for(pause_);
+    if (copied_) view_.pause(kStepPause);
   }
   void operator()(const FileCopyStep& s) {
     show("Preferences", s.file, s.description);
@@ -135,7 +138,9 @@ class StepRunner {
       if (!s.sql.empty()) db::Statement(snapshot_.source(s.source), s.sql);
       return;
     }
-    db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    const long long rows =
+        db::batchMove(snapshot_.source(s.source), s.sql, target, s.table, s.mode, [&](long long) { view_.repaint(); });
+    if (rows > 0) package_.rows[static_cast<int>(s.target)].emplace_back(s.table, rows);
   }
   // A failed pass is undone whole, so it never leaves part of its rows behind.
   bool guardedCopy(const CopyStep& s) {
@@ -162,7 +167,6 @@ class StepRunner {
   app::RunView& view_;
   const std::string& station_;
   const std::string& processDir_;
-  std::chrono::milliseconds pause_;
   bool copied_ = false;
   std::array<size_t, 4> reusedGuarded_{};
 };
@@ -170,8 +174,8 @@ class StepRunner {
 }  // namespace
 
 ProcessOut::ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-                       app::RunView& view, app::Prompter& prompter, std::chrono::milliseconds pause)
-    : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter), pause_(pause) {
+                       app::RunView& view, app::Prompter& prompter)
+    : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter) {
   to_ = localDay(clock().now());
   changedDays_ = settings_.number(settings::kChangedDays);
   fromEditable_ = settings_.number(settings::kChangedDaysTF) != 1;
@@ -296,11 +300,39 @@ bool ProcessOut::StartProcessOut() {
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
-    if (!ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys})) allPacked = false;
+    const bool packedSound = ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
+    allPacked = packedSound && allPacked;
+    if (journal_) {
+      app::PackageReport report{station, writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
+                                packedSound ? "built" : "failed", {}};
+      for (int d = 0; d < 4; ++d) {
+        auto& rows = rowsByDatabase_[package.keys[d]];
+        if (!package.reused[d]) rows = package.rows[d];
+        report.rows.insert(report.rows.end(), rows.begin(), rows.end());
+      }
+      journal_->packageDone(report);
+    }
   }
   for (db::Transaction& t : snapshot.central) t.commit();
   logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
   return allPacked;
+}
+
+// A file set to travel that the run will leave out without an error: said in the logs
+// and on the trace, with what to do about it.
+void ProcessOut::warnOfNothingSent(const JobContext& context) {
+  std::string warning;
+  if (skippedForWantOfUpdateRow(context))
+    warning = "Station " + context.station + ": " + context.job.desc + " (" + context.job.file + ") in mode " +
+              context.job.mode + " sends nothing: MAS_DATE_UPDATE has no row for " + context.job.file +
+              " (insert one with M_FILE " + db::quote(context.job.file) +
+              " and M_UPDATE the time of the last change, in the stock database)";
+  else if (context.job.file == stations::kSalesFile && settings::upper(context.job.mode) != "N" &&
+           stations::salesFlagsAllOff(settings_))
+    warning = stations::salesFlagsWarning(context.station, context.job.mode);
+  if (warning.empty()) return;
+  stations::logWarning(context.station, warning);
+  view_.traceLine("Warning: " + warning);
 }
 
 std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,
@@ -327,6 +359,7 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
                    rows.text("P_STATUS")};
     context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
     context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
+    warnOfNothingSent(context);
     jobs.push_back(exportJob(context));
   }
   return jobs;
@@ -352,7 +385,7 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
 
   logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
   logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
-  StepRunner runStep(snapshot, package, view_, station, dir, pause_);
+  StepRunner runStep(snapshot, package, view_, station, dir);
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   for (const auto& job : jobs) {

@@ -10,8 +10,10 @@
 // settings::ConversionError from the constructor when CHANGED_DAYS or CHANGED_DAYS_TF
 // is not a whole number.
 #include <chrono>
+#include <map>
 #include <string>
 
+#include "platform/package_journal.hpp"
 #include "platform/prompter.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
@@ -27,11 +29,10 @@ struct StationPackage;
 
 class ProcessOut {
  public:
-  // The data module, settings, view and prompter must outlive the run. `pause` is the
-  // rest after each user and sp schema copy step.
+  // The data module, settings, view and prompter must outlive the run. After each user
+  // and sp schema copy step the run asks the view for its rest (RunView::pause).
   ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-             app::RunView& view, app::Prompter& prompter,
-             std::chrono::milliseconds pause = std::chrono::milliseconds(250));
+             app::RunView& view, app::Prompter& prompter);
   // Clears the filters the run put on the station and job tables.
   ~ProcessOut();
   ProcessOut(const ProcessOut&) = delete;
@@ -55,10 +56,14 @@ class ProcessOut {
   // The OK button. Throws on the first error that ends the run.
   Result run();
   bool runStarted() const { return runStarted_; }
+  // Where each station's package is reported once packed, with the rows of each table it
+  // holds; none when null. Must outlive the run.
+  void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
  private:
   void CopyZeroFiles();
   bool StartProcessOut();
+  void warnOfNothingSent(const JobContext& context);
   // The steps of each job row of the station, in order.
   std::vector<std::vector<Step>> planStation(const std::string& station, const std::string& status,
                                              RunSnapshot& snapshot);
@@ -73,11 +78,14 @@ class ProcessOut {
   app::StoreIdentity identity_;
   app::RunView& view_;
   app::Prompter& prompter_;
-  std::chrono::milliseconds pause_;
   std::chrono::year_month_day from_, to_;
   long long changedDays_ = 0;
   bool fromEditable_ = false;
   bool runStarted_ = false;
+  app::PackageJournal* journal_ = nullptr;
+  // The rows copied into each package database built in this run, by its key: a station
+  // that gets a database built for another reports them too.
+  std::map<std::string, std::vector<std::pair<std::string, long long>>> rowsByDatabase_;
 };
 
 }  // namespace polling::process_out

@@ -69,9 +69,13 @@ ScheduleRunner::ScheduleRunner(settings::Settings& settings, app::Prompter& prom
 
 void ScheduleRunner::toggle(const DateChooser& choose) {
   running_ = !running_;
-  settings_.write(settings::kScheduleAuto, running_ ? "T" : "F");
   rows_.clear();
-  if (running_) build(choose);
+  if (running_ && build(choose) > 0 && rows_.empty()) {
+    running_ = false;
+    prompter_.error("The schedule was not started: no job could be read. Correct the key named, in Schedule "
+                    "Setup or with `preferences set`.");
+  }
+  settings_.write(settings::kScheduleAuto, running_ ? "T" : "F");
 }
 
 void ScheduleRunner::startToday() {
@@ -85,7 +89,8 @@ bool ScheduleRunner::startAutomatic() {
   return running_;
 }
 
-void ScheduleRunner::build(const DateChooser& choose) {
+int ScheduleRunner::build(const DateChooser& choose) {
+  int unread = 0;
   const TimePoint now = clock().now();
   // Rows of the current minute are due at the first tick.
   lastTick_ = localMinute(now) - minutes{1};
@@ -106,8 +111,10 @@ void ScheduleRunner::build(const DateChooser& choose) {
         rows_.push_back({info->job, true, firstAfter(daily + minutes{repeat}, minutes{repeat}, lastTick_)});
     } catch (const settings::ConversionError& e) {
       report(info->caption, "[" + std::string(reading->section) + "] " + reading->name + ": " + e.what());
+      ++unread;
     }
   }
+  return unread;
 }
 
 std::vector<ScheduleRunner::Ran> ScheduleRunner::tick() {

@@ -72,7 +72,9 @@ class ScheduleRunner {
 
   // "Schedule Start": toggles the schedule and writes AUTO ("T" running, "F" stopped).
   // Starting asks the chooser for each enabled job's run date and builds the list;
-  // stopping empties it.
+  // stopping empties it. When every enabled job has a key that cannot be read (each
+  // named through the prompter), the schedule stays stopped: a running schedule with
+  // nothing listed would look like one that works.
   void toggle(const DateChooser& choose);
   // Starts the schedule without writing AUTO, with today as every job's run date (the
   // automatic start, the headless `schedule`).
@@ -92,7 +94,8 @@ class ScheduleRunner {
   std::vector<Ran> tick();
 
  private:
-  void build(const DateChooser& choose);
+  // Builds the list; the number of enabled jobs left out for a key that cannot be read.
+  int build(const DateChooser& choose);
   std::optional<long long> repeatOf(Job job);
   JobOutcome runJob(const ScheduleRow& row);
   void moveOn(size_t i, LocalMinute now);

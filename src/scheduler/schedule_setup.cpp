@@ -81,7 +81,8 @@ ScheduleSetup loadScheduleSetup(const settings::Settings& settings) {
     job.time = settings.read(*info.time);
     job.sequence = settings.read(*info.setupSequence);
     job.minutes = settings.read(*info.repeat);
-    job.continueAtEvery = settings::toInteger(job.minutes) >= 1;
+    // Minutes that are no number leave the box unticked: the dialog still opens on them.
+    job.continueAtEvery = settings::parseInteger(settings::trim(job.minutes)).value_or(0) >= 1;
   }
   return setup;
 }
@@ -100,6 +101,16 @@ const ScheduleField* findScheduleField(const std::string& section, const std::st
   for (const ScheduleField& f : scheduleFields())
     if (settings::upper(section) == f.key->section && settings::upper(key) == f.key->name) return &f;
   return nullptr;
+}
+
+std::string invalidReason(const ScheduleField& field, const ScheduleSetup& setup) {
+  try {
+    ScheduleSetup scratch;
+    field.set(scratch, field.text(setup));
+    return "";
+  } catch (const settings::InvalidValue& e) {
+    return settings::reasonOf(e);
+  }
 }
 
 }  // namespace polling::scheduler

@@ -29,8 +29,7 @@ struct ScheduleSetup {
 };
 
 // Opening: every key with the dialog's defaults; "Continue at every" ticked when the
-// minutes are 1 or more. Throws settings::ConversionError when a job's minutes are not a
-// whole number.
+// minutes are a whole number of 1 or more. Nothing stored keeps it from opening.
 ScheduleSetup loadScheduleSetup(const settings::Settings& settings);
 
 // "OK": writes PROCESS_INOUT, MINIMIZE_SCREEN, the four flags ("T"/"F"), the four times,
@@ -50,5 +49,8 @@ struct ScheduleField {
 const std::vector<ScheduleField>& scheduleFields();
 // The field of a key, section and key compared without regard to case; nullptr when none.
 const ScheduleField* findScheduleField(const std::string& section, const std::string& key);
+// Why the value the setup shows for the field is one its key does not take; empty when
+// it takes it.
+std::string invalidReason(const ScheduleField& field, const ScheduleSetup& setup);
 
 }  // namespace polling::scheduler

@@ -78,8 +78,10 @@ void readField(const PreferenceField& f, P& p, const Settings& settings) {
     case Form::SalesFlag: flag(f, p) = settings.numberFlag(*f.key); break;
     case Form::FtpFlag: flag(f, p) = settings.read(*f.key) == "1"; break;
     case Form::AllowToChange: {
-      const long long value = settings.number(*f.key);
-      index(f, p) = value == 0 || value == 1 ? static_cast<int>(value) : -1;
+      // A value that is no number selects nothing, as any other number does: the dialog
+      // still opens, and the key can be set again.
+      const auto value = parseInteger(trim(settings.read(*f.key)));
+      index(f, p) = value == 0 || value == 1 ? static_cast<int>(*value) : -1;
       break;
     }
     case Form::ConnectionType: text(f, p) = connectionTypeCaption(settings.read(*f.key)); break;
@@ -236,6 +238,23 @@ std::string formDescription(const PreferenceField& f) {
   return "";
 }
 
+std::string reasonOf(const InvalidValue& error) {
+  const std::string text = error.what();
+  // Section and key names hold no ": ", so the first one after "] " ends the key.
+  const size_t colon = text.find(": ", text.find("] "));
+  return colon == std::string::npos ? text : text.substr(colon + 2);
+}
+
+std::string invalidReason(const PreferenceField& field, const Preferences& preferences) {
+  try {
+    Preferences scratch;
+    setField(field, scratch, fieldText(field, preferences));
+    return "";
+  } catch (const InvalidValue& e) {
+    return reasonOf(e);
+  }
+}
+
 Preferences readPreferences(const Settings& settings, const app::StoreIdentity& identity,
                             const std::string& programDir) {
   Preferences p = readAll(settings);
@@ -268,6 +287,15 @@ bool createMissingPollingPath(const std::string& path, app::Prompter& prompter) 
 
 void savePreferences(Settings& settings, const Preferences& preferences) {
   for (const PreferenceField& f : kFields) settings.write(*f.key, fieldText(f, preferences));
+}
+
+void checkChangedPreferences(const Preferences& shown, const Preferences& opened) {
+  for (const PreferenceField& f : kFields) {
+    const std::string value = fieldText(f, shown);
+    if (value == fieldText(f, opened)) continue;
+    Preferences scratch;
+    setField(f, scratch, value);
+  }
 }
 
 bool pollingEnabledAfterApply(const app::StoreIdentity& identity, const std::string& shownType) {

@@ -4,9 +4,10 @@
 // dialog and the `preferences` command both go through this code.
 //
 // Every key is one row of preferenceFields(): its form says how it is shown, checked
-// and written. Errors: ConversionError when CHANGED_DAYS_TF is not a whole number (the
-// dialog does not open); InvalidValue when a value handed to setField does not fit its
-// key; std::runtime_error "Cannot create " + path; the settings' write errors.
+// and written. No stored value keeps the dialog from opening: one its control cannot
+// show is shown as nothing chosen. Errors: InvalidValue when a value handed to setField
+// does not fit its key; std::runtime_error "Cannot create " + path; the settings' write
+// errors.
 #include <array>
 #include <span>
 #include <stdexcept>
@@ -99,8 +100,8 @@ struct Preferences {
   bool createLogFile = false;
   bool replaceLocalExistsFile = false;
   bool deleteFtpFileAfterReceived = false;
-  // Kept in the settings file and set by command; the dialog shows none of them and
-  // writes them back as they were.
+  // Encryption: FTP Setup's "Encryption (TLS)", "Verify the server's certificate" and
+  // "CA file"; General's "Package key".
   std::string useTls;
   std::string tlsVerify;
   std::string tlsCaFile;
@@ -155,6 +156,11 @@ std::string fieldText(const PreferenceField& field, const Preferences& preferenc
 void setField(const PreferenceField& field, Preferences& preferences, const std::string& value);
 // A line for help texts: what the key takes.
 std::string formDescription(const PreferenceField& field);
+// Why the value shown for the field is one its key does not take ("'' is not a whole
+// number from 0 to 1024"); empty when it takes it.
+std::string invalidReason(const PreferenceField& field, const Preferences& preferences);
+// The reason of an InvalidValue without the "[SECTION] KEY: " that starts it.
+std::string reasonOf(const InvalidValue& error);
 
 // What the dialog shows when it opens, without writing anything: POLLING_PATH, when
 // empty, as the program directory followed by "/DB/Polling/"; the sales flags of an
@@ -172,6 +178,9 @@ Preferences openPreferences(Settings& settings, const app::StoreIdentity& identi
 bool createMissingPollingPath(const std::string& path, app::Prompter& prompter);
 // Apply's writes: every key, in order.
 void savePreferences(Settings& settings, const Preferences& preferences);
+// Every value of `shown` that differs from `opened` checked as `preferences set` checks
+// it; InvalidValue for the first that its key does not take.
+void checkChangedPreferences(const Preferences& shown, const Preferences& opened);
 // Whether the "Polling" command is enabled after Apply: always at a remote store; at a
 // main store when the connection type shown is "VEL Web Server" or "FTP Server".
 bool pollingEnabledAfterApply(const app::StoreIdentity& identity, const std::string& shownType);

@@ -143,6 +143,13 @@ inline constexpr Key kContinueIn{"SCHEDULE", "CONTINUE_IN", "0"};
 inline constexpr Key kContinueOut{"SCHEDULE", "CONTINUE_OUT", "0"};
 inline constexpr Key kContinueUpload{"SCHEDULE", "CONTINUE_UPLOAD", "0"};
 inline constexpr Key kContinueDownload{"SCHEDULE", "CONTINUE_DOWNLOAD", "0"};
+// "1": the schedule's Process In also takes in the packages of earlier days that wait in
+// Files/ (a package written before midnight and fetched after it); "0": today's only.
+inline constexpr Key kProcessInWaiting{"SCHEDULE", "PROCESS_IN_WAITING", "0"};
+
+// Section STATUS: a station whose last Process Out or Process In is older than this many
+// hours is late for the status command and its monitoring check.
+inline constexpr Key kLateAfterHours{"STATUS", "LATE_AFTER_HOURS", "26"};
 
 class Settings {
  public:

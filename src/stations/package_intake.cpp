@@ -53,7 +53,7 @@ void ensureIntakeTable(db::Attachment& stock) {
 }
 
 bool takenIn(db::Attachment& stock, const std::string& sha256) {
-  db::Transaction tra(stock);
+  db::Transaction tra = db::Transaction::readOnly(stock);
   const bool found = tra.scalar("SELECT 1 FROM POL_PACKAGE_IN WHERE P_SHA256 = ?", {sha256}).has_value();
   tra.commit();
   return found;

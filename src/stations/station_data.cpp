@@ -1,8 +1,11 @@
 #include "stations/station_data.hpp"
 
+#include <stdexcept>
+
 #include "platform/prompter.hpp"
 #include "platform/store_identity.hpp"
 #include "db/aliases.hpp"
+#include "db/error.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "stations/package_intake.hpp"
@@ -18,6 +21,18 @@ db::Attachment connectAlias(const char* alias) {
 
 const db::Credentials& centralUser(const std::string& alias) {
   return alias == db::kAliasHis ? kSysdba : kDizera;
+}
+
+void ensureForcedWrites(db::Attachment& central, const std::string& alias) {
+  if (central.forcedWrites()) return;
+  const db::Credentials& who = centralUser(alias);
+  try {
+    db::Attachment::switchOnForcedWrites(central.connection(), who);
+  } catch (const db::DbError& e) {
+    throw std::runtime_error("Forced writes are off in " + alias + " (" + central.connection() + ") and " +
+                             who.user + " may not switch them on: the database's owner or administrator "
+                             "switches them on with 'gfix -write sync'\n" + e.what());
+  }
 }
 
 TdmPolling::TdmPolling()
@@ -37,6 +52,10 @@ TdmPolling::TdmPolling()
       tblStationSearch(dbStk, "POL_STATION") {
   // A take-in killed between the two phases of its commit holds rows in limbo that no
   // one can read: it is ended before anything else reads the central databases.
+  ensureForcedWrites(dbFromSys, db::kAliasSys);
+  ensureForcedWrites(dbFromApp, db::kAliasApp);
+  ensureForcedWrites(dbFromStk, db::kAliasStk);
+  ensureForcedWrites(dbFromHis, db::kAliasHis);
   ensureIntakeTable(dbFromStk);
   resolveUnfinishedIntakes({&dbFromSys, &dbFromApp, &dbFromStk, &dbFromHis});
   tblJob.setMaster(tblStation, {{"P_STORE", "P_STORE"}});
@@ -97,6 +116,11 @@ bool TdmPolling::storeExists(const std::string& code) {
 
 void TdmPolling::connectPackage(const std::string& dir, const std::string& suffix, std::array<bool, 4> which) {
   disconnectPackage();
+  for (size_t i = 0; i < which.size(); ++i)
+    if (which[i]) connectPackageDatabase(dir, i, suffix);
+}
+
+void TdmPolling::connectPackageDatabase(const std::string& dir, size_t which, const std::string& suffix) {
   struct Package {
     db::Attachment& connection;
     const char* name;
@@ -106,8 +130,9 @@ void TdmPolling::connectPackage(const std::string& dir, const std::string& suffi
                               {dbToApp, "ZeroApp", kDizera},
                               {dbToStk, "ZeroStk", kDizera},
                               {dbToHis, "ZeroHis", kSysdba}};
-  for (size_t i = 0; i < which.size(); ++i)
-    if (which[i]) packages[i].connection = db::Attachment::open(dir + packages[i].name + suffix + ".gdb", packages[i].who);
+  const Package& p = packages[which];
+  p.connection.close();
+  p.connection = db::Attachment::open(dir + p.name + suffix + ".gdb", p.who);
 }
 
 void TdmPolling::dropPackage() noexcept {

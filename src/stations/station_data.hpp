@@ -32,6 +32,12 @@ inline const db::Credentials kSysdba{"SYSDBA", "quinbodle"};
 // The user of the station data module's central connection through `alias`: SYSDBA for
 // the history database, DIZERA for the others.
 const db::Credentials& centralUser(const std::string& alias);
+// The central databases hold what every station's package brought in: they run with
+// forced writes, so that a commit is on the disk when it returns and a power cut cannot
+// lose a merged package or damage the database. Switches them on in the database that
+// `central` (connected through `alias`) reaches, when they are off. Throws
+// std::runtime_error naming the database and the next step when the user may not.
+void ensureForcedWrites(db::Attachment& central, const std::string& alias);
 
 class TdmPolling {
  public:
@@ -83,6 +89,9 @@ class TdmPolling {
   // His) are connected; the others stay closed. Throws DbError.
   void connectPackage(const std::string& dir, const std::string& suffix = "",
                       std::array<bool, 4> which = {true, true, true, true});
+  // Connects one of them, `which` counting Sys, App, Stk, His from 0, closing it first.
+  // Throws DbError.
+  void connectPackageDatabase(const std::string& dir, size_t which, const std::string& suffix = "");
   // Closes them; throws DbError when Firebird refuses.
   void disconnectPackage();
   // Drops them without a word, after a failure that is already on its way.

@@ -98,6 +98,13 @@ void logFailure(FtpJob job, const std::string& store, const std::string& text) {
   if (!store.empty()) logs::WriteStationLog(logs::kTop, store, line);
 }
 
+// A package sent or fetched, in the station's log: what follows a failed transfer.
+void logTransferred(FtpJob job, const EngineFile& file) {
+  if (file.store.empty() || (file.outcome != "Sent" && file.outcome != "Fetched")) return;
+  logs::WriteStationLog(logs::kTop, file.store,
+                        std::string(activityOf(job)) + " : " + file.name + "   (" + file.outcome + ")");
+}
+
 // Shows on `view` how the engine moves the packages: the station and its place among
 // the stations, the package and its per cent. Repaints only when something shown changes.
 EngineProgress progressOn(app::RunView& view, FtpJob job, const std::vector<JobStation>& stations) {
@@ -176,6 +183,7 @@ bool ExecFtp(FtpContext& context, FtpJob job) {
     return false;
   }
   for (const EngineFailure& f : run.failures) logFailure(job, f.store, f.text);
+  for (const EngineFile& f : run.files) logTransferred(job, f);
   context.files.insert(context.files.end(), run.files.begin(), run.files.end());
   return run.failures.empty();
 }

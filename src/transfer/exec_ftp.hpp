@@ -60,7 +60,9 @@ std::string ftpJobFile();
 // "   (Error)". An engine that cannot be loaded is shown through the prompter ("Load
 // Library Failed", "GetProcAddress Failed") and logged the same way; the job file and
 // the stamps stay.
-// What the engine reports of each file is added to context.files.
+// What the engine reports of each file is added to context.files; each package sent or
+// fetched is written to its station's log ("#1  ") as the activity, " : ", the file name
+// and "   (Sent)" or "   (Fetched)".
 // Returns true when the engine ran and reported no failure. Throws DbError when a stamp
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
 bool ExecFtp(FtpContext& context, FtpJob job);

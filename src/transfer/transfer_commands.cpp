@@ -1,5 +1,7 @@
 #include "transfer/transfer_commands.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <thread>
 
 #include "logs/log_writer.hpp"
@@ -73,6 +75,18 @@ CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen
 bool pollingEnabled(const app::StoreIdentity& identity, const std::string& connectionType) {
   if (connectionType == "FTP" || !identity.isMainStore()) return true;
   return connectionType == "VORIVI" || identity.informationCenter;
+}
+
+std::string transferSummary(const std::vector<EngineFile>& files) {
+  std::string out;
+  for (const char* outcome : {"Sent", "Fetched", "Kept", "Skipped", "Failed"}) {
+    const auto n = std::count_if(files.begin(), files.end(), [&](const auto& f) { return f.outcome == outcome; });
+    if (n == 0) continue;
+    std::string word(outcome);
+    word[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    out += (out.empty() ? "" : ", ") + std::to_string(n) + " " + word;
+  }
+  return out.empty() ? "nothing to transfer" : out;
 }
 
 }  // namespace polling::transfer

@@ -33,6 +33,10 @@ using ShellOpen = std::function<void(const std::string& file)>;
 // pauses and receives; any other type is refused with "No Connection Type !".
 CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen& open);
 
+// What became of the files of a transfer, counted by outcome in the order sent, fetched,
+// kept, skipped, failed: "1 fetched, 1 kept", or "nothing to transfer".
+std::string transferSummary(const std::vector<EngineFile>& files);
+
 // Whether the "Polling" button and menu item are enabled at this installation.
 bool pollingEnabled(const app::StoreIdentity& identity, const std::string& connectionType);
 

@@ -43,7 +43,8 @@ class ExchangeStatusTest : public test::InstallationTest {
   void SetUp() override {
     InstallationTest::SetUp();
     app::setDateTimeFormats();
-    writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS", "3");
+    writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS", "3");  // the station list's rule
+    writeIni("Polling.ini", "STATUS", "LATE_AFTER_HOURS", "72");
   }
   settings::Settings settings() { return settings::Settings(settings::Settings::fileIn(home.path())); }
   void writeLog(const std::string& store, const std::vector<std::string>& lines) {
@@ -51,11 +52,12 @@ class ExchangeStatusTest : public test::InstallationTest {
     std::ofstream out(logs::stationLogFile(store), std::ios::binary);
     for (const std::string& line : lines) out << line << "\r\n";
   }
-  void putRejected(const std::string& store) {
-    const std::string dir = home.file("DB/Polling/In/" + store + "/Rejected");
+  void putPackage(const std::string& store, const std::string& folder, const std::string& day) {
+    const std::string dir = home.file("DB/Polling/In/" + store + "/" + folder);
     fs::create_directories(dir);
-    std::ofstream(dir + "/M-2026-06-14-" + store + ".#ZV") << "damaged";
+    std::ofstream(dir + "/M-" + day + "-" + store + ".#ZV") << "package";
   }
+  void putRejected(const std::string& store) { putPackage(store, "Rejected", "2026-06-14"); }
 };
 
 struct VerdictCase {
@@ -68,6 +70,7 @@ struct VerdictCase {
   Verdict expected;
   int rejected = 0;            // files counted in the Rejected folder
   std::string lastError = {};  // "S" standing for the store
+  const char* takenInDay = nullptr;  // a package of this day in the Updated folder
 };
 
 std::string forStore(std::string line, const std::string& store) {
@@ -79,8 +82,14 @@ std::string forStore(std::string line, const std::string& store) {
 TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
   const std::vector<VerdictCase> cases{
       {"both runs recent", "T", 1, 1, false, {}, Verdict::Ok},
-      {"Process Out older than CHANGED_DAYS", "T", 5, 1, false, {}, Verdict::Late},
-      {"Process Out exactly CHANGED_DAYS ago is still current", "T", 3, 1, false, {}, Verdict::Ok},
+      {"Process Out older than LATE_AFTER_HOURS", "T", 5, 1, false, {}, Verdict::Late},
+      {"Process Out exactly LATE_AFTER_HOURS ago is still current", "T", 3, 1, false, {}, Verdict::Ok},
+      {"the table's Process Out is late, the log's end line of that day is not",
+       "T", 3.4, 1, false,
+       {topLine(2.9, "S", "Process Out   (Start)"), topLine(2.9, "S", "Process Out   (End)")}, Verdict::Ok},
+      {"the log's end line of another day does not replace the table's",
+       "T", 5, 1, false,
+       {topLine(1, "S", "Process Out   (Start)"), topLine(1, "S", "Process Out   (End)")}, Verdict::Late},
       {"no Process In ever", "T", 1, std::nullopt, false, {}, Verdict::Late},
       {"no Process In at a station that only sends", "O", 1, std::nullopt, false, {}, Verdict::Ok},
       {"old Process Out at a station that only receives", "I", 9, 1, false, {}, Verdict::Ok},
@@ -103,6 +112,28 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
        {topLine(1, "S", "Process Out   (Start)"), topLine(1, "S", "Process Out   (End)"),
         topLine(0.5, "S", "FTP Upload : Cannot connect   (Error)")},
        Verdict::Error, 0, withoutLevel(topLine(0.5, "S", "FTP Upload : Cannot connect   (Error)"))},
+      {"a package of the rejected one's day taken in since", "T", 1, 1, true, {}, Verdict::Ok, 1, {}, "2026-06-14"},
+      {"a package of a later day taken in since", "T", 1, 1, true, {}, Verdict::Ok, 1, {}, "2026-06-15"},
+      {"only an earlier package taken in", "T", 1, 1, true, {}, Verdict::Error, 1, {}, "2026-06-13"},
+      {"the reason of a rejection, not the closing line, is the last error",
+       "T", 1, 1, false,
+       {topLine(1, "S", "De-Compressing   (Start)"),
+        stepLine("S", "In/S/Files/M.#ZV: The package key (PACKAGE_KEY) does not open this package   (Rejected)"),
+        topLine(1, "S", "De-Compressing   (Error)")},
+       Verdict::Error, 0,
+       withoutLevel(
+           stepLine("S", "In/S/Files/M.#ZV: The package key (PACKAGE_KEY) does not open this package   (Rejected)"))},
+      {"a failed upload followed by a package sent",
+       "T", 1, 1, false,
+       {topLine(1, "S", "Process Out   (Start)"), topLine(1, "S", "Process Out   (End)"),
+        topLine(0.6, "S", "FTP Upload : Cannot connect   (Error)"),
+        topLine(0.5, "S", "FTP Upload : M-2026-06-15-S.#ZV   (Sent)")},
+       Verdict::Ok, 0, withoutLevel(topLine(0.6, "S", "FTP Upload : Cannot connect   (Error)"))},
+      {"a package sent does not settle a take-in's error",
+       "T", 1, 1, false,
+       {topLine(1, "S", "Process In   (Start)"), stepLine("S", "Stock: lock conflict   (Error)"),
+        topLine(1, "S", "Process In   (End)"), topLine(0.5, "S", "FTP Upload : M-2026-06-15-S.#ZV   (Sent)")},
+       Verdict::Error, 0, withoutLevel(stepLine("S", "Stock: lock conflict   (Error)"))},
       {"package rejected before its take-in's start line",
        "T", 1, 1, false,
        {topLine(2, "S", "Process In   (Start)"), topLine(2, "S", "Process In   (End)"),
@@ -121,6 +152,7 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
                      db::quote(store) + ", " + db::quote(c.active) + ", '20000000000000000000', " +
                      stamp(c.outDaysAgo) + ", " + stamp(c.inDaysAgo) + ")"});
     if (c.rejectedPackage) putRejected(store);
+    if (c.takenInDay) putPackage(store, "Updated", c.takenInDay);
     std::vector<std::string> lines;
     for (const std::string& line : c.log) lines.push_back(forStore(line, store));
     writeLog(store, lines);
@@ -129,7 +161,7 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
   const app::ExchangeStatus status = app::exchangeStatus(dm, settings());
   ASSERT_EQ(status.stations.size(), cases.size());
   EXPECT_TRUE(status.fromDatabases);
-  EXPECT_EQ(status.changedDays, 3);
+  EXPECT_EQ(status.lateAfterHours, 72);
   EXPECT_EQ(status.overall(), Verdict::Error);
   for (size_t i = 0; i < cases.size(); ++i) {
     const app::StationStatus& s = status.stations[i];

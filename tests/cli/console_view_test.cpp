@@ -2,7 +2,9 @@
 // terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <vector>
 
 #include "cli/console_view.hpp"
 
@@ -26,16 +28,54 @@ void run(ConsoleView& view) {
   view.traceLine("0001 [App3] ");
 }
 
-TEST(ConsoleView, OnAPipeEveryChangeIsALine) {
+// The rests that let a window show each copy step are skipped without a window: a rest
+// of a day returns at once (it would hold the test until ctest gives up) and shows nothing.
+TEST(ConsoleView, TakesNoRestBetweenSteps) {
+  for (const bool terminal : {false, true}) {
+    std::ostringstream out;
+    ConsoleView view(out, "Process Out", terminal);
+    view.pause(std::chrono::hours(24));
+    EXPECT_EQ(out.str(), "") << (terminal ? "terminal" : "pipe");
+  }
+}
+
+TEST(ConsoleView, OnAPipeOnlyTraceLinesPackagesAndTheSummaryPrint) {
   std::ostringstream out;
   {
     ConsoleView view(out, "Process Out");
     run(view);
+    view.packageDone({"0001", "M-2026-12-12-0001.#ZV", "built", {{"MAS_REGION", 1}, {"MAS_BRAND", 2}}});
+    view.packageDone({"0002", "M-2026-12-12-0002.#ZV", "failed", {}});
+    view.packageDone({"0003", "M-2026-12-12-0003.#ZV", "built", {}});
+    view.printSummary();
   }
   EXPECT_EQ(out.str(),
-            "Stations done : 50 %\nStation : 0001\nStatus Of Progress : Preparation Data In Progress...\n"
-            "  DatabaseTable : MAS_Region\n  DatabaseTable : /srv/DB/Polling/Out/0001/Resume/M01-0001.#ZV\n"
-            "  0001 [App3] \n");
+            "  0001 [App3] \n"
+            "  Station 0001: M-2026-12-12-0001.#ZV built (MAS_REGION 1, MAS_BRAND 2)\n"
+            "  Station 0002: M-2026-12-12-0002.#ZV failed\n"
+            "  Station 0003: M-2026-12-12-0003.#ZV built\n"
+            "Process Out: 2 packages built, 1 failed\n");
+}
+
+TEST(ConsoleView, TheSummaryNamesTheMainOutcomesAlwaysAndOthersWhenTheyOccur) {
+  struct Case {
+    const char* activity;
+    std::vector<const char*> outcomes;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"Process Out", {}, "Process Out: 0 packages built, 0 failed"},
+      {"Process In", {"taken in", "not found", "not found"},
+       "Process In: 1 package taken in, 0 rejected, 2 not found"},
+      {"Process In", {"already taken in", "rejected"},
+       "Process In: 0 packages taken in, 1 rejected, 1 already taken in"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out;
+    ConsoleView view(out, c.activity);
+    for (const char* outcome : c.outcomes) view.packageDone({"0001", "R.#ZV", outcome, {}});
+    EXPECT_EQ(view.summary(), c.summary) << c.activity;
+  }
 }
 
 TEST(ConsoleView, OnATerminalOneStatusLineIsRedrawnInPlace) {

@@ -116,6 +116,44 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
   EXPECT_EQ(polling("preferences set FTP PASSWORD").exitCode, 2);
 }
 
+TEST_F(PreferencesCliTest, AValueThatCannotBeConvertedIsListedAsInvalidAndReplacedBySet) {
+  // What Schedule Setup saves when "Continue at every" is left empty, and other values the
+  // program cannot convert.
+  const struct {
+    const char* section;
+    const char* key;
+    const char* stored;
+    const char* listed;
+    const char* set;
+  } cases[] = {
+      {"SCHEDULE", "CONTINUE_IN", "",
+       "SCHEDULE           CONTINUE_IN                     ''   (invalid: '' is not a whole number from 0 to 9999)\n",
+       "0"},
+      {"SCHEDULE", "PROCESS_OUT_TIME", "25:00",
+       "SCHEDULE           PROCESS_OUT_TIME                '25:00'   (invalid: '25:00' is not a time HH:MM from 00:00 "
+       "to 23:59)\n",
+       "22:00"},
+      {"GENERAL", "CHANGED_DAYS_TF", "abc",
+       "GENERAL            CHANGED_DAYS_TF                 '-1'   (invalid: '-1' is not 1 or 0)\n", "1"},
+      {"GENERAL", "POLLINGLOG_FILESIZE", "lots",
+       "GENERAL            POLLINGLOG_FILESIZE             'lots'   (invalid: 'lots' is not a whole number from 0 to "
+       "1024)\n",
+       "64"},
+  };
+  for (const auto& c : cases) writeIni("Polling.ini", c.section, c.key, c.stored);
+  const auto listed = polling("preferences");
+  ASSERT_EQ(listed.exitCode, 0) << listed.output;
+  for (const auto& c : cases) EXPECT_NE(listed.output.find(c.listed), std::string::npos) << c.key << "\n" << listed.output;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto result = polling(std::string("preferences set ") + c.section + " " + c.key + " " + c.set);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(setting(c.section, c.key), c.set);
+  }
+  const auto repaired = polling("preferences");
+  EXPECT_EQ(repaired.output.find("(invalid"), std::string::npos) << repaired.output;
+}
+
 TEST_F(PreferencesCliTest, AMissingPollingPathIsCreatedWithYes) {
   const std::string missing = home.file("Elsewhere/Polling");
   const auto result = polling("--yes preferences set GENERAL POLLING_PATH " + missing);

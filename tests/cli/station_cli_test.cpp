@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "db/attachment.hpp"
 #include "db/sql.hpp"
@@ -110,32 +112,44 @@ TEST_F(StationCliTest, AFailedApplyKeepsTheJobRowsItWouldReplace) {
 }
 
 TEST_F(StationCliTest, RefusalsAndUsageErrors) {
+  // What a refusal at the main store names as settable for a station without a Store Status.
+  const std::string kMainStoreOptions =
+      "--active, --role, --price, --mode for the files of General, Store Setup, Terminal Setup, Security Level, "
+      "Pos Maintenance, Data Entry, Customer Profile, Stock AR Entry, Stock AP Entry, Stock Movement, Sales "
+      "Transaction, Preferences";
   struct Case {
     const char* args;
     int exitCode;
-    const char* message;
+    std::optional<std::string> message;
   };
-  const Case cases[] = {
-      {"station set 0009", 1, "Station Code Not Found ! Please key in the valid station code.\n"},
-      {"station set 0002 --mode REGION=C", 1, "REGION: mode C is not offered\n"},
+  const std::vector<Case> cases = {
+      {"station set 0009", 1,
+       "Station Code Not Found ! Please key in the valid station code. 0009 is no store of MAS_STORE: add it first "
+       "with stores add 0009 --desc TEXT.\n"},
+      {"station set 0002 --mode REGION=C", 1,
+       "REGION: mode C is not offered At this installation station set may set: " + kMainStoreOptions +
+           ". Nothing applied.\n"},
       {"station set 0002 --role 1 --mode SLSTRN=A", 1,
-       "SLSTRN: \"Sales Transaction\" is disabled for this Store Status\n"},
+       "SLSTRN: \"Sales Transaction\" is disabled for this Store Status At this installation station set may set: "
+       "--active, --role, --price, --mode for the files of General, Store Setup, Terminal Setup, Security Level, "
+       "Pos Maintenance, Data Entry, Customer Profile, Preferences. Nothing applied.\n"},
       {"station set 0002 --role 2 --add-store 0001", 1,
-       "Additional stores need the Store Status \"Main Store - Information Centre\"\n"},
+       "Additional stores need the Store Status \"Main Store - Information Centre\" At this installation station set "
+       "may set: " + kMainStoreOptions + ". Nothing applied.\n"},
       {"station remove 0002", 1, "Please Specify Store At Station List!\n"},
-      {"station set 0002 --mode NOPE=A", 2, nullptr},
-      {"station set 0002 --role 5", 2, nullptr},
-      {"station", 2, nullptr},
+      {"station set 0002 --mode NOPE=A", 2, std::nullopt},
+      {"station set 0002 --role 5", 2, std::nullopt},
+      {"station", 2, std::nullopt},
       // A code longer than the tables hold is refused before any SQL sees it.
-      {"station set 00021", 2, nullptr},
-      {"station set 0002 --add-store 00011", 2, nullptr},
-      {"log --station 00021", 2, nullptr},
+      {"station set 00021", 2, std::nullopt},
+      {"station set 0002 --add-store 00011", 2, std::nullopt},
+      {"log --station 00021", 2, std::nullopt},
   };
   for (const Case& c : cases) {
     const auto result = polling(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode) << c.args << "\n" << result.output;
     if (c.message) {
-      EXPECT_EQ(result.output, c.message) << c.args;
+      EXPECT_EQ(result.output, *c.message) << c.args;
     }
     EXPECT_EQ(result.output.find("truncation"), std::string::npos) << result.output;
   }
@@ -173,7 +187,16 @@ TEST_F(StationCliTest, RemoteStoreListsOneStation) {
   // turned its option string into twenty "9".
   const auto master = polling("station set 0001 --mode REGION=A");
   EXPECT_EQ(master.exitCode, 1);
-  EXPECT_EQ(master.output, "REGION: \"Store Setup\" is not offered at this installation\n");
+  EXPECT_EQ(master.output,
+            "REGION: \"Store Setup\" is not offered at this installation At this installation station set may set: "
+            "--active, --mode for the files of General, Stock AR Entry, Stock AP Entry, Sales Transaction. Nothing "
+            "applied.\n");
+  // A control a remote store does not have names what it may set instead.
+  const auto role = polling("station set 0001 --role 2");
+  EXPECT_EQ(role.exitCode, 1);
+  EXPECT_EQ(role.output,
+            "Store Status cannot be changed at this installation At this installation station set may set: --active, "
+            "--mode for the files of General, Stock AR Entry, Stock AP Entry, Sales Transaction. Nothing applied.\n");
   EXPECT_EQ(stock("SELECT P_STATUS FROM POL_STATION"), std::vector<std::string>{std::string(20, '9')});
 }
 
@@ -202,6 +225,50 @@ TEST_F(StationCliTest, LogShowsTheTreeAndOnlyClearDeletes) {
   EXPECT_EQ(polling("--yes log --station 0001 --clear").exitCode, 0);
   EXPECT_FALSE(fs::exists(logs::stationLogFile("0001")));
   EXPECT_TRUE(fs::exists(logs::pollingLogFile()));
+}
+
+// Set-ups that leave data out without an error say so where they are made and where the
+// data would travel: one line per file, in the output and in the logs.
+TEST_F(StationCliTest, SetUpsThatSendNothingAreNamedWithTheWayOut) {
+  const auto sales = polling("station set 0002 --mode SLSTRN=C --mode REGION=A --mode BRANDX=I --mode STOCKX=C");
+  ASSERT_EQ(sales.exitCode, 0) << sales.output;
+  const std::string salesWarning =
+      "Station 0002: Sales Transaction (SLSTRN) travels in mode C, but every [SALES_TRANSACTION] flag (POS_SALES, "
+      "POS_SALESDTL, POS_PAYMENT, POS_PAYSUMM, POS_CLOSEINFO, POS_TRANSVOID, POS_TIME_ATTENDANCE) is 0: its "
+      "packages carry no sales. Switch them on with preferences set SALES_TRANSACTION POS_SALES 1, and so on for each";
+  EXPECT_NE(sales.output.find("Warning: " + salesWarning + "\n"), std::string::npos) << sales.output;
+
+  const auto out = polling("process-out");
+  ASSERT_EQ(out.exitCode, 0) << out.output;
+  const auto updateRow = [](const std::string& desc, const std::string& file, const char* mode) {
+    return "Station 0002: " + desc + " (" + file + ") in mode " + mode + " sends nothing: MAS_DATE_UPDATE has no row for " +
+           file + " (insert one with M_FILE '" + file + "' and M_UPDATE the time of the last change, in the stock "
+           "database)";
+  };
+  const std::string log = test::readFile(file("Log/Polling/Polling-0002.Log"));
+  for (const std::string& warning :
+       {salesWarning, updateRow("Region Maintenance", "REGION", "A"), updateRow("Brand Maintenance", "BRANDX", "I")}) {
+    EXPECT_NE(out.output.find("Warning: " + warning), std::string::npos) << warning << "\n" << out.output;
+    EXPECT_NE(log.find(warning + "   (Warning)"), std::string::npos) << warning << "\n" << log;
+  }
+  // Items travel by their own stamps.
+  EXPECT_EQ(out.output.find("(STOCKX) in mode C sends nothing"), std::string::npos) << out.output;
+
+  const auto status = polling("status");
+  EXPECT_NE(status.output.find("      warning: " + salesWarning), std::string::npos) << status.output;
+
+  IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "1");
+  const auto updateRows = [](const std::vector<std::string>& statements) {
+    db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
+    for (const std::string& sql : statements) stk.executeImmediate(sql);
+  };
+  updateRows({"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('REGION', CURRENT_TIMESTAMP)",
+              "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', CURRENT_TIMESTAMP)"});
+  const auto quiet = polling("process-out");
+  updateRows({"DELETE FROM MAS_DATE_UPDATE"});
+  IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "0");
+  ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
+  EXPECT_EQ(quiet.output.find("Warning"), std::string::npos) << quiet.output;
 }
 
 }  // namespace

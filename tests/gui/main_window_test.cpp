@@ -7,6 +7,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
+#include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::gui {
@@ -425,6 +427,36 @@ TEST_F(MainWindowTest, WhileTheScheduleRunsTheCommandsDoNothing) {
   EXPECT_EQ(closingTheDialog([&] { click("btnProcessOut"); }), "polling::gui::TdlgProcessOut");
 }
 
+TEST_F(MainWindowTest, TheStatusBarSaysWhatATransferDidUntilTheNextCommand) {
+  addStations({{"0001", "T"}});
+  writeFile(home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV"), "package of 0001");
+  writeIni("Polling.ini", "FTP", "SERVER_HOSTNAME", "127.0.0.1:" + std::to_string(test::closedPort()));
+  const struct {
+    const char* connectionType;
+    const char* button;
+    const char* shown;  // how the status bar's text begins
+  } cases[] = {
+      {"PCANY", "btnFtpUpload", "FTP Upload did nothing: the connection type is not FTP"},
+      {"PCANY", "btnFtpDownload", "FTP Download did nothing: the connection type is not FTP"},
+      {"FTP", "btnFtpUpload", "FTP Upload failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", c.connectionType);
+    open();
+    click(c.button);
+    const std::string shown = widget<QLabel>("pnlTransfer")->text().toStdString();
+    EXPECT_EQ(shown.rfind(c.shown, 0), 0u) << shown;
+    // The next command takes it away.
+    click("btnCopy");
+    EXPECT_EQ(widget<QLabel>("pnlTransfer")->text().toStdString(), "");
+    window.reset();
+    core.reset();
+  }
+  // Nothing was sent: the package is still there to send.
+  EXPECT_TRUE(fs::exists(home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV")));
+}
+
 TEST_F(MainWindowTest, CopyThenPasteReplacesTheJobRowsOfAnotherStation) {
   addStations({{"0001", "T"}, {"0002", "O"}});
   exec("ZorvStk", {"INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_STATUS) VALUES ('0001', 'REGION', 'SYS', 'A')",
@@ -526,6 +558,19 @@ TEST_F(MainWindowTest, LogPageShowsBothTreesAndClearsOnYes) {
     EXPECT_EQ(tvLog->topLevelItemCount(), yes ? 0 : 1);
     EXPECT_EQ(tvStationLog->topLevelItemCount(), yes ? 0 : 1);
   }
+}
+
+TEST_F(MainWindowTest, LargeIconShowsThirtyTwoPixelIconsAndToolButtonsHaveThemToo) {
+  addStations({{"0001", "T"}});
+  writeIni("Polling.ini", "LAYOUT", "VIEW_STYLE", "LARGE");
+  open();
+  auto* icons = widget<QListView>("lvStationIcons");
+  EXPECT_EQ(icons->iconSize(), QSize(32, 32));
+  // The style draws this icon at 16 pixels only: a 32-pixel one must be there as such.
+  const QIcon station = stationList()->topLevelItem(0)->icon(0);
+  EXPECT_TRUE(station.availableSizes().contains(QSize(32, 32))) << station.availableSizes().size();
+  EXPECT_EQ(station.pixmap(32).size(), QSize(32, 32));
+  EXPECT_EQ(button("btnHideProgram")->icon().pixmap(32).size(), QSize(32, 32));
 }
 
 TEST_F(MainWindowTest, LayoutSettingsPlaceTheToolBarAndTheStationView) {

@@ -239,6 +239,104 @@ TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
   EXPECT_TRUE(prompter.errors.empty());
 }
 
+TEST_F(PreferencesDialogTest, OkAndApplyKeepEveryKeyTheyDoNotShowAndTheEncryptionSettings) {
+  // Keys of other dialogs, of the window, of later versions, and the encryption settings,
+  // each as a store may hold it.
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } kept[] = {
+      {"FTP", "USE_TLS", "2"},
+      {"FTP", "TLS_VERIFY", "0"},
+      {"FTP", "TLS_CA_FILE", "/etc/polling/chain-ca.pem"},
+      {"FTP", "TLS_MAX_VERSION", "1.2"},
+      {"GENERAL", "PACKAGE_KEY", "Plover tan 42"},
+      {"LAYOUT", "TOOL_BAR", "LEFT"},
+      {"LAYOUT", "VIEW_STYLE", "LIST"},
+      {"HISTORY", "LAST_PROCESS_OUT", "11/12/2026"},
+      {"HISTORY", "LAST_PROCESS_IN", "10/12/2026"},
+      {"SCHEDULE", "AUTO", "T"},
+      {"SCHEDULE", "PROCESS_OUT_TF", "T"},
+      {"SCHEDULE", "PROCESS_OUT_TIME", "22:00"},
+      {"SCHEDULE", "CONTINUE_IN", ""},
+      {"SCHEDULE", "SEQUENCE_FTP_UPLOAD", "3"},
+      {"GENERAL", "SITE_NOTE", "back office"},
+      {"ELSEWHERE", "ANY_KEY", "any value"},
+  };
+  const struct {
+    const char* button;
+    QPushButton* TdlgPreferences::*member;
+  } buttons[] = {{"OK", &TdlgPreferences::btnOK}, {"Apply", &TdlgPreferences::btnApply}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.button);
+    fresh();
+    for (const auto& k : kept) writeIni("Polling.ini", k.section, k.key, k.value);
+    auto dialog = open(kMain);
+    dialog->cbConfirmRemove->setChecked(true);
+    QTest::mouseClick(dialog.get()->*b.member, Qt::LeftButton);
+    EXPECT_TRUE(prompter.errors.empty());
+    EXPECT_EQ(setting("CONFIRMATION", "CONFIRM_REMOVE"), "Y");
+    for (const auto& k : kept) EXPECT_EQ(setting(k.section, k.key), k.value) << "[" << k.section << "] " << k.key;
+  }
+}
+
+TEST_F(PreferencesDialogTest, TheEncryptionControlsShowAndWriteTheirKeys) {
+  writeIni("Polling.ini", "FTP", "USE_TLS", "1");
+  writeIni("Polling.ini", "GENERAL", "PACKAGE_KEY", "Plover tan 42");
+  auto dialog = open(kMain);
+  EXPECT_EQ(dialog->cbUseTls->currentText(), "When the server offers it");
+  EXPECT_TRUE(dialog->cbTlsVerify->isChecked());
+  EXPECT_EQ(dialog->edTlsCaFile->text(), "");
+  EXPECT_EQ(dialog->edPackageKey->text(), "Plover tan 42");
+  // The key is masked until "Show" is ticked, and masked again after.
+  EXPECT_EQ(dialog->edPackageKey->echoMode(), QLineEdit::Password);
+  QTest::mouseClick(dialog->cbShowPackageKey, Qt::LeftButton);
+  EXPECT_EQ(dialog->edPackageKey->echoMode(), QLineEdit::Normal);
+  QTest::mouseClick(dialog->cbShowPackageKey, Qt::LeftButton);
+  EXPECT_EQ(dialog->edPackageKey->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(QStringList({dialog->cbUseTls->itemText(0), dialog->cbUseTls->itemText(1), dialog->cbUseTls->itemText(2)}),
+            (QStringList{"Off", "When the server offers it", "Required"}));
+
+  const struct {
+    int useTls;
+    bool verify;
+    const char* caFile;
+    const char* packageKey;
+  } cases[] = {{2, false, "/etc/polling/chain-ca.pem", "k'ey; with = signs"}, {0, true, "", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.useTls);
+    dialog = open(kMain);
+    dialog->PageControl1->setCurrentIndex(5);
+    dialog->cbUseTls->setCurrentIndex(c.useTls);
+    dialog->cbTlsVerify->setChecked(c.verify);
+    dialog->edTlsCaFile->setText(c.caFile);
+    dialog->PageControl1->setCurrentIndex(0);
+    dialog->edPackageKey->setFocus(Qt::TabFocusReason);
+    dialog->edPackageKey->selectAll();
+    QTest::keyClick(dialog->edPackageKey, Qt::Key_Delete);
+    QTest::keyClicks(dialog->edPackageKey, c.packageKey);
+    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+    EXPECT_EQ(setting("FTP", "USE_TLS"), std::to_string(c.useTls));
+    EXPECT_EQ(setting("FTP", "TLS_VERIFY"), c.verify ? "1" : "0");
+    EXPECT_EQ(setting("FTP", "TLS_CA_FILE"), c.caFile);
+    EXPECT_EQ(setting("GENERAL", "PACKAGE_KEY"), c.packageKey);
+    // Opened again, the dialog shows what it wrote.
+    dialog = open(kMain);
+    EXPECT_EQ(dialog->cbUseTls->currentIndex(), c.useTls);
+    EXPECT_EQ(dialog->cbTlsVerify->isChecked(), c.verify);
+    EXPECT_EQ(dialog->edTlsCaFile->text().toStdString(), c.caFile);
+    EXPECT_EQ(dialog->edPackageKey->text().toStdString(), c.packageKey);
+  }
+  // A USE_TLS the box has no item for shows none and stays as it is.
+  writeIni("Polling.ini", "FTP", "USE_TLS", "7");
+  dialog = open(kMain);
+  EXPECT_EQ(dialog->cbUseTls->currentIndex(), -1);
+  QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
+  EXPECT_EQ(setting("FTP", "USE_TLS"), "7");
+  EXPECT_TRUE(prompter.errors.empty());
+}
+
 TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPolling) {
   test::RecordingPrompter windowPrompter;
   app::MainCore core(windowPrompter);

@@ -12,6 +12,7 @@
 
 #include "gui/date_field.hpp"
 #include "gui/dialog_test_support.hpp"
+#include "gui/font_scale.hpp"
 #include "gui/process_out_dialog.hpp"
 #include "gui/run_view_widget.hpp"
 #include "gui/screenshot.hpp"
@@ -90,7 +91,8 @@ TEST_F(ProcessOutDialogTest, OpensOnTheRangeTheSettingsGiveAndFollowsTheToField)
     TdlgProcessOut dialog(dm, s, kMain, prompter);
     ASSERT_TRUE(test::showActive(dialog));
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption);
-    EXPECT_EQ(dialog.size(), QSize(464, 281));
+    // The form's size, in characters and lines of the font here.
+    EXPECT_EQ(dialog.size(), fontScaled(&dialog, QSize(464, 281)));
     EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker2), "03/03/2024");
     EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker1), "10/03/2024");
     EXPECT_EQ(dialog.wwDBDateTimePicker2->isEnabled(), c.fromEditable);

@@ -215,9 +215,20 @@ TEST_F(ScheduleSetupDialogTest, TimesKeepTheirBlanks) {
   EXPECT_EQ(TdlgScheduleSetup::shownTime(time), " 9:05");
 }
 
-TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStopTheOpening) {
-  setIni("CONTINUE_DOWNLOAD", "ten");
-  EXPECT_THROW(TdlgScheduleSetup dialog(settings), settings::ConversionError);
+TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStillOpenTheDialog) {
+  const char* stored[] = {"ten", ""};
+  for (const char* minutes : stored) {
+    SCOPED_TRACE(minutes);
+    setIni("CONTINUE_DOWNLOAD", minutes);
+    TdlgScheduleSetup dialog(settings);
+    const auto& tab = dialog.jobs[static_cast<size_t>(Job::FtpDownload)];
+    EXPECT_FALSE(tab.continueAtEvery->isChecked());
+    // Ticking and typing minutes mends the key.
+    tab.continueAtEvery->click();
+    tab.minutes->setText("15");
+    dialog.BitBtn1->click();
+    EXPECT_EQ(settings.read(settings::kContinueDownload), "15");
+  }
 }
 
 }  // namespace

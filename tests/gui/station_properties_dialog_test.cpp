@@ -583,5 +583,33 @@ TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   window.reset();
 }
 
+TEST_F(StationPropertiesDialogTest, TheListsStayInStoreCodeOrderAfterAdd) {
+  addStores({"0001", "0002", "0003"});
+  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0002', 'T')",
+                   "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0003', 'T')"});
+  test::RecordingPrompter prompter;
+  std::optional<app::MainCore> core;
+  core.emplace(prompter);
+  auto window = std::make_unique<TfrmMain>(*core, prompter);
+  window->show();
+  // A code before those listed, added where the table's cursor stands.
+  test::inModalDialog<TdlgProperties>(
+      [&] { QTest::mouseClick(window->findChild<QToolButton*>("btnAdd"), Qt::LeftButton); },
+      [](TdlgProperties& d) {
+        d.cbStation->lineEdit()->setText("0001");
+        QTest::mouseClick(d.btnOK, Qt::LeftButton);
+      });
+  const auto codes = [&](const char* name) {
+    auto* list = window->findChild<QTreeWidget*>(name);
+    QStringList shown;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) shown << list->topLevelItem(i)->text(0);
+    return shown;
+  };
+  EXPECT_EQ(codes("lvStation"), (QStringList{"0001", "0002", "0003"}));
+  EXPECT_EQ(codes("lvSummary"), (QStringList{"0001", "0002", "0003"}));
+  EXPECT_TRUE(prompter.errors.empty());
+  window.reset();
+}
+
 }  // namespace
 }  // namespace polling::gui

@@ -135,13 +135,29 @@ TEST_F(LogsTest, SizeWarningAboveTheLimitOnly) {
   EXPECT_EQ(prompter.questions.size(), 2u);
 }
 
-TEST_F(LogsTest, SizeKeyAbsentIsZeroAndNotANumberFails) {
+TEST_F(LogsTest, SizeKeyZeroOrAbsentSetsNoLimitAndNotANumberFails) {
   settings::Settings settings(settings::Settings::fileIn(programDir()));
   WriteStationLog("#1  ", "0001", "x");
-  prompter.answer = false;
-  EXPECT_FALSE(checkLogSize(stationLogFile("0001"), settings, settings::kStationLogFileSize, prompter));
-  ASSERT_EQ(prompter.questions.size(), 1u);
-  EXPECT_NE(prompter.questions[0].find("Maximum File Size : 0 bytes"), std::string::npos);
+  WritePollingLog("#1  ", "0001", "x");
+  const struct {
+    const char* what;
+    const settings::Key* key;
+    const char* value;  // nullptr: absent
+    std::string file;
+  } cases[] = {
+      {"polling log, absent", &settings::kPollingLogFileSize, nullptr, pollingLogFile()},
+      {"polling log, 0", &settings::kPollingLogFileSize, "0", pollingLogFile()},
+      {"station log, absent", &settings::kStationLogFileSize, nullptr, stationLogFile("0001")},
+      {"station log, 0", &settings::kStationLogFileSize, "0", stationLogFile("0001")},
+  };
+  prompter.answer = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.value) settings.write(*c.key, c.value);
+    EXPECT_FALSE(checkLogSize(c.file, settings, *c.key, prompter));
+    EXPECT_TRUE(prompter.questions.empty());
+    EXPECT_TRUE(fs::exists(c.file));
+  }
   settings.write(settings::kStationLogFileSize, "1k");
   EXPECT_THROW(checkLogSize(stationLogFile("0001"), settings, settings::kStationLogFileSize, prompter),
                settings::ConversionError);

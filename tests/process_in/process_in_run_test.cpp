@@ -215,14 +215,14 @@ TEST_F(ProcessInRunTest, APackageIsTakenInOnceEvenWhenItArrivesAgain) {
             1);
 }
 
-// A part that unpacks into something that is no database: the package is rejected as a
-// whole and nothing of it is merged.
+// A part that unpacks into something that is no database: when a job row reads it, the
+// package is rejected as a whole and nothing of it is merged.
 TEST_F(ProcessInRunTest, APartThatIsNoDatabaseRejectsThePackage) {
   station("0000", "T", "20000000000000000000");
   Package package(root);
   package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
   package.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"}});
-  package.replace("ZeroHis.gdb", "no database at all");
+  package.replace("ZeroApp.gdb", "no database at all");
   const std::string archive = package.send(root, "0000", '2', "0001");
 
   EXPECT_EQ(runProcessIn(kRemote), ProcessIn::Result::PackageRefused);
@@ -239,6 +239,23 @@ TEST_F(ProcessInRunTest, APartThatIsNoDatabaseRejectsThePackage) {
   const Lines log = stationLog("0000");
   EXPECT_NE(std::find(log.begin(), log.end(), rejected), log.end());
   EXPECT_EQ(lastProcessIn(), "05/03/2024");
+}
+
+// A package is opened only as far as its job rows reach: a part that no job row reads is
+// never connected, so a master-file package merges without its history database.
+TEST_F(ProcessInRunTest, PartsThatNoJobReadsAreNotOpened) {
+  station("0000", "T", "20000000000000000000");
+  Package package(root);
+  package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
+  package.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"}});
+  package.replace("ZeroHis.gdb", "no database at all");
+  package.replace("ZeroSys.gdb", "no database at all");
+  const std::string archive = package.send(root, "0000", '2', "0001");
+
+  EXPECT_EQ(runProcessIn(kRemote), ProcessIn::Result::Completed);
+
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});
+  EXPECT_TRUE(fs::exists(root + "/In/0000/Updated/M-2024-03-05-0001.#ZV"));
 }
 
 TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStoreStation) {

@@ -109,7 +109,7 @@ class ProcessOutRunTest : public test::InstallationTest {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
     settings.write(settings::kPosSales, "1");
     stations::TdmPolling dm;
-    ProcessOut run(dm, settings, identity, view, prompter, milliseconds(0));
+    ProcessOut run(dm, settings, identity, view, prompter);
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 1);
     return run.run();
@@ -184,6 +184,9 @@ TEST_F(ProcessOutRunTest, MainStorePackageHoldsExactlyTheSelectedRows) {
             (std::vector<std::string>{"0001 2024-03-05 00:00:00.0000", "0005 -"}));
   EXPECT_NE(test::readFile(home.path() / "Polling.ini").find("LAST_PROCESS_OUT=05/03/2024"), std::string::npos);
   EXPECT_EQ(view.textsOf(app::RunLabel::lblStatus).back(), "Completed");
+  // A window rests after each user and sp schema copy step: the brand, the user, its link
+  // and price levels, and the four sp schema passes.
+  EXPECT_EQ(view.pauses, std::vector<milliseconds>(8, milliseconds(250)));
 }
 
 // An update row whose M_UPDATE is NULL is still an update row: a file of mode "A" travels.
@@ -211,7 +214,7 @@ TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
   {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
     stations::TdmPolling dm;
-    ProcessOut run(dm, settings, test::kMain, view, prompter, milliseconds(0));
+    ProcessOut run(dm, settings, test::kMain, view, prompter);
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 6);
     EXPECT_EQ(run.run(), ProcessOut::Result::DateRangeError);
@@ -360,7 +363,10 @@ namespace {
 TEST_F(ProcessOutRunTest, CommandLineBuildsThePackage) {
   const auto r = test::runPolling(home.path(), "process-out --from 01/03/2024 --to 05/03/2024");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_NE(r.output.find("Status Of Progress : Completed"), std::string::npos) << r.output;
+  // Not on a terminal: one line for the package with its rows, and the summary.
+  EXPECT_NE(r.output.find("  Station 0001: M-2024-03-05-0001.#ZV built ("), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("Process Out: 1 package built, 0 failed\n"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Status Of Progress"), std::string::npos) << r.output;
   const std::string combined = root + "/Out/0001/Files/M-2024-03-05-0001.#ZV";
   EXPECT_EQ(test::run("unzip -Z1 '" + combined + "'").output,
             "M01-0001.#ZV\nM02-0001.#ZV\nM03-0001.#ZV\nM04-0001.#ZV\nManifest.txt\n");

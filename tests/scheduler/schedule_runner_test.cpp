@@ -255,6 +255,32 @@ TEST_F(ScheduleRunnerTest, TheAutomaticStartUsesTodayAndABadKeyLeavesOnlyItsJobO
   EXPECT_EQ(rows(runner), (Rows{{"Process In", "15/08/2009 23:00"}, {"FTP Download", "16/08/2009 00:00"}}));
 }
 
+TEST_F(ScheduleRunnerTest, ScheduleStartStaysOffWhenNoEnabledJobCanBeRead) {
+  // What Schedule Setup saves when "Continue at every" is left empty.
+  processInAt0830Every("");
+  clock.t = at("15/08/2009 08:00");
+  ScheduleRunner runner(settings, prompter, recordingJobs());
+  runner.toggle(choose("15/08/2009"));
+  EXPECT_FALSE(runner.running());
+  EXPECT_TRUE(runner.list().empty());
+  EXPECT_EQ(settings.read(settings::kScheduleAuto), "F");
+  ASSERT_EQ(prompter.errors.size(), 2u);
+  EXPECT_EQ(prompter.errors[0], "[SCHEDULE] CONTINUE_IN: '' is not a valid integer value");
+  EXPECT_EQ(prompter.errors[1].rfind("The schedule was not started", 0), 0u) << prompter.errors[1];
+  // Once the key is mended, the same Start switches it on.
+  set(settings::kContinueIn, "0");
+  runner.toggle(choose("15/08/2009"));
+  EXPECT_TRUE(runner.running());
+  EXPECT_EQ(settings.read(settings::kScheduleAuto), "T");
+  EXPECT_EQ(rows(runner), (Rows{{"Process In", "15/08/2009 08:30"}}));
+  // With no job enabled at all, Start still switches on an empty schedule, as before.
+  runner.toggle(choose("15/08/2009"));
+  set(settings::kProcessInTF, "F");
+  runner.toggle(choose("15/08/2009"));
+  EXPECT_TRUE(runner.running());
+  EXPECT_EQ(prompter.errors.size(), 2u);
+}
+
 TEST_F(ScheduleRunnerTest, TheSetupDialogShowsItsDefaultsAndWritesInItsOrder) {
   ScheduleSetup setup = loadScheduleSetup(settings);
   EXPECT_EQ(setup.processInOut, 1);

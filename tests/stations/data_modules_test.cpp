@@ -106,5 +106,26 @@ TEST_F(DataModulesTest, MissingTableOrDatabaseStopsTheStartWithTheDatabaseMessag
   }
 }
 
+// The central databases keep every commit on the disk, those made by init and those of an
+// installation made before, which the data module switches over when it connects; the
+// templates, copied for each package, stay without.
+TEST_F(DataModulesTest, CentralDatabasesRunWithForcedWrites) {
+  const char* central[] = {"DB/ZorvSys.gdb", "DB/ZorvApp.gdb", "DB/ZorvStk.gdb", "DB/ZorvHis.gdb"};
+  const auto forcedWrites = [&](const std::string& file) {
+    db::Attachment att = db::Attachment::open(home_.file(file), kSysdba);
+    return att.forcedWrites();
+  };
+  for (const char* file : central) EXPECT_TRUE(forcedWrites(file)) << "after init: " << file;
+  EXPECT_FALSE(forcedWrites("DB/Polling/ZeroStk.gdb"));
+
+  for (const char* file : central) {
+    const auto off = test::run("gfix -user SYSDBA -write async '" + home_.file(file) + "'");
+    ASSERT_EQ(off.exitCode, 0) << off.output;
+    ASSERT_FALSE(forcedWrites(file)) << file;
+  }
+  { TdmPolling dm; }
+  for (const char* file : central) EXPECT_TRUE(forcedWrites(file)) << "after connecting: " << file;
+}
+
 }  // namespace
 }  // namespace polling::stations

@@ -1,5 +1,6 @@
 #pragma once
 // A run view that remembers what a run showed.
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ class RecordingView final : public app::RunView {
   void setColour(app::RunGauge gauge, app::GaugeColour colour) override { colours.emplace_back(gauge, colour); }
   void traceLine(const std::string& line) override { trace.push_back(line); }
   void repaint() override {}
+  void pause(std::chrono::milliseconds rest) override { pauses.push_back(rest); }
 
   // Every text `label` showed, in order.
   std::vector<std::string> textsOf(app::RunLabel label) const {
@@ -35,6 +37,7 @@ class RecordingView final : public app::RunView {
   std::vector<std::pair<app::RunGauge, int>> progress;
   std::vector<std::pair<app::RunGauge, app::GaugeColour>> colours;
   std::vector<std::string> trace;
+  std::vector<std::chrono::milliseconds> pauses;
 };
 
 }  // namespace polling::test

@@ -1,0 +1,88 @@
+#include "app/package_folders.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+#include "logs/log_writer.hpp"
+#include "platform/file_replace.hpp"
+#include "settings/polling_tree.hpp"
+
+namespace polling::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> filesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::set<std::string> subfolders(const fs::path& dir) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec))
+    if (entry.is_directory()) names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct Rejected {
+  std::string store;
+  fs::path path;
+};
+
+// The station whose Rejected/ holds `file` (a bare name, or a path ending in one).
+Rejected findRejected(const settings::Settings& settings, const std::string& file) {
+  const fs::path in = fs::path(settings::pollingRoot(settings)) / "In";
+  const std::string name = fs::path(file).filename().string();
+  for (const std::string& store : subfolders(in)) {
+    const fs::path path = in / store / "Rejected" / name;
+    if (!name.empty() && fs::is_regular_file(path)) return {store, path};
+  }
+  throw std::runtime_error("No station has " + name + " in In/<store>/Rejected: `packages` lists them");
+}
+
+void logBoth(const std::string& store, const std::string& line) {
+  logs::WriteStationLog(logs::kStep, store, line);
+  logs::WritePollingLog(logs::kStep, store, line);
+}
+
+}  // namespace
+
+std::vector<StationPackages> stationPackages(const settings::Settings& settings) {
+  const fs::path root = settings::pollingRoot(settings);
+  std::set<std::string> stores = subfolders(root / "Out");
+  stores.merge(subfolders(root / "In"));
+  std::vector<StationPackages> stations;
+  for (const std::string& store : stores)
+    stations.push_back({store, filesIn(root / "Out" / store / "Files"), filesIn(root / "In" / store / "Files"),
+                        filesIn(root / "In" / store / "Rejected"), filesIn(root / "In" / store / "Updated")});
+  return stations;
+}
+
+std::string retryRejected(const settings::Settings& settings, const std::string& file) {
+  const Rejected found = findRejected(settings, file);
+  const fs::path target = found.path.parent_path().parent_path() / "Files" / found.path.filename();
+  if (fs::exists(target))
+    throw std::runtime_error(target.string() + " exists: take it in or remove it first");
+  fs::create_directories(target.parent_path());
+  moveFile(found.path, target);
+  logBoth(found.store, found.path.string() + ": back in Files/ for the next Process In   (Retry)");
+  return target.string();
+}
+
+bool discardRejected(const settings::Settings& settings, const std::string& file, Prompter& prompter) {
+  const Rejected found = findRejected(settings, file);
+  if (!prompter.confirm("Discard " + found.path.string() + " ?")) return false;
+  std::error_code ec;
+  if (!fs::remove(found.path, ec)) throw std::runtime_error("Cannot remove " + found.path.string() + ": " + ec.message());
+  logBoth(found.store, found.path.string() + "   (Discarded)");
+  return true;
+}
+
+}  // namespace polling::app

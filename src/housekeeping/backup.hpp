@@ -1,0 +1,33 @@
+#pragma once
+// The backup of an installation: its four central databases, backed up online through
+// Firebird's services interface (db/backup.hpp), with Polling.ini, Register.ini and
+// Database.ini, in a dated folder.
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace polling::housekeeping {
+
+// True when Database.ini puts all four central databases on a Firebird server: a backup
+// then runs beside the schedule; embedded ones need the installation's lock.
+bool centralDatabasesOnServer();
+
+// One file of the backup, told as it is written.
+struct BackedUpFile {
+  std::string name;
+  std::uintmax_t bytes = 0;
+};
+
+// Creates <directory>/<yyyy-mm-dd_HHMMSS>/ (owner-only: the ini files hold passwords;
+// "-2", "-3"... added when two backups fall in one second), writes <alias>.fbk for
+// ZorvSys, ZorvApp, ZorvStk and ZorvHis, each as its own user, and copies the settings
+// files that exist. Calls `told` after each file. Returns the folder. Throws DbError or
+// std::runtime_error; the files written before the failure stay, and no .fbk file is ever
+// incomplete.
+std::filesystem::path BackupInstallation(const std::filesystem::path& directory,
+                                         std::chrono::system_clock::time_point now,
+                                         const std::function<void(const BackedUpFile&)>& told);
+
+}  // namespace polling::housekeeping

@@ -1,0 +1,27 @@
+#include "settings/command_line_keys.hpp"
+
+#include <algorithm>
+
+#include "settings/preferences.hpp"
+
+namespace polling::settings {
+
+const std::vector<CommandLineKey>& commandLineKeys() {
+  static const std::vector<CommandLineKey> keys{
+      {&kProcessInWaiting, "1 (the schedule's Process In also takes in packages of earlier days) or 0",
+       [](const std::string& v) { return std::string(checkedFlag(kProcessInWaiting, v, "1", "0") ? "1" : "0"); }},
+      {&kLateAfterHours, "hours after which status calls a station late, " + numberDescription(1, 99999),
+       [](const std::string& v) { return checkedNumber(kLateAfterHours, v, 1, 99999); }},
+  };
+  return keys;
+}
+
+const CommandLineKey* findCommandLineKey(const std::string& section, const std::string& key) {
+  const auto& keys = commandLineKeys();
+  const auto found = std::find_if(keys.begin(), keys.end(), [&](const CommandLineKey& k) {
+    return upper(section) == k.key->section && upper(key) == k.key->name;
+  });
+  return found == keys.end() ? nullptr : &*found;
+}
+
+}  // namespace polling::settings

@@ -1,0 +1,159 @@
+// The README's "Set up a chain" run as written: every `sh` block of that section, in
+// order, against a real vsftpd, with the test's own folders, program and FTP account in
+// place of the README's. The night of its schedule is played with faketime: each store
+// runs `schedule --once` at every time the README schedules, from the evening into the
+// next morning, as cron would; the blocks after "### After the night" run the next
+// morning. Then the sales, customer balances and master files must be where they belong.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "platform/date_text.hpp"
+#include "process_in/merge_fixture.hpp"
+#include "support/temp_dir.hpp"
+#include "support/vsftpd_server.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+using process_in::Lines;
+
+const fs::path kReadme = fs::path(POLLING_SOURCE_DIR) / "README.md";
+constexpr const char* kFaketime = "/usr/bin/faketime";
+// The variables of the README's first block, which name the reader's own set-up.
+const std::regex kOwnSetUp(R"(^(ZP|CHAIN|FTP_HOST|FTP_USER|FTP_PASSWORD)=.*$)");
+
+struct ChainSection {
+  std::string names;       // the first block: what the others call the program and the stores
+  std::string setUp;       // the blocks before "### After the night"
+  std::string afterNight;  // the blocks from there on
+};
+
+// The `sh` blocks of the section, each line as it stands but for the reader's own set-up.
+ChainSection readChainSection() {
+  const std::string readme = test::readFile(kReadme);
+  const auto start = readme.find("\n## Set up a chain\n");
+  if (start == std::string::npos) throw std::runtime_error("README.md has no section \"Set up a chain\"");
+  const auto end = readme.find("\n## ", start + 1);
+  std::istringstream section(readme.substr(start, end - start));
+  ChainSection out;
+  std::string* into = &out.names;
+  bool inBlock = false;
+  std::string line;
+  while (std::getline(section, line)) {
+    if (line == "### After the night") into = &out.afterNight;
+    if (line == "```sh" || (inBlock && line == "```")) {
+      // The blocks after the first one set the chain up, up to the night.
+      if (inBlock && into == &out.names) into = &out.setUp;
+      inBlock = line == "```sh";
+      continue;
+    }
+    if (inBlock && !std::regex_match(line, kOwnSetUp)) *into += line + "\n";
+  }
+  return out;
+}
+
+// The times of day the README's schedule names, in the order they come from the
+// evening into the next morning.
+std::vector<std::string> scheduledTimes(const std::string& script) {
+  static const std::regex time(R"(preferences set SCHEDULE \w+ (\d\d:\d\d))");
+  std::set<std::string> evening, morning;
+  for (auto it = std::sregex_iterator(script.begin(), script.end(), time); it != std::sregex_iterator(); ++it) {
+    const std::string t = (*it)[1];
+    (t >= "12:00" ? evening : morning).insert(t);
+  }
+  std::vector<std::string> times(evening.begin(), evening.end());
+  times.insert(times.end(), morning.begin(), morning.end());
+  return times;
+}
+
+std::string isoDay(std::chrono::year_month_day day) { return packageDate(localMidnight(day)); }
+
+class ChainReadmeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const std::string why = test::VsftpdServer::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    if (!fs::exists(kFaketime)) GTEST_SKIP() << kFaketime << " is not installed (scripts/install-deps.sh)";
+    // The administrator's part: a login folder owned by root, /Polling in it for the account.
+    fs::create_directories(serverRoot.path() / "Polling");
+    ASSERT_EQ(chown((serverRoot.path() / "Polling").c_str(), test::VsftpdServer::uid(), static_cast<gid_t>(-1)), 0);
+    // The session processes of vsftpd run as the account: it must reach the folder.
+    fs::permissions(serverRoot.path(), fs::perms(0755));
+  }
+
+  // Runs `script` under sh -e with the test's own set-up, at `when` ("YYYY-MM-DD HH:MM:SS")
+  // when given.
+  test::RunResult runScript(const std::string& script, const test::VsftpdServer& server, const std::string& when = "") {
+    const fs::path file = chain.path() / "script.sh";
+    std::ofstream(file) << "ZP='" << POLLING_EXE << "'\nCHAIN='" << chain.path().string() << "'\nFTP_HOST='"
+                        << server.host() << "'\nFTP_USER='" << server.user() << "'\nFTP_PASSWORD='"
+                        << server.password() << "'\n"
+                        << script;
+    return test::run((when.empty() ? "" : std::string(kFaketime) + " '" + when + "' ") + "sh -e '" +
+                     file.string() + "'");
+  }
+  fs::path store(const std::string& code) { return chain.path() / ("store" + code); }
+  Lines rows(const std::string& code, const std::string& alias, const std::string& sql) {
+    return process_in::rowsOf(store(code).string() + "/DB/" + alias + ".gdb", alias, sql);
+  }
+
+  test::TempDir serverRoot;
+  test::TempDir chain;
+};
+
+TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
+  const ChainSection readme = readChainSection();
+  ASSERT_NE(readme.names.find("M="), std::string::npos) << readme.names;
+  ASSERT_FALSE(readme.setUp.empty());
+  ASSERT_FALSE(readme.afterNight.empty());
+  const test::VsftpdServer server(serverRoot.path(), true);
+
+  const auto setUp = runScript(readme.names + readme.setUp, server);
+  ASSERT_EQ(setUp.exitCode, 0) << setUp.output << server.diagnostics();
+  // Set up as the README says, nothing is left out without a word.
+  EXPECT_EQ(setUp.output.find("Warning"), std::string::npos) << setUp.output;
+
+  // The night: today's evening into tomorrow's morning; the sales were written today.
+  const auto today = localDay(std::chrono::system_clock::now());
+  const auto tomorrow = std::chrono::year_month_day(std::chrono::sys_days(today) + std::chrono::days(1));
+  const std::vector<std::string> times = scheduledTimes(readme.setUp);
+  ASSERT_FALSE(times.empty());
+  for (const std::string& time : times) {
+    const std::string day = isoDay(time >= "12:00" ? today : tomorrow);
+    for (const char* code : {"0000", "0001", "0002"}) {
+      const auto tick = test::run(std::string(kFaketime) + " '" + day + " " + time + ":05' " + POLLING_EXE +
+                                  " --home '" + store(code).string() + "' schedule --once");
+      EXPECT_EQ(tick.exitCode, 0) << code << " at " << time << "\n" << tick.output;
+      EXPECT_EQ(tick.output.find("failed"), std::string::npos) << code << " at " << time << "\n" << tick.output;
+    }
+  }
+
+  const auto morning = runScript(readme.names + readme.afterNight, server, isoDay(tomorrow) + " 06:00:00");
+  ASSERT_EQ(morning.exitCode, 0) << morning.output;
+  EXPECT_NE(morning.output.find("POLLING OK - 2 station(s) O.K."), std::string::npos) << morning.output;
+  EXPECT_NE(morning.output.find("POLLING OK - 1 station(s) O.K."), std::string::npos) << morning.output;
+
+  const std::string sold = isoDay(today);
+  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT SALES_STORE, SALES_TRANSNO, SALES_CLOSEDATE FROM POS_SALES ORDER BY 1"),
+            (Lines{"0001|1|" + sold, "0002|1|" + sold}));
+  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT SDTL_STORE, SDTL_SEQNO FROM POS_SALESDTL ORDER BY 1"),
+            (Lines{"0001|1", "0002|1"}));
+  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT CB_CODE FROM SAL_CUSTOMER_BAL ORDER BY 1"), (Lines{"C0001", "C0002"}));
+  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT P_STORE, P_FILE_DATE FROM POL_PACKAGE_IN ORDER BY 1"),
+            (Lines{"0001|" + sold, "0002|" + sold}));
+  for (const char* code : {"0001", "0002"}) {
+    EXPECT_EQ(rows(code, "ZorvSys", "SELECT M_CODE FROM MAS_REGION"), (Lines{"NORTH"})) << code;
+    EXPECT_EQ(rows(code, "ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), (Lines{"ACME"})) << code;
+    EXPECT_EQ(rows(code, "ZorvApp", "SELECT M_PLUCODE FROM MAS_STOCK"), (Lines{"1001"})) << code;
+  }
+}
+
+}  // namespace
+}  // namespace polling

@@ -1,0 +1,121 @@
+// `backup DIR`: the central databases backed up online through the services interface,
+// restored with `gbak -c`, hold the rows they came from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <vector>
+
+#include "app/start_up.hpp"
+#include "db/backup.hpp"
+#include "db/statement.hpp"
+#include "platform/instance_lock.hpp"
+#include "support/installation.hpp"
+
+namespace polling {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+constexpr const char* kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
+
+Lines queryRows(const std::string& file, const std::string& alias, const std::string& sql) {
+  db::Attachment att = db::Attachment::open(file, stations::centralUser(alias));
+  db::Transaction tra(att);
+  db::Statement stmt(tra, sql);
+  db::Cursor c = stmt.open();
+  Lines out;
+  while (c.fetch()) {
+    std::string line;
+    for (unsigned i = 0; i < c.columnCount(); ++i) line += (i ? "|" : "") + c.value(i).value_or("NULL");
+    out.push_back(line);
+  }
+  return out;
+}
+
+// Every user table of a database with its number of rows, and the rows of MAS_STORE when
+// the database has that table.
+Lines tableCounts(const std::string& file, const std::string& alias) {
+  Lines counts;
+  for (const std::string& table :
+       queryRows(file, alias,
+                 "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 AND "
+                 "RDB$VIEW_BLR IS NULL ORDER BY 1"))
+    counts.push_back(table + "|" + queryRows(file, alias, "SELECT COUNT(*) FROM " + table).front());
+  return counts;
+}
+
+class BackupTest : public test::InstallationTest {
+ protected:
+  // The one dated folder below `dir`.
+  static fs::path datedFolder(const fs::path& dir) {
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(dir)) folders.push_back(entry.path());
+    EXPECT_EQ(folders.size(), 1u);
+    return folders.empty() ? dir : folders.front();
+  }
+  test::TempDir target;
+};
+
+TEST_F(BackupTest, ABackupRestoredWithGbakHoldsTheSameRows) {
+  addStores({"0001", "002'"});
+  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '0')"});
+  exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand')"});
+  const auto result = test::runPolling(home.path(), "backup " + target.file("backups"));
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const fs::path folder = datedFolder(target.path() / "backups");
+  EXPECT_TRUE(std::regex_match(folder.filename().string(), std::regex(R"(\d{4}-\d\d-\d\d_\d{6})")))
+      << folder;
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+  for (const char* file : {"Polling.ini", "Register.ini"})
+    EXPECT_EQ(test::readFile(folder / file), test::readFile(home.path() / file)) << file;
+  EXPECT_FALSE(fs::exists(folder / "Database.ini"));  // the installation has none
+
+  for (const char* alias : kAliases) {
+    SCOPED_TRACE(alias);
+    const fs::path backup = folder / (std::string(alias) + ".fbk");
+    ASSERT_TRUE(fs::exists(backup)) << result.output;
+    EXPECT_NE(result.output.find(std::string(alias) + ".fbk"), std::string::npos) << result.output;
+    const std::string restored = target.file(std::string(alias) + "-restored.gdb");
+    const auto gbak = test::run("gbak -c -user SYSDBA '" + backup.string() + "' '" + restored + "' 2>&1");
+    ASSERT_EQ(gbak.exitCode, 0) << gbak.output;
+    const Lines original = tableCounts(home.file("DB/" + std::string(alias) + ".gdb"), alias);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(tableCounts(restored, alias), original);
+  }
+  EXPECT_EQ(queryRows(target.file("ZorvSys-restored.gdb"), "ZorvSys", "SELECT M_CODE FROM MAS_STORE ORDER BY 1"),
+            (Lines{"0000", "0001", "002'"}));
+}
+
+TEST_F(BackupTest, EmbeddedDatabasesHeldByTheScheduleAreNotBackedUp) {
+  const auto held = InstanceLock::acquire(home.path().string(), app::kInstanceName);
+  ASSERT_TRUE(held);
+  const auto result = test::runPolling(home.path(), "backup " + target.file("backups"));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_NE(result.output.find("holds the embedded databases"), std::string::npos) << result.output;
+  EXPECT_FALSE(fs::exists(target.path() / "backups"));
+}
+
+TEST(ServiceTarget, NamesTheServiceManagerOfTheDatabasesEngine) {
+  struct Case {
+    const char* connection;
+    const char* serviceManager;
+    const char* database;
+  };
+  const Case cases[] = {
+      {"/srv/store/DB/ZorvSys.gdb", "service_mgr", "/srv/store/DB/ZorvSys.gdb"},
+      {"dbhost:/var/lib/firebird/ZorvSys.gdb", "dbhost:service_mgr", "/var/lib/firebird/ZorvSys.gdb"},
+      {"127.0.0.1/3051:/data/ZorvStk.gdb", "127.0.0.1/3051:service_mgr", "/data/ZorvStk.gdb"},
+      {"inet://dbhost//data/ZorvApp.gdb", "inet://dbhost/service_mgr", "/data/ZorvApp.gdb"},
+      {"inet://dbhost:3051/data.gdb", "inet://dbhost:3051/service_mgr", "data.gdb"},
+  };
+  for (const Case& c : cases) {
+    const db::ServiceTarget target = db::serviceTarget(c.connection);
+    EXPECT_EQ(target.serviceManager, c.serviceManager) << c.connection;
+    EXPECT_EQ(target.database, c.database) << c.connection;
+  }
+}
+
+}  // namespace
+}  // namespace polling
