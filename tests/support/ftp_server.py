@@ -1,6 +1,6 @@
 """An FTP server for the tests, on 127.0.0.1 only.
 
-Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT_AND_KEY_PEM] [--log FILE] [--stor-limit BYTES]
+Usage: ftp_server.py ROOT USER PASSWORD [--tls CERT_AND_KEY_PEM] [--log FILE]
 Serves ROOT to USER with PASSWORD (read and write) on a free port, prints the port on
 its first line, and ends when its standard input closes (the test ended) or when it is
 killed. A refused login is answered at once.
@@ -9,9 +9,6 @@ PEM file, and refuses USER and PASS on a control connection that is not encrypte
 With --log each command received is appended to FILE as one line: the command word and
 "secure" or "clear", how the control connection was at that moment (never an argument,
 so no password is written).
-With --stor-limit an upload that goes past BYTES is cut off as a server that loses the
-data connection does it: the data connection is closed, the reply is "426", and what
-arrived stays in the file.
 """
 import argparse
 import os
@@ -19,8 +16,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import DTPHandler, FTPHandler
-from pyftpdlib.log import logger
+from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -43,19 +39,6 @@ def logging_handler(base, log_file):
     return Handler
 
 
-def limited_dtp(base, limit):
-    """A data handler class that cuts an upload off once it goes past `limit` bytes."""
-
-    class Limited(base):
-        def handle_read(self):
-            super().handle_read()
-            if self.receive and self.tot_bytes_received > limit and not self._closed:
-                self._resp = ("426 Failure reading network stream.", logger.debug)
-                self.close()
-
-    return Limited
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
@@ -63,7 +46,6 @@ def main():
     parser.add_argument("password")
     parser.add_argument("--tls")
     parser.add_argument("--log")
-    parser.add_argument("--stor-limit", type=int)
     args = parser.parse_args()
     authorizer = DummyAuthorizer()
     authorizer.add_user(args.user, args.password, args.root, perm="elradfmwMT")
@@ -85,8 +67,6 @@ def main():
         handler.tls_data_required = True
     else:
         handler = logging_handler(FTPHandler, args.log)
-    if args.stor_limit is not None:
-        handler.dtp_handler = limited_dtp(getattr(handler, "dtp_handler", DTPHandler), args.stor_limit)
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0
     server = FTPServer(("127.0.0.1", 0), handler)

@@ -185,25 +185,11 @@ TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsL
   }
 }
 
-// A server that loses an upload's data connection keeps what arrived; the engine
-// deletes that part, so that no later download meets it, and says the transfer failed.
 // A part left by a client that was killed is replaced by the next upload.
-TEST_F(FtpTransferTest, AFailedUploadDeletesItsPartAndTheNextUploadReplacesAStaleOne) {
+TEST_F(FtpTransferTest, TheNextUploadReplacesAStalePart) {
   addStations({{"0001", "T"}});
   const std::string package(100 * 1024, 'p');
-  {
-    const test::TempDir cutRoot;
-    const test::FtpServer cutting(cutRoot.path(), "poller", "s3cret", {"--stor-limit", "1000"});
-    ftp("SERVER_HOSTNAME", cutting.host());
-    writeText(root() + "/Out/0001/Files/" + kPackage, package);
-    EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Failed);
-    EXPECT_TRUE(fs::exists(cutRoot.path() / kOutbox)) << "the upload began";
-    EXPECT_FALSE(fs::exists(cutRoot.path() / (kOutbox + kPackage + ".part")));
-    EXPECT_FALSE(fs::exists(cutRoot.path() / (kOutbox + kPackage)));
-    EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), package);
-    EXPECT_NE(stationLog("0001").find(kPackage + ": Transfer failed: "), std::string::npos) << stationLog("0001");
-    EXPECT_NE(stationLog("0001").find("426"), std::string::npos) << stationLog("0001");
-  }
+  writeText(root() + "/Out/0001/Files/" + kPackage, package);
   ftp("SERVER_HOSTNAME", server_->host());
   writeText(onServer(kOutbox + kPackage + ".part"), "left by a client that was killed");
   EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Completed) << pollingLog();

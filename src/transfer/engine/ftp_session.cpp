@@ -201,6 +201,7 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &FtpSession::follow);
   curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
   uploading_ = false;
+  following_ = false;
   overdue_ = false;
   lastReply_.clear();
   enter(Step::Connect);
@@ -229,7 +230,10 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &closeAfterServer);
 }
 
-void FtpSession::followProgress(bool upload) { uploading_ = upload; }
+void FtpSession::followProgress(bool upload) {
+  uploading_ = upload;
+  following_ = true;
+}
 
 void FtpSession::enter(Step step) {
   step_ = step;
@@ -243,7 +247,7 @@ int FtpSession::watch(void* self, curl_off_t downTotal, curl_off_t downDone, cur
     session->overdue_ = true;
     return 1;
   }
-  if (session->progress_) {
+  if (session->following_ && session->progress_) {
     if (session->uploading_)
       session->progress_(upDone, upTotal);
     else

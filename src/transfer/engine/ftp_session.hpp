@@ -95,6 +95,7 @@ class FtpSession {
   std::chrono::steady_clock::time_point stepStart_;
   bool overdue_ = false;       // watch() ended the request: step_ took too long
   bool uploading_ = false;     // the request's progress is that of an upload
+  bool following_ = false;     // the request moves a file whose progress is told
   bool encrypted_ = false;
   std::string lastReply_;      // the server's last reply line
   Server server_;
