@@ -75,6 +75,10 @@ int runFtpUpload(app::Prompter& prompter);
 int runFtpDownload(app::Prompter& prompter);
 // `poll`: the "Polling" command; 1 when it is not available here, refused or failed.
 int runPoll(app::Prompter& prompter);
+// `ftp-check`: the FTP engine's connection check on the server of the FTP keys, one line
+// per step with OK or FAILED and what to do; 0 when every step passed, else 1. Reads the
+// settings only: it needs neither the databases nor the installation's lock.
+int runFtpCheck();
 // `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick
 // and returns 1 when a job did not complete.
 int runSchedule(app::Prompter& prompter, bool once);

@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
   auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
+  auto* ftpCheckCmd = cli.add_subcommand(
+      "ftp-check", "Check the FTP server of the preferences: connect, TLS, login, /Polling, a probe file");
   bool scheduleOnce = false;
   auto* scheduleCmd = cli.add_subcommand("schedule", "Run the schedule with today's date until stopped");
   scheduleCmd->add_flag("--once", scheduleOnce, "Run one tick at the current minute");
@@ -174,11 +176,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     // Looking must not stop the schedule: `log` reads files only and takes no lock, nor
-    // does `preferences` without `set` need it (it reads the settings files only);
+    // does `preferences` without `set` need it (it reads the settings files only), nor
+    // `ftp-check` (its job file is its own);
     // `stations` and `status` take the lock when it is free (and then may open the
     // databases), else they read the logs and folders. Every other command needs it.
     const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear) ||
-                           (*preferencesCmd && !*preferencesSetCmd) ||
+                           (*preferencesCmd && !*preferencesSetCmd) || *ftpCheckCmd ||
                            (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd);
     std::optional<polling::InstanceLock> lock;
     if (*backupCmd) {
@@ -233,6 +236,7 @@ int main(int argc, char** argv) {
     if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);
+    if (*ftpCheckCmd) return polling::cli::runFtpCheck();
     if (*scheduleCmd) return polling::cli::runSchedule(prompter, scheduleOnce);
     if (*tidyCmd) return polling::cli::runTidy(prompter, *keepDaysOpt ? std::optional(keepDays) : std::nullopt);
     if (*clearPointsCmd) return polling::cli::runClearCustomerPoints(prompter);

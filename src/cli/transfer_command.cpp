@@ -1,4 +1,4 @@
-// `ftp-upload`, `ftp-download` and `poll`: the main window's transfer commands.
+// `ftp-upload`, `ftp-download` and `poll`: the main window's transfer commands; `ftp-check`.
 #include <algorithm>
 #include <cctype>
 #include <iostream>
@@ -7,6 +7,7 @@
 #include "app/start_up.hpp"
 #include "cli/commands.hpp"
 #include "cli/console_view.hpp"
+#include "platform/program_dir.hpp"
 #include "stations/sales_warning.hpp"
 #include "platform/stop_signals.hpp"
 #include "transfer/transfer_commands.hpp"
@@ -113,6 +114,36 @@ int runPoll(app::Prompter& prompter) {
   const CommandResult result =
       withStatusLine(context, "Polling", [&] { return transfer::Polling(context, core.scheduleRunning, xdgOpen); });
   return exitCodeOf(result, "Polling", context.files);
+}
+
+int runFtpCheck() {
+  const settings::Settings settings(settings::Settings::fileIn(programDir()));
+  std::cout << "FTP check of " << settings.read(settings::kJobServerHostname) << " as "
+            << settings.read(settings::kJobUserName) << " (USE_TLS " << settings.read(settings::kUseTls) << ")\n";
+  if (const std::string type = settings.read(settings::kConnectionType); type != "FTP")
+    std::cout << "Note: CONNECTION_TYPE is \"" << type << "\", not FTP: the transfers do not use this server\n";
+  std::vector<transfer::EngineCheckStep> steps;
+  try {
+    steps = transfer::CheckFtpServer(settings, transfer::defaultEnginePath());
+  } catch (const std::exception& e) {
+    std::cerr << "FTP check failed: " << e.what() << "\n";
+    return 1;
+  }
+  constexpr size_t kWidth = 52;
+  for (const auto& step : steps) {
+    std::cout << "  " << step.step << " " << std::string(step.step.size() < kWidth ? kWidth - step.step.size() : 1, '.')
+              << " " << (step.ok ? "OK" : "FAILED");
+    if (step.ok && !step.text.empty()) std::cout << "  (" << step.text << ")";
+    std::cout << "\n";
+    if (!step.ok) std::cout << "      " << step.text << "\n";
+  }
+  const auto failed = std::find_if(steps.begin(), steps.end(), [](const auto& s) { return !s.ok; });
+  if (steps.empty() || failed != steps.end()) {
+    std::cerr << "FTP check failed" << (failed != steps.end() ? ": " + failed->step : std::string()) << "\n";
+    return 1;
+  }
+  std::cout << "FTP check passed\n";
+  return 0;
 }
 
 }  // namespace polling::cli

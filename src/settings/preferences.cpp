@@ -51,6 +51,7 @@ const PreferenceField kFields[] = {
     {&kUseTls, Form::Number, &P::useTls, 0, 2},
     {&kTlsVerify, Form::Number, &P::tlsVerify, 0, 1},
     {&kTlsCaFile, Form::Text, &P::tlsCaFile},
+    {&kTlsMaxVersion, Form::TlsVersion, &P::tlsMaxVersion},
     {&kPackageKey, Form::Password, &P::packageKey},
 };
 
@@ -70,7 +71,8 @@ void readField(const PreferenceField& f, P& p, const Settings& settings) {
   switch (f.form) {
     case Form::Text:
     case Form::Password:
-    case Form::Number: text(f, p) = settings.read(*f.key); break;
+    case Form::Number:
+    case Form::TlsVersion: text(f, p) = settings.read(*f.key); break;
     case Form::Directory: text(f, p) = settings.read(kShownPollingPath); break;
     case Form::YesNo: flag(f, p) = settings.yes(*f.key); break;
     case Form::SalesFlag: flag(f, p) = settings.numberFlag(*f.key); break;
@@ -101,6 +103,12 @@ std::string connectionTypeArgument(const PreferenceField& f, const std::string& 
   if (value.empty()) return "";
   for (const ConnectionTypeItem& item : kConnectionTypes)
     if (upper(value) == item.stored || upper(value) == upper(item.caption)) return item.caption;
+  refuseValue(*f.key, value, formDescription(f));
+}
+
+std::string tlsVersionArgument(const PreferenceField& f, const std::string& value) {
+  for (const char* version : kTlsVersions)
+    if (trim(value) == version) return version;
   refuseValue(*f.key, value, formDescription(f));
 }
 
@@ -184,7 +192,8 @@ std::string fieldText(const PreferenceField& f, const Preferences& p) {
     case Form::Text:
     case Form::Password:
     case Form::Directory:
-    case Form::Number: return text(f, p);
+    case Form::Number:
+    case Form::TlsVersion: return text(f, p);
     case Form::YesNo: return flag(f, p) ? "Y" : "N";
     case Form::SalesFlag:
     case Form::FtpFlag: return flag(f, p) ? "1" : "0";
@@ -205,6 +214,7 @@ void setField(const PreferenceField& f, Preferences& p, const std::string& value
     case Form::FtpFlag: flag(f, p) = checkedFlag(*f.key, value, "1", "0"); break;
     case Form::AllowToChange: index(f, p) = checkedFlag(*f.key, value, "1", "0") ? 1 : 0; break;
     case Form::ConnectionType: text(f, p) = connectionTypeArgument(f, value); break;
+    case Form::TlsVersion: text(f, p) = tlsVersionArgument(f, value); break;
   }
 }
 
@@ -218,6 +228,7 @@ std::string formDescription(const PreferenceField& f) {
     case Form::SalesFlag:
     case Form::FtpFlag: return "1 or 0";
     case Form::AllowToChange: return "0 (the start date may be changed) or 1 (it may not)";
+    case Form::TlsVersion: return "1.2 or 1.3";
     case Form::ConnectionType: {
       std::string values;
       for (const ConnectionTypeItem& item : kConnectionTypes) values += std::string(item.stored) + ", ";

@@ -105,6 +105,7 @@ struct Preferences {
   std::string useTls;
   std::string tlsVerify;
   std::string tlsCaFile;
+  std::string tlsMaxVersion;
   std::string packageKey;
 };
 
@@ -127,6 +128,7 @@ enum class Form {
   FtpFlag,         // a check box: "1" or "0", ticked when exactly "1"
   AllowToChange,   // the item index "0" ("Yes") or "1" ("No")
   ConnectionType,  // the editable list; writes "PCANY", "VORIVI", "FTP" or empty
+  TlsVersion,      // a list: one of kTlsVersions
 };
 
 struct PreferenceField {

@@ -98,6 +98,11 @@ inline constexpr Key kJobDeleteFtpFileAfterReceived{"FTP", "DELETE_FTP_FILE_AFTE
 inline constexpr Key kUseTls{"FTP", "USE_TLS", "0"};
 inline constexpr Key kTlsVerify{"FTP", "TLS_VERIFY", "1"};
 inline constexpr Key kTlsCaFile{"FTP", "TLS_CA_FILE", ""};
+// The highest TLS version the engine offers, "1.2" or "1.3". 1.2 by default: over TLS 1.3
+// with libcurl 7.88, ProFTPD refuses data connections that cannot resume the session
+// ("client did not reuse TLS session"), whatever the client does when it closes them.
+inline constexpr const char* kTlsVersions[] = {"1.2", "1.3"};
+inline constexpr Key kTlsMaxVersion{"FTP", "TLS_MAX_VERSION", "1.2"};
 
 // Section SALES_TRANSACTION: "1"/"0" flags read as integers.
 inline constexpr Key kPosSales{"SALES_TRANSACTION", "POS_SALES", "0"};

@@ -12,6 +12,7 @@
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
 #include "settings/polling_tree.hpp"
+#include "transfer/engine/ftpe_api.hpp"
 
 namespace polling::transfer {
 namespace {
@@ -46,7 +47,8 @@ Section systemSection(const settings::Settings& settings) {
   if (tls == settings::kUseTls.defaultValue) return system;
   system.keys.insert(system.keys.end(), {{"USE_TLS", tls},
                                          {"TLS_VERIFY", settings.read(settings::kTlsVerify)},
-                                         {"TLS_CA_FILE", settings.read(settings::kTlsCaFile)}});
+                                         {"TLS_CA_FILE", settings.read(settings::kTlsCaFile)},
+                                         {"TLS_MAX_VERSION", settings.read(settings::kTlsMaxVersion)}});
   return system;
 }
 
@@ -138,6 +140,21 @@ std::string ftpJobText(const settings::Settings& settings, const std::string& ow
 }
 
 std::string ftpJobFile() { return programDir() + "/FtpE.ini"; }
+
+std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, const std::string& enginePath) {
+  // A job file of its own, so that a check never rewrites the one of a transfer that
+  // the schedule or the window runs meanwhile; it holds the password, so it goes after.
+  const std::string file = programDir() + "/" + ftpe::kCheckJobFile;
+  writeOwnerOnly(file, ftpJobText(settings, "", FtpJob::Send, {}));
+  struct Remove {
+    std::string file;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  } remove{file};
+  return checkWithFtpEngine(enginePath);
+}
 
 void stampConnect(stations::TdmPolling& dm) {
   auto& station = dm.tblStation;

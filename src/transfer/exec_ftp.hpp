@@ -43,7 +43,8 @@ struct JobStation {
 };
 
 // The job file's text: section SYSTEM from the FTP keys (with the job writer's
-// defaults; USE_TLS, TLS_VERIFY and TLS_CA_FILE only when USE_TLS is not "0"),
+// defaults; USE_TLS, TLS_VERIFY, TLS_CA_FILE and TLS_MAX_VERSION only when USE_TLS is
+// not "0"),
 // LOCATION, and one section per station in the order given, with the station's folders
 // below POLLING_PATH + "/". Lines end in "\n".
 std::string ftpJobText(const settings::Settings& settings, const std::string& ownStore, FtpJob job,
@@ -65,6 +66,13 @@ std::string ftpJobFile();
 // Returns true when the engine ran and reported no failure. Throws DbError when a stamp
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
 bool ExecFtp(FtpContext& context, FtpJob job);
+
+// The connection check of the FTP engine on the server of the FTP keys: writes the
+// check's job file (section SYSTEM, no station; removed afterwards), stamps nothing and
+// runs the check. Throws
+// EngineError when the engine cannot be loaded, std::runtime_error when the job file
+// cannot be written.
+std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, const std::string& enginePath);
 
 // Sets P_CONNECT of tblStation's current row to now and posts it; nothing when the
 // table has no rows.

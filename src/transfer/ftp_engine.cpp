@@ -76,13 +76,35 @@ void tellProgress(void* context, const char* store, const char* name, long long 
   (*static_cast<const EngineProgress*>(context))(store, name, done, total);
 }
 
+std::vector<EngineCheckStep> parseCheck(const char* text) {
+  std::vector<EngineCheckStep> out;
+  std::stringstream lines(text ? text : "");
+  std::string line;
+  while (std::getline(lines, line)) {
+    EngineCheckStep step;
+    std::string outcome;
+    std::stringstream fields(line);
+    std::getline(fields, step.step, '\t');
+    std::getline(fields, outcome, '\t');
+    std::getline(fields, step.text);
+    step.ok = outcome == "OK";
+    if (!step.step.empty()) out.push_back(std::move(step));
+  }
+  return out;
+}
+
+Library load(const std::string& path) {
+  Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+  if (!library) throw EngineError("Load Library Failed");
+  return library;
+}
+
 }  // namespace
 
 std::string defaultEnginePath() { return (executableDir() / "libFtpE.so").string(); }
 
 EngineRun runFtpEngine(const std::string& path, const EngineProgress& progress) {
-  const Library library(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
-  if (!library) throw EngineError("Load Library Failed");
+  const Library library = load(path);
   const auto exec = lookUp<ftpe::ExecFtpEProc>(library, ftpe::kExecFtpE);
   if (!exec) throw EngineError("GetProcAddress Failed");
   const auto setProgress = lookUp<ftpe::FtpESetProgressProc>(library, ftpe::kFtpESetProgress);
@@ -96,6 +118,14 @@ EngineRun runFtpEngine(const std::string& path, const EngineProgress& progress) 
   if (const auto result = lookUp<ftpe::FtpEResultProc>(library, ftpe::kFtpEResult)) run.failures = parseFailures(result());
   if (const auto report = lookUp<ftpe::FtpEReportProc>(library, ftpe::kFtpEReport)) run.files = parseFiles(report());
   return run;
+}
+
+std::vector<EngineCheckStep> checkWithFtpEngine(const std::string& path) {
+  const Library library = load(path);
+  const auto check = lookUp<ftpe::FtpECheckProc>(library, ftpe::kFtpECheck);
+  if (!check) throw EngineError("GetProcAddress Failed");
+  const ProgramDirForEngine home;
+  return parseCheck(check());
 }
 
 }  // namespace polling::transfer

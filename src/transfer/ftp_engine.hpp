@@ -52,4 +52,16 @@ std::string defaultEnginePath();
 // Throws EngineError when the library cannot be loaded or has no ExecFtpE.
 EngineRun runFtpEngine(const std::string& path, const EngineProgress& progress = {});
 
+// One step of the engine's connection check.
+struct EngineCheckStep {
+  std::string step;
+  bool ok = false;
+  std::string text;  // a remark, or what failed and what to do
+};
+
+// Loads the library at `path`, runs its connection check on the server of the job file
+// FtpE.ini (program directory) and unloads it. Throws EngineError when the library
+// cannot be loaded or has no FtpECheck.
+std::vector<EngineCheckStep> checkWithFtpEngine(const std::string& path);
+
 }  // namespace polling::transfer

@@ -101,6 +101,7 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
       {"preferences set GENERAL CLEAR_CHILD Y", "[GENERAL] CLEAR_CHILD cannot be changed at this installation\n"},
       {"preferences set FTP USE_SFTP 1", "Unknown key USE_SFTP in section FTP\n"},
       {"preferences set FTP USE_TLS 3", "[FTP] USE_TLS: '3' is not a whole number from 0 to 2\n"},
+      {"preferences set FTP TLS_MAX_VERSION 1.1", "[FTP] TLS_MAX_VERSION: '1.1' is not 1.2 or 1.3\n"},
       {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
       {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},
   };

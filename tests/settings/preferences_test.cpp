@@ -150,7 +150,7 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
       "CLEAR_DATA_FIRST", "CLEAR_CHILD", "POLLINGLOG_FILESIZE", "STATIONLOG_FILESIZE", "CONNECTION_TYPE",
       "CONNECTION_FILE", "DELETE_FROM_DAY", "DELETE_TO_DAY", "SERVER_HOSTNAME", "USER_NAME", "PASSWORD",
       "USED_PASSIVE", "CREATE_LOG_FILE", "REPLACE_LOCAL_EXISTS_FILE", "DELETE_FTP_FILE_AFTER_RECEIVED",
-      "USE_TLS", "TLS_VERIFY", "TLS_CA_FILE", "PACKAGE_KEY"};
+      "USE_TLS", "TLS_VERIFY", "TLS_CA_FILE", "TLS_MAX_VERSION", "PACKAGE_KEY"};
   EXPECT_EQ(order, expected);
 
   // Every key written in its own form, and read back as it was set.
@@ -172,6 +172,7 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
   p.password = "s3cret pass";
   p.usedPassive = true;
   p.useTls = "2";
+  p.tlsMaxVersion = "1.3";
   p.packageKey = "chain key";
   savePreferences(s, p);
   const Settings after = settings();
@@ -185,7 +186,8 @@ TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
                 {kConnectionFile, "/tmp/link.chf"}, {kDeleteFromDay, "30"}, {kDeleteToDay, "999"},
                 {kServerHostname, "ftp.example.com"}, {kUserName, "administrator"}, {kPassword, "s3cret pass"},
                 {kUsedPassive, "1"},          {kCreateLogFile, "0"},     {kUseTls, "2"},
-                {kTlsVerify, "1"},            {kTlsCaFile, ""},          {kPackageKey, "chain key"}};
+                {kTlsVerify, "1"},            {kTlsCaFile, ""},          {kTlsMaxVersion, "1.3"},
+                {kPackageKey, "chain key"}};
   for (const auto& k : stored) EXPECT_EQ(after.read(k.key), k.value) << k.key.name;
   EXPECT_EQ(written().size(), expected.size());
   const Preferences again = readPreferences(after, kMain, programDir());

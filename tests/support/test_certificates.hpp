@@ -27,15 +27,20 @@ class TestCertificates {
   // The CA's certificate: what TLS_CA_FILE names.
   std::string caFile() const { return file("ca.pem"); }
 
+  // The server's key: EC keeps the tests quick; RSA is what vsftpd's default cipher list
+  // needs below TLS 1.3 (and what Debian's own snakeoil certificate has).
+  enum class Key { Ec, Rsa };
+
   // A server certificate for the subject alternative name `altName` ("IP:127.0.0.1",
   // "DNS:ftp.example"), signed by the CA; returns the PEM file of certificate and key.
-  std::string signedServer(const std::string& name, const std::string& altName) const {
+  std::string signedServer(const std::string& name, const std::string& altName, Key type = Key::Ec) const {
     const std::string key = file(name + ".key");
     const std::string request = file(name + ".csr");
     const std::string extensions = file(name + ".ext");
     const std::string certificate = file(name + ".crt");
-    openssl("req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj '/CN=" + name + "' -keyout " +
-            quoted(key) + " -out " + quoted(request));
+    const std::string newKey = type == Key::Rsa ? "rsa:2048" : "ec -pkeyopt ec_paramgen_curve:prime256v1";
+    openssl("req -newkey " + newKey + " -nodes -subj '/CN=" + name + "' -keyout " + quoted(key) + " -out " +
+            quoted(request));
     std::ofstream(extensions) << "subjectAltName=" << altName << "\n";
     openssl("x509 -req -days 2 -in " + quoted(request) + " -CA " + quoted(caFile()) + " -CAkey " +
             quoted(file("ca.key")) + " -CAcreateserial -extfile " + quoted(extensions) + " -out " +

@@ -15,19 +15,13 @@
 // unavailable() says why the server cannot run here (not root, no vsftpd), empty when it can.
 #include <fcntl.h>
 #include <pwd.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
@@ -112,50 +106,12 @@ class VsftpdServer {
     shell("useradd --system --no-create-home --home-dir / --shell /bin/sh " + std::string(kFtpUser));
   }
 
-  static std::string randomPassword() {
-    static const char kChars[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    std::random_device device;
-    std::string out;
-    for (int i = 0; i < 20; ++i) out += kChars[device() % (sizeof kChars - 1)];
-    return out;
-  }
-
   void start(const std::string& conf) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    const std::string err = dir_.file("stderr");
-    posix_spawn_file_actions_addopen(&actions, 1, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    const char* argv[] = {kBinary, conf.c_str(), nullptr};
-    const int spawned = posix_spawn(&pid_, kBinary, &actions, &attr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (spawned != 0) {
-      pid_ = -1;
-      throw std::runtime_error("vsftpd could not be started");
-    }
+    pid_ = spawnServer({kBinary, conf}, dir_.file("stderr"), "vsftpd");
     awaitListening(pid_, port_, "vsftpd", [this] { return diagnostics(); });
   }
 
-  // Ends the listener and the sessions it forked: the process group started for it.
-  // The listener gets two seconds to end after SIGTERM; then the group, with any session
-  // still ending, is killed.
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    bool reaped = false;
-    while (!(reaped = waitpid(pid_, nullptr, WNOHANG) == pid_) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    kill(-pid_, SIGKILL);
-    if (!reaped) waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
+  void stop() { stopServer(pid_); }
 
   // Holds the account for the server's lifetime; released after the destructor's body.
   class AccountLock {

@@ -110,9 +110,9 @@ TEST_F(FtpJobTest, TheTlsKeysTravelOnlyWhenTlsIsAskedFor) {
   const Case cases[] = {
       {{}, ""},
       {{{"USE_TLS", "0"}, {"TLS_VERIFY", "0"}}, ""},
-      {{{"USE_TLS", "2"}}, "USE_TLS=2\nTLS_VERIFY=1\nTLS_CA_FILE=\n"},
-      {{{"USE_TLS", "1"}, {"TLS_VERIFY", "0"}, {"TLS_CA_FILE", "/etc/chain/ca.pem"}},
-       "USE_TLS=1\nTLS_VERIFY=0\nTLS_CA_FILE=/etc/chain/ca.pem\n"},
+      {{{"USE_TLS", "2"}}, "USE_TLS=2\nTLS_VERIFY=1\nTLS_CA_FILE=\nTLS_MAX_VERSION=1.2\n"},
+      {{{"USE_TLS", "1"}, {"TLS_VERIFY", "0"}, {"TLS_CA_FILE", "/etc/chain/ca.pem"}, {"TLS_MAX_VERSION", "1.3"}},
+       "USE_TLS=1\nTLS_VERIFY=0\nTLS_CA_FILE=/etc/chain/ca.pem\nTLS_MAX_VERSION=1.3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tlsLines);

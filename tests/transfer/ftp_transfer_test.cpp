@@ -8,6 +8,7 @@
 
 #include "support/ftp_server.hpp"
 #include "support/server_process.hpp"
+#include "support/silent_server.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/recording_view.hpp"
 #include "transfer/transfer_commands.hpp"
@@ -151,10 +152,13 @@ TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsL
     const char* what;
     std::string host;
     const char* password;
+    const char* says;  // the step that failed and what to do
   };
   const Case cases[] = {
-      {"refused login", server_->host(), "wrong"},
-      {"not listening", "127.0.0.1:" + std::to_string(test::closedPort()), "s3cret"},
+      {"refused login", server_->host(), "wrong",
+       "Login failed: the FTP server refused the account (530 Authentication failed.): check USER_NAME and PASSWORD"},
+      {"not listening", "127.0.0.1:" + std::to_string(test::closedPort()), "s3cret",
+       "Connect failed: cannot reach the FTP server 127.0.0.1:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -168,6 +172,7 @@ TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsL
     EXPECT_NE(pollingLog().find("[0001] - FTP Upload : " + kPackage + ": "), std::string::npos) << pollingLog();
     EXPECT_NE(pollingLog().find("   (Error) \r\n"), std::string::npos) << pollingLog();
     EXPECT_NE(stationLog("0001").find("   (Error) \r\n"), std::string::npos);
+    EXPECT_NE(stationLog("0001").find(c.says), std::string::npos) << stationLog("0001");
 
     writeText(onServer(kOutbox + kPackage), "waiting");
     ftp("DELETE_FTP_FILE_AFTER_RECEIVED", "1");
@@ -177,6 +182,42 @@ TEST_F(FtpTransferTest, AServerThatRefusesOrDoesNotListenIsLoggedAndNoPackageIsL
     EXPECT_FALSE(fs::exists(root() + "/In/0000/Files/" + kPackage));
     EXPECT_NE(stationLog("0000").find("] - FTP Download : /Polling/Out/0001/Files/0000/: "), std::string::npos);
     exec("ZorvStk", {"DELETE FROM POL_STATION", "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0001', 'T')"});
+  }
+}
+
+// A part left by a client that was killed is replaced by the next upload.
+TEST_F(FtpTransferTest, TheNextUploadReplacesAStalePart) {
+  addStations({{"0001", "T"}});
+  const std::string package(100 * 1024, 'p');
+  writeText(root() + "/Out/0001/Files/" + kPackage, package);
+  ftp("SERVER_HOSTNAME", server_->host());
+  writeText(onServer(kOutbox + kPackage + ".part"), "left by a client that was killed");
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Completed) << pollingLog();
+  EXPECT_EQ(readFile(onServer(kOutbox + kPackage)), package);
+  EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage + ".part")));
+}
+
+// A server that takes the connection but never greets, and one that greets but never
+// answers the login: each time-out names its step, and the login's is its own.
+TEST_F(FtpTransferTest, ATimeOutNamesTheStepThatTookTooLong) {
+  addStations({{"0001", "T"}});
+  struct Case {
+    bool greets;
+    const char* says;
+  };
+  const Case cases[] = {
+      {false, "Connect timed out: the FTP server 127.0.0.1:"},
+      {true, "Login timed out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    fs::remove_all(home.file("Log"));
+    const test::SilentServer silent(c.greets ? "220 Polling test server\r\n" : "");
+    ftp("SERVER_HOSTNAME", "127.0.0.1:" + std::to_string(silent.port()));
+    writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
+    EXPECT_EQ(command(FtpJob::Send, "0000", "Y"), CommandResult::Failed);
+    EXPECT_NE(stationLog("0001").find(c.says), std::string::npos) << stationLog("0001");
+    EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
   }
 }
 

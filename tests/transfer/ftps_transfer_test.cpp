@@ -168,7 +168,7 @@ TEST_F(FtpsTransferTest, ATlsFailureSendsNoLoginKeepsThePackageAndSaysWhy) {
     EXPECT_EQ(readFile(root() + "/Out/0001/Files/" + kPackage), "package of 0001");
     EXPECT_FALSE(fs::exists(root() + "/Out/0001/Sent/" + kPackage));
     EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
-    const std::string line = "[0001] - FTP Upload : " + kPackage + ": " + c.reason;
+    const std::string line = "[0001] - FTP Upload : " + kPackage + ": TLS handshake failed: " + c.reason;
     EXPECT_NE(pollingLog().find(line), std::string::npos) << pollingLog();
     EXPECT_NE(stationLog("0001").find(std::string(c.reason)), std::string::npos) << stationLog("0001");
     EXPECT_NE(readFile(home.file("FtpE.Log")).find(c.reason), std::string::npos) << readFile(home.file("FtpE.Log"));
@@ -195,7 +195,8 @@ TEST_F(FtpsTransferTest, TheCommandLineNamesTheTlsFailure) {
   writeText(root() + "/Out/0001/Files/" + kPackage, "package of 0001");
   const auto refused = test::runPolling(home.path(), "ftp-upload");
   EXPECT_EQ(refused.exitCode, 1) << refused.output;
-  EXPECT_NE(refused.output.find("Failed   " + kPackage + ": The FTP server does not offer encryption (TLS)"),
+  EXPECT_NE(refused.output.find("Failed   " + kPackage + ": TLS handshake failed: The FTP server does not offer "
+                                "encryption (TLS)"),
             std::string::npos)
       << refused.output;
 }

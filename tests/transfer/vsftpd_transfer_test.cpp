@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 
+#include "support/ftp_login_wait.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/test_certificates.hpp"
 #include "support/vsftpd_server.hpp"
@@ -134,30 +135,14 @@ TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCau
 // mode, the engine goes passive.
 TEST_F(VsftpdTransferTest, PackagesTravelThroughTlsThatTheServerRequires) {
   const test::TestCertificates certificates;
-  const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1");
+  const std::string pem = certificates.signedServer("vsftpd", "IP:127.0.0.1", test::TestCertificates::Key::Rsa);
   ownedByFtpAccount(serverRoot.path() / "Polling");
   const test::VsftpdServer server(serverRoot.path(), true,
                                   "ssl_enable=YES\nrsa_cert_file=" + pem + "\nrsa_private_key_file=" + pem +
                                       "\nforce_local_logins_ssl=YES\nforce_local_data_ssl=YES\n");
   useServer(server);
-  // A vsftpd just started refuses TLS logins for up to about a second ("530 Login
-  // incorrect"); the test waits until one is accepted (Python's FTP_TLS, bounded).
-  const std::string probe = "import ftplib, ssl, sys, time\n"
-                            "for attempt in range(20):\n"
-                            "    try:\n"
-                            "        f = ftplib.FTP_TLS(context=ssl.create_default_context(cafile=sys.argv[3]))\n"
-                            "        f.connect('127.0.0.1', int(sys.argv[1]), timeout=5)\n"
-                            "        f.login(sys.argv[2], sys.stdin.readline().strip())\n"
-                            "        f.quit()\n"
-                            "        sys.exit(0)\n"
-                            "    except ftplib.error_perm:\n"
-                            "        time.sleep(0.5)\n"
-                            "sys.exit(1)\n";
-  std::ofstream(certificates.file("probe.py")) << probe;
-  const auto ready = test::run("echo '" + server.password() + "' | /usr/bin/python3 '" +
-                               certificates.file("probe.py") + "' " + std::to_string(server.port()) + " " +
-                               server.user() + " '" + certificates.caFile() + "'");
-  ASSERT_EQ(ready.exitCode, 0) << ready.output << server.diagnostics();
+  const std::string notReady = test::awaitLogin(server.port(), server.user(), server.password(), certificates.caFile());
+  ASSERT_EQ(notReady, "") << server.diagnostics();
   ftp("USE_TLS", "2");
   ftp("TLS_CA_FILE", certificates.caFile());
   ftp("USED_PASSIVE", "0");

@@ -1,15 +1,27 @@
 #include "ftp_session.hpp"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <sstream>
 
 namespace ftpe {
 namespace {
 
+// Time-outs of the steps before the first command of a request can run.
 constexpr long kConnectSeconds = 15;
+constexpr long kLoginSeconds = 30;
 constexpr long kResponseSeconds = 30;
 // A transfer that moves less than one byte a second for this long is aborted.
 constexpr long kStallSeconds = 60;
+// How long a closing TLS connection waits for the server to close its side.
+constexpr int kDrainMilliseconds = 5000;
 
 using SList = std::unique_ptr<curl_slist, void (*)(curl_slist*)>;
 
@@ -57,10 +69,77 @@ constexpr TlsAdvice kTlsAdvice[] = {
     {CURLE_SSL_CONNECT_ERROR, "The encrypted connection (TLS) to the FTP server could not be set up"},
 };
 
-std::string explained(CURLcode code, const std::string& text) {
-  for (const TlsAdvice& advice : kTlsAdvice)
-    if (advice.code == code) return std::string(advice.text) + " (" + text + ")";
-  return text;
+// The steps as an error names them, with the time each may take (0: bounded by the
+// response and stall time-outs alone).
+struct StepText {
+  Step step;
+  const char* name;
+  long seconds;
+};
+constexpr StepText kSteps[] = {
+    {Step::Connect, "Connect", kConnectSeconds},
+    {Step::Tls, "TLS handshake", kConnectSeconds},
+    {Step::Login, "Login", kLoginSeconds},
+    {Step::Folder, "Folder", 0},
+    {Step::Transfer, "Transfer", 0},
+};
+
+const StepText& textOf(Step step) {
+  for (const StepText& s : kSteps)
+    if (s.step == step) return s;
+  return kSteps[0];
+}
+
+// The step each FTP command belongs to; any other command is part of the transfer.
+struct CommandStep {
+  const char* command;
+  Step step;
+};
+constexpr CommandStep kCommandSteps[] = {
+    {"AUTH", Step::Tls},    {"PBSZ", Step::Tls},    {"PROT", Step::Tls},  {"USER", Step::Login},
+    {"PASS", Step::Login},  {"ACCT", Step::Login},  {"PWD", Step::Folder}, {"CWD", Step::Folder},
+    {"MKD", Step::Folder},  {"CDUP", Step::Folder},
+};
+
+Step stepOf(const std::string& command) {
+  const std::string verb = command.substr(0, command.find(' '));
+  for (const CommandStep& c : kCommandSteps)
+    if (verb == c.command) return c.step;
+  return Step::Transfer;
+}
+
+// Words of the replies with which servers refuse a login in clear text (vsftpd "must use
+// encryption", ProFTPD "SSL/TLS required", Pure-FTPd "cleartext sessions").
+constexpr const char* kClearTextRefusals[] = {"encrypt", "tls", "ssl", "cleartext", "clear text"};
+
+bool refusesClearText(std::string reply) {
+  std::transform(reply.begin(), reply.end(), reply.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::any_of(std::begin(kClearTextRefusals), std::end(kClearTextRefusals),
+                     [&](const char* word) { return reply.find(word) != std::string::npos; });
+}
+
+bool isConnectFailure(CURLcode code) {
+  return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT || code == CURLE_WEIRD_SERVER_REPLY ||
+         code == CURLE_GOT_NOTHING;
+}
+
+// Closes a socket of a TLS session only once the server has closed its side, reading
+// what is still on the way. A TLS 1.3 server sends its session tickets after the
+// handshake; during an upload nothing reads them, and a socket closed with unread bytes
+// is reset (RST) instead of closed, so that the server can lose the end of the upload
+// and answer 426 (vsftpd), or refuse the next data connection's session reuse (522).
+// Half-closing first lets the server see the end of the data; the wait is bounded.
+int closeAfterServer(void*, curl_socket_t socket) {
+  ::shutdown(socket, SHUT_WR);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainMilliseconds);
+  char buffer[4096];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd readable{socket, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0) break;
+    if (::recv(socket, buffer, sizeof buffer, 0) <= 0) break;
+  }
+  return ::close(socket);
 }
 
 size_t appendText(char* data, size_t size, size_t count, void* out) {
@@ -111,8 +190,21 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_USERNAME, server_.user.c_str());
   curl_easy_setopt(c, CURLOPT_PASSWORD, server_.password.c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  // libcurl counts the greeting, the TLS handshake and the login as part of connecting;
+  // watch() holds each step to its own time within this bound.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 2 * kConnectSeconds + kLoginSeconds);
   curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, kResponseSeconds);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &FtpSession::watch);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &FtpSession::follow);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+  uploading_ = false;
+  following_ = false;
+  overdue_ = false;
+  lastReply_.clear();
+  enter(Step::Connect);
   curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, kConnectSeconds * 1000);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
@@ -132,24 +224,76 @@ void FtpSession::start(const std::string& address) {
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, server_.verify ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, server_.verify ? 2L : 0L);
   if (!server_.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, server_.caFile.c_str());
+  curl_easy_setopt(c, CURLOPT_SSLVERSION,
+                   static_cast<long>(server_.tlsMax == TlsMax::V1_3 ? CURL_SSLVERSION_MAX_TLSv1_3
+                                                                    : CURL_SSLVERSION_MAX_TLSv1_2));
+  curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &closeAfterServer);
 }
 
 void FtpSession::followProgress(bool upload) {
-  if (!progress_) return;
-  curl_easy_setopt(curl_.get(), CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl_.get(), CURLOPT_XFERINFODATA, this);
-  curl_easy_setopt(curl_.get(), CURLOPT_XFERINFOFUNCTION,
-                   upload ? &FtpSession::uploadProgress : &FtpSession::downloadProgress);
+  uploading_ = upload;
+  following_ = true;
 }
 
-int FtpSession::uploadProgress(void* self, curl_off_t, curl_off_t, curl_off_t total, curl_off_t done) {
-  static_cast<FtpSession*>(self)->progress_(done, total);
+void FtpSession::enter(Step step) {
+  step_ = step;
+  stepStart_ = std::chrono::steady_clock::now();
+}
+
+int FtpSession::watch(void* self, curl_off_t downTotal, curl_off_t downDone, curl_off_t upTotal, curl_off_t upDone) {
+  auto* session = static_cast<FtpSession*>(self);
+  const long limit = textOf(session->step_).seconds;
+  if (limit > 0 && std::chrono::steady_clock::now() - session->stepStart_ > std::chrono::seconds(limit)) {
+    session->overdue_ = true;
+    return 1;
+  }
+  if (session->following_ && session->progress_) {
+    if (session->uploading_)
+      session->progress_(upDone, upTotal);
+    else
+      session->progress_(downDone, downTotal);
+  }
   return 0;
 }
 
-int FtpSession::downloadProgress(void* self, curl_off_t total, curl_off_t done, curl_off_t, curl_off_t) {
-  static_cast<FtpSession*>(self)->progress_(done, total);
+int FtpSession::follow(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+  auto* session = static_cast<FtpSession*>(self);
+  std::string line(data, size);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (type == CURLINFO_HEADER_IN && !line.empty()) {
+    // A reply of several lines arrives line by line; the last one carries the code.
+    session->lastReply_ = line.substr(line.rfind('\n') + 1);
+    if (session->step_ == Step::Tls && session->lastReply_.rfind("234", 0) == 0) session->encrypted_ = true;
+  } else if (type == CURLINFO_HEADER_OUT && !line.empty()) {
+    const Step step = stepOf(line);
+    // The session's own goodbye is no step of the request.
+    if (line.rfind("QUIT", 0) != 0 && step != session->step_) session->enter(step);
+  }
   return 0;
+}
+
+std::string FtpSession::described(CURLcode code, const std::string& curlText) const {
+  const StepText& step = textOf(step_);
+  const std::string name = step.name;
+  // A refused login is named as such whatever libcurl made of it: some servers close
+  // the connection after their refusal, which libcurl may report as a time-out.
+  const bool refused = !lastReply_.empty() && (lastReply_[0] == '4' || lastReply_[0] == '5');
+  if (step_ == Step::Login && refused) {
+    if (server_.tls == Tls::Never && refusesClearText(lastReply_))
+      return "Login failed: the FTP server refuses logins in clear text (" + lastReply_ +
+             "): set USE_TLS to 2 (or 1), with TLS_CA_FILE naming the CA of its certificate";
+    return "Login failed: the FTP server refused the account (" + lastReply_ + "): check USER_NAME and PASSWORD";
+  }
+  if (overdue_)
+    return name + " timed out: the FTP server " + server_.host + " did not get through it within " +
+           std::to_string(step.seconds) + " s";
+  if (code == CURLE_OPERATION_TIMEDOUT) return name + " timed out (" + curlText + ")";
+  for (const TlsAdvice& advice : kTlsAdvice)
+    if (advice.code == code) return "TLS handshake failed: " + std::string(advice.text) + " (" + curlText + ")";
+  if (step_ == Step::Connect && isConnectFailure(code))
+    return "Connect failed: cannot reach the FTP server " + server_.host +
+           ": check SERVER_HOSTNAME and that the server runs (" + curlText + ")";
+  return name + " failed: " + curlText;
 }
 
 void FtpSession::perform() {
@@ -159,9 +303,9 @@ void FtpSession::perform() {
   const CURLcode code = curl_easy_perform(curl_.get());
   curl_easy_setopt(curl_.get(), CURLOPT_ERRORBUFFER, nullptr);
   if (code == CURLE_OK) return;
-  const std::string text = explained(code, *error ? error : curl_easy_strerror(code));
-  if (concernsServer(code)) fatal_ = text;
-  if (code == CURLE_REMOTE_ACCESS_DENIED) throw FolderDenied(text);
+  const std::string text = described(code, *error ? error : curl_easy_strerror(code));
+  if (concernsServer(code) || overdue_ || step_ == Step::Login) fatal_ = text;
+  if (code == CURLE_REMOTE_ACCESS_DENIED && step_ != Step::Login) throw FolderDenied(text);
   throw TransferError(text);
 }
 
@@ -210,10 +354,25 @@ void FtpSession::put(const std::filesystem::path& local, const std::string& dir,
                    static_cast<curl_off_t>(std::filesystem::file_size(local)));
   curl_easy_setopt(curl_.get(), CURLOPT_FTP_CREATE_MISSING_DIRS, static_cast<long>(CURLFTP_CREATE_DIR_RETRY));
   followProgress(true);
-  perform();
+  try {
+    perform();
+  } catch (const TransferError&) {
+    removePart(joined(dir, part));
+    throw;
+  }
   // "*": an older copy that is not there is no error. Some servers refuse to rename
   // onto an existing file, hence the delete first.
   command({"*DELE " + joined(dir, name), "RNFR " + joined(dir, part), "RNTO " + joined(dir, name)});
+}
+
+void FtpSession::removePart(const std::string& path) {
+  // After an error that ended the session there is no connection to send it on.
+  if (!fatal_.empty()) return;
+  try {
+    command({"*DELE " + path});
+  } catch (const TransferError&) {
+    // The upload's own error is the one to report; the next upload replaces the file.
+  }
 }
 
 void FtpSession::get(const std::string& dir, const std::string& name, const std::filesystem::path& target) {

@@ -10,8 +10,10 @@
 // A package that fails stays where it was; the run goes on with the next package and
 // station. FtpEResult tells the program what failed, FtpEReport what became of each file.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,6 +25,7 @@
 #include "ftp_session.hpp"
 #include "ftpe_api.hpp"
 #include "job_file.hpp"
+#include "server_check.hpp"
 
 #define FTPE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -30,11 +33,13 @@ FTPE_EXPORT void ExecFtpE();
 FTPE_EXPORT const char* FtpEResult();
 FTPE_EXPORT const char* FtpEReport();
 FTPE_EXPORT void FtpESetProgress(polling::ftpe::FtpEProgress progress, void* context);
+FTPE_EXPORT const char* FtpECheck();
 
 static_assert(std::is_same_v<decltype(&ExecFtpE), polling::ftpe::ExecFtpEProc>);
 static_assert(std::is_same_v<decltype(&FtpEResult), polling::ftpe::FtpEResultProc>);
 static_assert(std::is_same_v<decltype(&FtpEReport), polling::ftpe::FtpEReportProc>);
 static_assert(std::is_same_v<decltype(&FtpESetProgress), polling::ftpe::FtpESetProgressProc>);
+static_assert(std::is_same_v<decltype(&FtpECheck), polling::ftpe::FtpECheckProc>);
 
 namespace ftpe {
 namespace {
@@ -43,6 +48,7 @@ namespace fs = std::filesystem;
 
 std::string gResult;
 std::string gReport;
+std::string gCheck;
 polling::ftpe::FtpEProgress gProgress = nullptr;
 void* gProgressContext = nullptr;
 
@@ -161,10 +167,7 @@ class Run {
         first == std::string::npos ? "/" : "/" + remoteDir.substr(first, remoteDir.find('/', first) - first);
     auto known = entered_.find(top);
     if (known == entered_.end()) known = entered_.emplace(top, enters(top)).first;
-    if (!known->second)
-      return "Cannot create or enter " + top +
-             " at the FTP account's root: the account must be chrooted to its home or the folder created by "
-             "the administrator, writable by the account";
+    if (!known->second) return rootFolderAdvice(top);
     return "Cannot create or enter " + remoteDir + ": the FTP account must be allowed to create folders in " + top;
   }
 
@@ -218,6 +221,32 @@ class Run {
   bool logFailed_ = false;
 };
 
+// The probe file of the connection check: a few bytes in a temporary file, removed
+// with its owner.
+class ProbeFile {
+ public:
+  ProbeFile() {
+    std::error_code ec;
+    dir_ = fs::temp_directory_path(ec) / ("ftpe-check-" + std::to_string(::getpid()));
+    fs::create_directories(dir_, ec);
+    path_ = dir_ / ("ftp-check-" + std::to_string(::getpid()) + ".tmp");
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    if (!f || std::fputs("FTP connection check\n", f) < 0 || std::fclose(f) != 0)
+      throw TransferError("Cannot write the probe file " + path_.string());
+  }
+  ~ProbeFile() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  ProbeFile(const ProbeFile&) = delete;
+  ProbeFile& operator=(const ProbeFile&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path dir_;
+  fs::path path_;
+};
+
 struct CurlGlobal {
   CurlGlobal() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw TransferError("Cannot start the FTP client");
@@ -254,4 +283,19 @@ const char* FtpEReport() { return ftpe::gReport.c_str(); }
 void FtpESetProgress(polling::ftpe::FtpEProgress progress, void* context) {
   ftpe::gProgress = progress;
   ftpe::gProgressContext = context;
+}
+
+const char* FtpECheck() {
+  using namespace ftpe;
+  gCheck.clear();
+  try {
+    const CurlGlobal curl;
+    const JobFile job = readJobFile(programDirectory() / polling::ftpe::kCheckJobFile);
+    const ProbeFile probe;
+    for (const CheckStep& step : checkServer(job.server, probe.path()))
+      gCheck += step.step + "\t" + (step.ok ? "OK" : "FAILED") + "\t" + step.text + "\n";
+  } catch (const std::exception& e) {
+    gCheck += std::string("Job file\tFAILED\t") + e.what() + "\n";
+  }
+  return gCheck.c_str();
 }

@@ -30,6 +30,16 @@ using FtpEProgress = void (*)(void* context, const char* store, const char* name
 using FtpESetProgressProc = void (*)(FtpEProgress progress, void* context);
 inline constexpr const char* kFtpESetProgress = "FtpESetProgress";
 
+// Checks the server of section SYSTEM of the check's job file kCheckJobFile (beside
+// FtpE.ini, so that a check leaves the job file of a running transfer alone) step by step: connect, TLS, login,
+// the folder /Polling, a data connection, a probe file put into /Polling and deleted.
+// One line per step tried, "<step>\t<OK or FAILED>\t<remark or what failed and what to
+// do>\n"; the steps after a failed one are not tried. Never throws; the text stays
+// valid until the next call or until the library is unloaded.
+using FtpECheckProc = const char* (*)();
+inline constexpr const char* kFtpECheck = "FtpECheck";
+inline constexpr const char* kCheckJobFile = "FtpECheck.ini";
+
 inline constexpr const char* kSent = "Sent";
 inline constexpr const char* kFetched = "Fetched";
 inline constexpr const char* kKept = "Kept";        // a local file of that name exists

@@ -46,6 +46,19 @@ Tls tlsOf(const CSimpleIniA& ini) {
   throw std::runtime_error("USE_TLS '" + text + "' is not 0 (never), 1 (when the server offers it) or 2 (required)");
 }
 
+struct TlsMaxValue {
+  const char* text;
+  TlsMax max;
+};
+constexpr TlsMaxValue kTlsMaxValues[] = {{"", TlsMax::V1_2}, {"1.2", TlsMax::V1_2}, {"1.3", TlsMax::V1_3}};
+
+TlsMax tlsMaxOf(const CSimpleIniA& ini) {
+  const std::string text = value(ini, "SYSTEM", "TLS_MAX_VERSION");
+  for (const TlsMaxValue& v : kTlsMaxValues)
+    if (text == v.text) return v.max;
+  throw std::runtime_error("TLS_MAX_VERSION '" + text + "' is not 1.2 or 1.3");
+}
+
 }  // namespace
 
 JobFile readJobFile(const std::filesystem::path& file) {
@@ -55,7 +68,7 @@ JobFile readJobFile(const std::filesystem::path& file) {
   job.server = {value(ini, "SYSTEM", "SERVER_HOSTNAME"), value(ini, "SYSTEM", "USER_NAME"),
                 value(ini, "SYSTEM", "PASSWORD"), yes(ini, "SYSTEM", "USED_PASSIVE"),
                 yes(ini, "SYSTEM", "CREATE_LOG_FILE"), tlsOf(ini),
-                value(ini, "SYSTEM", "TLS_VERIFY") != "0", value(ini, "SYSTEM", "TLS_CA_FILE")};
+                value(ini, "SYSTEM", "TLS_VERIFY") != "0", value(ini, "SYSTEM", "TLS_CA_FILE"), tlsMaxOf(ini)};
   const int count = locationCount(ini);
   for (int i = 1; i <= count; ++i) {
     const std::string store = value(ini, "LOCATION", std::to_string(i).c_str());

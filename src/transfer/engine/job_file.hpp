@@ -15,6 +15,9 @@ enum class Tls {
   Required,     // "2": a server without TLS is an error; nothing is sent in clear
 };
 
+// TLS_MAX_VERSION: the highest TLS version offered, "1.2" (also when absent) or "1.3".
+enum class TlsMax { V1_2, V1_3 };
+
 struct Server {
   std::string host;  // SERVER_HOSTNAME; "host:port" names another port than 21
   std::string user;
@@ -24,6 +27,7 @@ struct Server {
   Tls tls = Tls::Never;  // USE_TLS
   bool verify = true;    // TLS_VERIFY: only "0" accepts any certificate under any name
   std::string caFile;    // TLS_CA_FILE: the CA bundle to verify with; empty: the system's
+  TlsMax tlsMax = TlsMax::V1_2;  // TLS_MAX_VERSION
 };
 
 struct Location {
@@ -44,7 +48,7 @@ struct JobFile {
 
 // Reads the job file. Throws std::runtime_error when it cannot be read, when
 // NO_LOCATION is not a whole number or counts more stations than section LOCATION lists,
-// or when USE_TLS is not "0", "1" or "2".
+// when USE_TLS is not "0", "1" or "2", or when TLS_MAX_VERSION is not "1.2" or "1.3".
 JobFile readJobFile(const std::filesystem::path& file);
 
 }  // namespace ftpe
