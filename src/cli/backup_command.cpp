@@ -1,10 +1,11 @@
 // `backup DIR`: the installation's central databases and settings files in a dated folder.
 #include <fmt/core.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 #include "cli/commands.hpp"
-#include "db/backup.hpp"
 #include "housekeeping/backup.hpp"
 #include "platform/clock.hpp"
 
@@ -15,9 +16,14 @@ int runBackup(const std::string& directory) {
     fmt::print("{:<14} {:>14} bytes\n", file.name, file.bytes);
     std::cout.flush();
   });
-  db::shutdownEngine();
   fmt::print("Backup written to {}\n", folder.string());
-  return 0;
+  std::cout.flush();
+  std::fflush(nullptr);
+  // The embedded engine's service thread can still be ending when the last answer has
+  // come, and unloading the engine under it (as the client library does at exit) crashes
+  // the process. Everything is written and closed, and the installation lock goes with
+  // the process: end here without unloading the engine.
+  std::_Exit(0);
 }
 
 }  // namespace polling::cli

@@ -93,7 +93,8 @@ int runClearCustomerPoints(app::Prompter& prompter);
 
 // `backup DIR`: an online backup of the four central databases with the settings files,
 // in a dated folder below DIR, each file printed as it is written. The caller holds the
-// installation's lock unless every central database is on a Firebird server.
+// installation's lock unless every central database is on a Firebird server. When the
+// backup is written it ends the process with exit 0; it returns only by throwing.
 int runBackup(const std::string& directory);
 
 // `process-in [--date DD/MM/YYYY]`: takes in the packages of the given File Date (today

@@ -137,8 +137,4 @@ std::uintmax_t backupDatabase(const std::string& connection, const Credentials& 
   return std::filesystem::file_size(file);
 }
 
-void shutdownEngine() {
-  fb::call([](Firebird::ThrowStatusWrapper* st) { fb::provider()->shutdown(st, 0, fb_shutrsn_app_stopped); });
-}
-
 }  // namespace polling::db

@@ -28,9 +28,4 @@ ServiceTarget serviceTarget(const std::string& connection);
 std::uintmax_t backupDatabase(const std::string& connection, const Credentials& who,
                               const std::filesystem::path& file);
 
-// Ends the engine's work before the process exits: the embedded engine's service threads
-// outlive the detach of their service manager, and a process that exits while they run
-// can crash in its exit handlers. Call when no attachment is open any more.
-void shutdownEngine();
-
 }  // namespace polling::db

@@ -124,19 +124,19 @@ TEST_F(PreferencesTest, KeysAreShownInTheFormOfTheirKey) {
   }
 }
 
-TEST_F(PreferencesTest, AllowToChangeThatIsNoNumberStopsTheOpeningBeforeThePollingPath) {
-  emptySettings();
-  writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", "abc");
-  Settings s = settings();
-  EXPECT_THROW(openPreferences(s, kMain, programDir()), ConversionError);
-  EXPECT_EQ(written(), std::vector<std::string>{"GENERAL/CHANGED_DAYS_TF=abc"});
-  // A number other than 0 or 1 selects nothing, and Apply writes it back as -1.
-  writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", "7");
-  Settings reopened = settings();
-  const Preferences p = openPreferences(reopened, kMain, programDir());
-  EXPECT_EQ(p.allowToChange, -1);
-  savePreferences(reopened, p);
-  EXPECT_EQ(settings().read(kChangedDaysTF), "-1");
+// A value that is no number, or another number, selects nothing: the dialog still opens
+// (no stored value can lock a user out), and Apply writes it back as -1.
+TEST_F(PreferencesTest, AllowToChangeThatIsNoNumberOrAnotherNumberSelectsNothing) {
+  for (const char* stored : {"abc", "7"}) {
+    SCOPED_TRACE(stored);
+    emptySettings();
+    writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", stored);
+    Settings s = settings();
+    const Preferences p = openPreferences(s, kMain, programDir());
+    EXPECT_EQ(p.allowToChange, -1);
+    savePreferences(s, p);
+    EXPECT_EQ(settings().read(kChangedDaysTF), "-1");
+  }
 }
 
 TEST_F(PreferencesTest, ApplyWritesEveryKeyInItsOrder) {
