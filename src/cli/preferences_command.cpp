@@ -23,8 +23,8 @@ using settings::PreferenceField;
 using scheduler::ScheduleField;
 
 // The sections in the order they are listed.
-const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION", "FTP", "SALES_TRANSACTION", "SCHEDULE",
-                                 "STATUS"};
+const char* const kSections[] = {"GENERAL", "CONFIRMATION", "CONNECTION",   "FTP",         "SALES_TRANSACTION",
+                                 "SCHEDULE", "STATUS",      "PROCESS_IN", "HOUSEKEEPING"};
 
 struct Row {
   const settings::Key* key;

@@ -73,7 +73,7 @@ class DailyPrune {
     if (lastDay_ == today) return;
     lastDay_ = today;
     try {
-      const long long keepDays = settings_.number(housekeeping::kKeepDays);
+      const long long keepDays = settings_.number(settings::kKeepDays);
       if (keepDays > 0) pruneOldFiles(settings_, static_cast<int>(std::min(keepDays, 36500LL)));
     } catch (const std::exception& e) {
       std::cerr << "Pruning failed: " << e.what() << "\n";

@@ -54,6 +54,7 @@
 #include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/stop_signals.hpp"
+#include "process_in/waiting_packages.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "transfer/transfer_commands.hpp"
 
@@ -968,11 +969,21 @@ scheduler::JobOutcome TfrmMain::scheduledProcessOut() {
   return scheduler::processOutOutcome(completed);
 }
 
+// With PROCESS_IN_WAITING the packages of earlier days are taken in first (logged, as the
+// headless schedule does), then the dialog runs on the day's packages.
 scheduler::JobOutcome TfrmMain::scheduledProcessIn() {
-  TdlgProcessIn dialog(core_.dm, core_.settings, core_.identity, prompter_, deriveProcessInPreset(), this);
+  const std::chrono::year_month_day day = deriveProcessInPreset();
+  process_in::TakeIn earlier;
+  if (core_.settings.read(settings::kProcessInWaiting) == "1") {
+    app::NullRunView view;
+    process_in::NullProgressView progress;
+    earlier = process_in::takeInEarlierDays(core_.dm, core_.settings, core_.identity, view, progress, day);
+  }
+  TdlgProcessIn dialog(core_.dm, core_.settings, core_.identity, prompter_, day, this);
   const bool completed = dialog.runScheduled();
-  if (dialog.okPressed()) showSummaries();
-  return scheduler::processInOutcome(completed, dialog.packagesTakenIn());
+  if (dialog.okPressed() || earlier.packagesTakenIn > 0) showSummaries();
+  return scheduler::processInOutcome(completed && earlier.completed,
+                                     dialog.packagesTakenIn() + earlier.packagesTakenIn);
 }
 
 void TfrmMain::showTransferResult(const QString& command, transfer::CommandResult result) {

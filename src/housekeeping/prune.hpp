@@ -10,9 +10,6 @@
 
 namespace polling::housekeeping {
 
-// How many days the schedule keeps packages; absent or 0: it prunes nothing.
-inline constexpr settings::Key kKeepDays{"HOUSEKEEPING", "KEEP_DAYS", "0"};
-
 // What one folder gave up.
 struct PrunedFolder {
   std::string path;

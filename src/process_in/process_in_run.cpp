@@ -110,16 +110,10 @@ void reopen(db::Table& table) {
   table.open();
 }
 
-// "1" while a chain moves to a package key: plain packages and packages without a
-// manifest are still taken in although a key is set. "0": with a key, only packages
-// encrypted under it, with their manifest.
-constexpr settings::Key kAcceptPlainPackages{"GENERAL", "ACCEPT_PLAIN_PACKAGES", "0"};
-// The most that one received package may unpack to, in MB; the free space of the
-// polling root less a margin bounds it too.
-constexpr settings::Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};
-
 // What the record of packages taken in from `station` knows of a package: its archive,
-// its id or all of its parts make it known whole.
+// its id or all of its parts make it known whole. Some known parts count only in a
+// package without an id (no manifest): a sound package with an id of its own may share a
+// part with an earlier one, such as an empty part packed in the same second.
 Recorded lookUpIntake(db::Attachment& stock, const std::string& station, const PackageIdentity& package) {
   if (stations::takenIn(stock, package.sha256)) return Recorded::Whole;
   if (!package.packageId.empty() && stations::packageIdTakenIn(stock, station, package.packageId))
@@ -127,7 +121,7 @@ Recorded lookUpIntake(db::Attachment& stock, const std::string& station, const P
   if (package.partDigests.empty()) return Recorded::None;
   const size_t known = stations::partsTakenIn(stock, station, package.partDigests);
   if (known == package.partDigests.size()) return Recorded::Whole;
-  return known > 0 ? Recorded::SomeParts : Recorded::None;
+  return known > 0 && package.packageId.empty() ? Recorded::SomeParts : Recorded::None;
 }
 
 // The system's error texts that the engine passes on when this machine, not the
@@ -141,12 +135,12 @@ bool isLocalFault(std::string_view message) {
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
-  const std::string text = settings.read(kMaxPackageMb);
+  const std::string text = settings.read(settings::kMaxPackageMb);
   const std::optional<long long> mb = settings::parseInteger(settings::trim(text));
   constexpr long long kMaxMb = 1LL << 40;
   if (!mb || *mb <= 0 || *mb > kMaxMb)
     throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
-  return {settings.numberFlag(kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20};
+  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20};
 }
 
 // Packages that wait in In/<code>/Files/ for a code that is no station are never taken

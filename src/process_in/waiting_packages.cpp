@@ -76,21 +76,30 @@ std::vector<std::string> reportWaitingPackages(const std::vector<WaitingPackage>
   return lines;
 }
 
-TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
-                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
-                        app::PackageJournal* journal) {
+TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+                         app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
+                         app::PackageJournal* journal) {
   std::map<std::chrono::year_month_day, std::vector<std::string>> byDay;
   for (const WaitingPackage& p : waitingPackages(dm, settings, identity, day)) byDay[p.fileDate].push_back(p.station);
   TakeIn result;
-  const auto take = [&](std::chrono::year_month_day date, const std::vector<std::string>* only) {
+  for (const auto& [date, stations] : byDay) {
     ProcessIn run(dm, settings, identity, view, progress, date);
-    if (only) run.restrictTo(*only);
+    run.restrictTo(stations);
     run.setJournal(journal);
     result.completed = run.run() == ProcessIn::Result::Completed && result.completed;
     result.packagesTakenIn += run.packagesTakenIn();
-  };
-  for (const auto& [date, stations] : byDay) take(date, &stations);
-  take(day, nullptr);
+  }
+  return result;
+}
+
+TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+                        app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
+                        app::PackageJournal* journal) {
+  TakeIn result = takeInEarlierDays(dm, settings, identity, view, progress, day, journal);
+  ProcessIn run(dm, settings, identity, view, progress, day);
+  run.setJournal(journal);
+  result.completed = run.run() == ProcessIn::Result::Completed && result.completed;
+  result.packagesTakenIn += run.packagesTakenIn();
   return result;
 }
 

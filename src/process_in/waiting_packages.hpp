@@ -38,6 +38,13 @@ struct TakeIn {
   int packagesTakenIn = 0;
 };
 
+// One Process In run per day other than `day` for which packages wait, oldest first, over
+// the stations that have one, each package its own unit. Throws what a run throws; the
+// runs before it stay taken in.
+TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+                         app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
+                         app::PackageJournal* journal = nullptr);
+
 // `process-in --waiting` and the schedule's Process In with PROCESS_IN_WAITING=1: one
 // Process In run per other day for which packages wait, oldest first, over the stations
 // that have one, each package its own unit; then the run of `day` over every station, as

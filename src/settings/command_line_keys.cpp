@@ -12,6 +12,13 @@ const std::vector<CommandLineKey>& commandLineKeys() {
        [](const std::string& v) { return std::string(checkedFlag(kProcessInWaiting, v, "1", "0") ? "1" : "0"); }},
       {&kLateAfterHours, "hours after which status calls a station late, " + numberDescription(1, 99999),
        [](const std::string& v) { return checkedNumber(kLateAfterHours, v, 1, 99999); }},
+      {&kAcceptPlainPackages,
+       "1 (while a chain moves to a package key: plain packages are taken in too) or 0",
+       [](const std::string& v) { return std::string(checkedFlag(kAcceptPlainPackages, v, "1", "0") ? "1" : "0"); }},
+      {&kMaxPackageMb, "the most one received package may unpack to, in MB, " + numberDescription(1, 1099511627776),
+       [](const std::string& v) { return checkedNumber(kMaxPackageMb, v, 1, 1099511627776); }},
+      {&kKeepDays, "days the schedule keeps sent, taken-in and rejected packages (0: all), " + numberDescription(0, 36500),
+       [](const std::string& v) { return checkedNumber(kKeepDays, v, 0, 36500); }},
   };
   return keys;
 }

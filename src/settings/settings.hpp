@@ -151,6 +151,16 @@ inline constexpr Key kProcessInWaiting{"SCHEDULE", "PROCESS_IN_WAITING", "0"};
 // hours is late for the status command and its monitoring check.
 inline constexpr Key kLateAfterHours{"STATUS", "LATE_AFTER_HOURS", "26"};
 
+// "1" while a chain moves to a package key: plain packages and packages without a
+// manifest are still taken in although a key is set. "0": with a key, only packages
+// encrypted under it, with their manifest.
+inline constexpr Key kAcceptPlainPackages{"GENERAL", "ACCEPT_PLAIN_PACKAGES", "0"};
+// The most that one received package may unpack to, in MB; the free space of the
+// polling root less a margin bounds it too.
+inline constexpr Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};
+// How many days the schedule keeps packages; absent or 0: it prunes nothing.
+inline constexpr Key kKeepDays{"HOUSEKEEPING", "KEEP_DAYS", "0"};
+
 class Settings {
  public:
   // Opens the file; a missing file is no error (every key reads as its default, the

@@ -59,6 +59,9 @@ TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
       {"preferences set SCHEDULE FTP_UPLOAD 21:15", "SCHEDULE           FTP_UPLOAD                      21:15\n"},
       {"preferences set FTP USE_TLS 2", "FTP                USE_TLS                         2\n"},
       {"preferences set GENERAL PACKAGE_KEY 'chain secret'", "GENERAL            PACKAGE_KEY                     ********\n"},
+      {"preferences set housekeeping keep_days 30", "HOUSEKEEPING       KEEP_DAYS                       30\n"},
+      {"preferences set GENERAL ACCEPT_PLAIN_PACKAGES 1", "GENERAL            ACCEPT_PLAIN_PACKAGES           1\n"},
+      {"preferences set PROCESS_IN MAX_PACKAGE_MB 2048", "PROCESS_IN         MAX_PACKAGE_MB                  2048\n"},
   };
   for (const auto& c : cases) {
     const auto result = polling(c.args);
@@ -74,6 +77,9 @@ TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
   EXPECT_EQ(setting("SCHEDULE", "FTP_UPLOAD"), "21:15");
   EXPECT_EQ(setting("FTP", "USE_TLS"), "2");
   EXPECT_EQ(setting("GENERAL", "PACKAGE_KEY"), "chain secret");
+  EXPECT_EQ(setting("HOUSEKEEPING", "KEEP_DAYS"), "30");
+  EXPECT_EQ(setting("GENERAL", "ACCEPT_PLAIN_PACKAGES"), "1");
+  EXPECT_EQ(setting("PROCESS_IN", "MAX_PACKAGE_MB"), "2048");
   // The dialog writes all its keys: what it showed for the others.
   EXPECT_EQ(setting("FTP", "USER_NAME"), "administrator");
   EXPECT_EQ(setting("SCHEDULE", "SEQUENCE_FTP_UPLOAD"), "3");
@@ -102,6 +108,10 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
       {"preferences set FTP USE_SFTP 1", "Unknown key USE_SFTP in section FTP\n"},
       {"preferences set FTP USE_TLS 3", "[FTP] USE_TLS: '3' is not a whole number from 0 to 2\n"},
       {"preferences set FTP TLS_MAX_VERSION 1.1", "[FTP] TLS_MAX_VERSION: '1.1' is not 1.2 or 1.3\n"},
+      {"preferences set HOUSEKEEPING KEEP_DAYS 40000",
+       "[HOUSEKEEPING] KEEP_DAYS: '40000' is not a whole number from 0 to 36500\n"},
+      {"preferences set PROCESS_IN MAX_PACKAGE_MB 0",
+       "[PROCESS_IN] MAX_PACKAGE_MB: '0' is not a whole number from 1 to 1099511627776\n"},
       {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
       {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},
   };

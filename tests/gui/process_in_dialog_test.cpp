@@ -76,7 +76,10 @@ class ProcessInFileDateTest : public ProcessInDialogTest, public ::testing::With
 INSTANTIATE_TEST_SUITE_P(
     Dates, ProcessInFileDateTest,
     ::testing::Values(FileDateCase{"the preset date of the selected package", nullptr, true, "05/03/2024"},
-                      FileDateCase{"another day typed over it", "06/03/2024", false, "06/03/2024"}));
+                      FileDateCase{"another day typed over it", "06/03/2024", false, "06/03/2024"}),
+    [](const ::testing::TestParamInfo<FileDateCase>& info) {
+      return std::string(info.param.typed ? "AnotherDayTyped" : "PresetDate");
+    });
 
 TEST_P(ProcessInFileDateTest, TakesInThePackageOfTheFileDate) {
   const FileDateCase& c = GetParam();

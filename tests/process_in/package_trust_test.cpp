@@ -3,7 +3,6 @@
 // main store (0000), plain and encrypted under the chain's key; the main store gets
 // the package as sent, rewrapped, forged, oversized, or while its own disk fails it.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include "process_in/merge_fixture.hpp"
 #include "process_out/package_format.hpp"
 #include "support/installation.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -26,25 +26,6 @@ namespace fs = std::filesystem;
 const std::string kKey = "chain key 1";
 const std::string kArchive = "R-2024-03-05-0001.#ZV";
 const char* const kBalance = "SELECT CB_SALESAMT FROM SAL_CUSTOMER_BAL WHERE CB_CODE = 'cust1'";
-
-// A file system mounted for one case and unmounted at its end.
-class Mount {
- public:
-  Mount(const fs::path& target, const char* options, unsigned long flags) : target_(target) {
-    fs::create_directories(target);
-    mounted_ = ::mount("tmpfs", target.c_str(), "tmpfs", flags, options) == 0;
-  }
-  ~Mount() {
-    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
-  }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path target_;
-  bool mounted_ = false;
-};
 
 // The package's entries written out, and archives made again from them.
 class Unpacked {
@@ -284,7 +265,7 @@ TEST_F(PackageTrustTest, EachVariantOfAPackageHasItsOutcome) {
     }
     const test::TempDir work;
     deliver(v.make(plain, keyed, work.path()));
-    std::optional<Mount> mount;
+    std::optional<test::TmpfsMount> mount;
     if (v.mountFolder) {
       mount.emplace(in() / v.mountFolder, v.mountOptions, v.mountFlags);
       if (!mount->mounted()) {

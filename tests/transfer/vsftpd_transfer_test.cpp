@@ -10,6 +10,7 @@
 #include "support/ftp_login_wait.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/test_certificates.hpp"
+#include "support/tmpfs_mount.hpp"
 #include "support/vsftpd_server.hpp"
 #include "transfer/transfer_commands.hpp"
 #include "transfer_fixture.hpp"
@@ -128,6 +129,30 @@ TEST_F(VsftpdTransferTest, AFolderTheAccountCannotCreateOrEnterIsNamedWithTheCau
     EXPECT_NE(stationLog("0000").find(s.cause), std::string::npos) << stationLog("0000");
   }
   EXPECT_FALSE(fs::exists("/Polling"));
+}
+
+// The server's disk runs full during an upload: the upload fails with the server's
+// answer, the package stays to be sent, and the part it left on the server is removed, so
+// that the station does not find a "Not a package" there at every download.
+TEST_F(VsftpdTransferTest, AnUploadThatFailsRemovesItsPartFromTheServer) {
+  fs::create_directories(onServer("Polling"));
+  const std::string options = "size=256k,mode=0755,uid=" + std::to_string(test::VsftpdServer::uid());
+  const test::TmpfsMount full(onServer("Polling"), options.c_str());
+  if (!full.mounted()) GTEST_SKIP() << "a tmpfs could not be mounted (not root?)";
+  const test::VsftpdServer server(serverRoot.path(), true);
+  useServer(server);
+  ftp("USED_PASSIVE", "1");
+
+  // One megabyte that does not compress: more than the server's disk holds.
+  std::string package(1 << 20, '\0');
+  unsigned seed = 12345;
+  for (char& c : package) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  writeText(root() + "/Out/0001/Files/" + kPackage, package);
+  EXPECT_EQ(command(FtpJob::Send, "0000", "Y", "0001"), CommandResult::Failed) << pollingLog();
+  EXPECT_TRUE(fs::exists(root() + "/Out/0001/Files/" + kPackage));
+  EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage)));
+  EXPECT_FALSE(fs::exists(onServer(kOutbox + kPackage + ".part"))) << server.diagnostics();
+  EXPECT_NE(stationLog("0001").find("Transfer failed"), std::string::npos) << stationLog("0001");
 }
 
 // vsftpd as the README sets it up for FTPS: the server itself refuses logins and data in
