@@ -1,7 +1,14 @@
 #pragma once
 // What the benchmark programs share: their clock, tables made like the schema's, and
 // a station's sales.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
 #include <string>
 
 #include "db/error.hpp"
@@ -11,6 +18,30 @@
 namespace polling::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// Runs `phase` in a child process, so that its peak memory is its own; returns what the
+// child used, or nothing when the phase failed (its error printed on stderr).
+template <class F>
+std::optional<rusage> runInChild(F phase) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int rc = 0;
+    try {
+      phase();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      rc = 1;
+    }
+    std::fflush(stdout);
+    _exit(rc);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return std::nullopt;
+  return usage;
+}
 
 inline double secondsSince(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();

@@ -265,24 +265,9 @@ double peakRssOf(const rusage& usage) { return static_cast<double>(usage.ru_maxr
 // Runs `phase` in a child process; returns its peak resident memory in MB.
 template <class F>
 double inChild(F phase) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 0;
-    try {
-      phase();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      rc = 1;
-    }
-    std::fflush(stdout);
-    _exit(rc);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("a phase failed");
-  return peakRssOf(usage);
+  const std::optional<rusage> usage = bench::runInChild(phase);
+  if (!usage) throw std::runtime_error("a phase failed");
+  return peakRssOf(*usage);
 }
 
 std::vector<std::vector<double>> readRows(const std::string& file) {

@@ -210,23 +210,9 @@ double secondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv
 // Runs `phase` in a child process and returns what it used.
 template <class F>
 Usage inChild(F phase) {
-  std::fflush(stdout);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    int rc = 0;
-    try {
-      phase();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      rc = 1;
-    }
-    std::fflush(stdout);
-    _exit(rc);
-  }
-  int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-  return {usage.ru_maxrss / 1024.0, secondsOf(usage.ru_utime) + secondsOf(usage.ru_stime)};
+  const std::optional<rusage> usage = bench::runInChild(phase);
+  if (!usage) return {};
+  return {usage->ru_maxrss / 1024.0, secondsOf(usage->ru_utime) + secondsOf(usage->ru_stime)};
 }
 
 }  // namespace

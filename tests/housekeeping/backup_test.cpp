@@ -8,30 +8,21 @@
 
 #include "app/start_up.hpp"
 #include "db/backup.hpp"
-#include "db/statement.hpp"
 #include "platform/instance_lock.hpp"
+#include "process_in/merge_fixture.hpp"
 #include "support/installation.hpp"
 
 namespace polling {
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
+using process_in::Lines;
 
 constexpr const char* kAliases[] = {"ZorvSys", "ZorvApp", "ZorvStk", "ZorvHis"};
 
 Lines queryRows(const std::string& file, const std::string& alias, const std::string& sql) {
   db::Attachment att = db::Attachment::open(file, stations::centralUser(alias));
-  db::Transaction tra(att);
-  db::Statement stmt(tra, sql);
-  db::Cursor c = stmt.open();
-  Lines out;
-  while (c.fetch()) {
-    std::string line;
-    for (unsigned i = 0; i < c.columnCount(); ++i) line += (i ? "|" : "") + c.value(i).value_or("NULL");
-    out.push_back(line);
-  }
-  return out;
+  return process_in::queryRows(att, sql);
 }
 
 // Every user table of a database with its number of rows, and the rows of MAS_STORE when
