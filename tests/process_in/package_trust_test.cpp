@@ -13,7 +13,7 @@
 
 #include "platform/ini_file.hpp"
 #include "platform/zip_archive.hpp"
-#include "process_in/merge_fixture.hpp"
+#include "process_in/two_homes_fixture.hpp"
 #include "process_out/package_format.hpp"
 #include "support/installation.hpp"
 #include "support/tmpfs_mount.hpp"
@@ -94,15 +94,10 @@ void editInPlace(const fs::path& archive, const std::string& replaced, const fs:
 
 enum class Outcome { TakenIn, AlreadyTakenIn, Rejected, KeptInFiles };
 
-class PackageTrustTest : public test::InstallationTest {
+class PackageTrustTest : public TwoHomes {
  protected:
   void SetUp() override {
-    InstallationTest::SetUp();
-    fs::copy(home.path(), remote.path(), fs::copy_options::recursive);
-    IniFile(remote.file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", remote.file("DB/Polling"));
-    IniFile(remote.file("Register.ini")).writeString("STORE", "MAIN_STORE", "N");
-    IniFile(remote.file("Register.ini")).writeString("STORE", "DEFAULT_STORE", "0001");
-    execOn(remote, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0001', 'Outlet')"});
+    TwoHomes::SetUp();
     runPollingOk(remote, "station set 0000 --active T --mode CUSLOG=A");
     execOn(remote, "ZorvStk", {"UPDATE POL_STATION SET P_STATUS = '20000000000000000000' WHERE P_STORE = '0000'",
                                "INSERT INTO SAL_CUSTOMER_LOG (CB_STORE, CB_TRANSDATE, CB_CODE) "
@@ -147,7 +142,6 @@ class PackageTrustTest : public test::InstallationTest {
     return out;
   }
 
-  test::TempDir remote;
   test::TempDir made;
   fs::path plain;
   fs::path keyed;

@@ -5,35 +5,21 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ini_file.hpp"
-#include "process_in/merge_fixture.hpp"
-#include "support/installation.hpp"
+#include "process_in/two_homes_fixture.hpp"
 
 namespace polling::process_in {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TwoHomesTest : public test::InstallationTest {
+class TwoHomesTest : public TwoHomes {
  protected:
-  void SetUp() override {
-    InstallationTest::SetUp();  // the main store: `home`
-    fs::copy(home.path(), remote.path(), fs::copy_options::recursive);
-    IniFile(remote.file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", remote.file("DB/Polling"));
-    IniFile(remote.file("Register.ini")).writeString("STORE", "MAIN_STORE", "N");
-    IniFile(remote.file("Register.ini")).writeString("STORE", "DEFAULT_STORE", "0001");
-    for (const test::TempDir* h : {&home, &remote})
-      execOn(*h, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0001', 'Outlet')"});
-  }
-
   // The combined archive as the transfer leaves it at the receiving store.
   static void deliver(const std::string& archive, const test::TempDir& to, const std::string& station) {
     const fs::path files = to.file("DB/Polling/In/" + station + "/Files");
     fs::create_directories(files);
     fs::copy_file(archive, files / fs::path(archive).filename());
   }
-
-  test::TempDir remote;
 };
 
 TEST_F(TwoHomesTest, MasterFilesGoOutAndTransactionsComeBack) {

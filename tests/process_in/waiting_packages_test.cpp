@@ -8,9 +8,7 @@
 #include <fstream>
 
 #include "platform/date_text.hpp"
-#include "platform/ini_file.hpp"
-#include "process_in/merge_fixture.hpp"
-#include "support/installation.hpp"
+#include "process_in/two_homes_fixture.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -25,17 +23,11 @@ std::chrono::year_month_day daysFromToday(int days) {
 std::string shortDateOf(std::chrono::year_month_day day) { return shortDate(localMidnight(day)); }
 std::string packageOf(std::chrono::year_month_day day) { return "R-" + packageDate(localMidnight(day)) + "-0001.#ZV"; }
 
-class WaitingPackagesTest : public test::InstallationTest {
+class WaitingPackagesTest : public TwoHomes {
  protected:
   void SetUp() override {
-    InstallationTest::SetUp();  // the main store: `home`
-    fs::copy(home.path(), remote.path(), fs::copy_options::recursive);
-    IniFile(remote.file("Polling.ini")).writeString("GENERAL", "POLLING_PATH", remote.file("DB/Polling"));
-    IniFile(remote.file("Register.ini")).writeString("STORE", "MAIN_STORE", "N");
-    IniFile(remote.file("Register.ini")).writeString("STORE", "DEFAULT_STORE", "0001");
+    TwoHomes::SetUp();
     IniFile(remote.file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "1");
-    for (const test::TempDir* h : {&home, &remote})
-      execOn(*h, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0001', 'Outlet')"});
     runPollingOk(home, "station set 0001 --role 0");
     runPollingOk(remote, "station set 0000 --mode SLSTRN=A");
   }
@@ -57,8 +49,6 @@ class WaitingPackagesTest : public test::InstallationTest {
     return fs::exists(home.file("DB/Polling/In/0001/Updated/" + packageOf(day)));
   }
   std::string stationLog() { return test::readFile(home.file("Log/Polling/Polling-0001.Log")); }
-
-  test::TempDir remote;
 };
 
 TEST_F(WaitingPackagesTest, YesterdaysPackageIsNamedByProcessInAndTakenInWithWaiting) {
