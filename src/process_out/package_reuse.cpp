@@ -1,5 +1,7 @@
 #include "process_out/package_reuse.hpp"
 
+#include <utility>
+
 namespace polling::process_out {
 namespace {
 
@@ -32,11 +34,11 @@ void BuiltPackages::addDatabase(const std::string& key, Database database) {
   databases_.emplace(key, std::move(database));
 }
 
-const std::string* BuiltPackages::findPart(const std::string& key) const {
+const BuiltPackages::Part* BuiltPackages::findPart(const std::string& key) const {
   const auto it = parts_.find(key);
   return it == parts_.end() ? nullptr : &it->second;
 }
 
-void BuiltPackages::addPart(const std::string& key, const std::string& archive) { parts_.emplace(key, archive); }
+void BuiltPackages::addPart(const std::string& key, Part part) { parts_.emplace(key, std::move(part)); }
 
 }  // namespace polling::process_out

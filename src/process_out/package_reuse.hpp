@@ -29,13 +29,18 @@ class BuiltPackages {
   // The database built for `key`, or nullptr.
   const Database* findDatabase(const std::string& key) const;
   void addDatabase(const std::string& key, Database database);
+  struct Part {
+    std::string archive;  // the part archive that was written
+    std::string sha256;   // its digest, for the manifest of each station that takes it
+  };
+
   // The part archive written for `key`, or nullptr.
-  const std::string* findPart(const std::string& key) const;
-  void addPart(const std::string& key, const std::string& archive);
+  const Part* findPart(const std::string& key) const;
+  void addPart(const std::string& key, Part part);
 
  private:
   std::map<std::string, Database> databases_;
-  std::map<std::string, std::string> parts_;
+  std::map<std::string, Part> parts_;
 };
 
 // The keys of a station's four package databases, by Db.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -80,20 +81,40 @@ std::string partKey(const PartReuse& reuse, size_t k, const std::vector<fs::path
   return key;
 }
 
-// Writes part `k`, or links it to the same part written earlier in the run.
-void writePart(const PartReuse& reuse, size_t k, const std::string& archive, const std::vector<fs::path>& files) {
+// The digests of the part archives the run has already read, by file name in Resume/.
+using KnownDigests = std::map<std::string, std::string>;
+
+// Writes part `k`, or links it to the same part written earlier in the run. A part that
+// stations share is read for its digest once, when it is written: its links (or copies)
+// hold the same bytes.
+void writePart(const PartReuse& reuse, size_t k, const std::string& archive, const std::vector<fs::path>& files,
+               KnownDigests& digests) {
   if (!reuse.built) return writeArchive(archive, files, ZipArchive::Method::Deflate);
   const std::string key = partKey(reuse, k, files);
-  if (const std::string* packed = reuse.built->findPart(key)) return linkOrCopyFile(*packed, archive);
+  const std::string name = fs::path(archive).filename().string();
+  if (const BuiltPackages::Part* packed = reuse.built->findPart(key)) {
+    linkOrCopyFile(packed->archive, archive);
+    digests[name] = packed->sha256;
+    return;
+  }
   writeArchive(archive, files, ZipArchive::Method::Deflate);
-  reuse.built->addPart(key, archive);
+  digests[name] = sha256OfFile(archive);
+  reuse.built->addPart(key, {archive, digests[name]});
+}
+
+// The size and digest of part archive `file`; the digest read again only when the run
+// does not know it.
+ManifestPart partEntry(const fs::path& file, const KnownDigests& digests) {
+  const auto known = digests.find(file.filename().string());
+  if (known == digests.end()) return describePart(file);
+  return {file.filename().string(), fs::file_size(file), known->second};
 }
 
 // The manifest of the parts that go into the combined archive, written into Process/.
 fs::path writeManifest(const PackageStation& station, std::chrono::year_month_day toDate,
-                       const std::vector<fs::path>& parts, const std::string& process) {
+                       const std::vector<fs::path>& parts, const KnownDigests& digests, const std::string& process) {
   PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), newPackageId(), {}};
-  for (const fs::path& part : parts) manifest.parts.push_back(describePart(part));
+  for (const fs::path& part : parts) manifest.parts.push_back(partEntry(part, digests));
   const fs::path file = process + kManifestName;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << formatManifest(manifest);
@@ -127,19 +148,20 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
   const std::string resume = outDir(station) + "Resume/";
   linkWorkingDatabases(process);
   createDirectoryLevel(resume);
+  KnownDigests digests;
   for (size_t k = 0; k < names.parts.size(); ++k) {
     const std::string archive = resume + names.parts[k];
     std::vector<fs::path> files;
     if (kParts[k].withPreferences) files = filesEndingIn(process, ".ini");
     files.push_back(process + kParts[k].database + ".gdb");
     showStep(view, archive, "Resume File", static_cast<int>(k) + 1);
-    writePart(reuse, k, archive, files);
+    writePart(reuse, k, archive, files, digests);
     logPackingStep(station.station, archive, "Done");
   }
   const std::string combined = outDir(station) + "Files/" + names.combined;
   showStep(view, combined, "Resume Combine File", kSteps);
   std::vector<fs::path> files = filesEndingIn(resume, ".#zv");
-  files.push_back(writeManifest(station, toDate, files, process));
+  files.push_back(writeManifest(station, toDate, files, digests, process));
   writeCombined(process, names.combined, combined, files, station.packageKey);
   logPackingStep(station.station, combined, "Done");
 }

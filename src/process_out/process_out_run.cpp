@@ -73,6 +73,15 @@ RunSnapshot beginRun(stations::TdmPolling& dm) {
                       Transaction(dm.dbFromStk, Isolation::Snapshot), Transaction(dm.dbFromHis, Isolation::Snapshot)}};
 }
 
+// The working databases start as copies of the templates, made only for the databases a
+// station writes: one taken from another station is linked instead, and a copy of its
+// template would be thrown away unread. A template that cannot be copied leaves no
+// working database; opening it fails next, naming the file.
+void copyTemplate(const std::string& root, const char* name, const std::string& working) {
+  std::error_code ec;
+  fs::copy_file(root + "/" + name + ".gdb", working, fs::copy_options::overwrite_existing, ec);
+}
+
 std::string processDir(const std::string& root, const std::string& station) {
   return outDir({root, station, ""}) + "Process/";
 }
@@ -261,10 +270,6 @@ void ProcessOut::CopyZeroFiles() {
     std::error_code ec;
     removePreferenceFiles(dir);
     for (const char* file : kLeftovers) fs::remove(dir + file, ec);
-    // A template that cannot be copied leaves no working database; opening it fails
-    // when the station's export starts.
-    for (const char* name : kDatabaseNames)
-      fs::copy_file(root + "/" + name + ".gdb", dir + name + "1.gdb", fs::copy_options::overwrite_existing, ec);
     stations.edit();
     stations.setField("P_PROCESS_OUT", packageDate(localMidnight(to_)));
     stations.post();
@@ -381,12 +386,17 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
   const std::vector<Step> job99 = Job99();
   std::vector<Step> all = job99;
   for (const auto& job : jobs) all.insert(all.end(), job.begin(), job.end());
+  const std::string root = settings::pollingRoot(settings_);
   std::array<bool, 4> write{};
   for (int d = 0; d < 4; ++d) {
     package.keys[d] = databaseKey(static_cast<Db>(d), all);
     package.reused[d] = built.findDatabase(package.keys[d]);
     write[d] = !package.reused[d];
-    if (package.reused[d]) linkOrCopyFile(package.reused[d]->workingFile, dir + kDatabaseNames[d] + "1.gdb");
+    const std::string working = dir + kDatabaseNames[d] + "1.gdb";
+    if (package.reused[d])
+      linkOrCopyFile(package.reused[d]->workingFile, working);
+    else
+      copyTemplate(root, kDatabaseNames[d], working);
   }
   dm_.connectPackage(dir, "1", write);
   db::Attachment* const connections[] = {&dm_.dbToSys, &dm_.dbToApp, &dm_.dbToStk, &dm_.dbToHis};
