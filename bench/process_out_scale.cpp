@@ -6,7 +6,11 @@
 //  - the lower bounds on the same machine: the engine's own INSERT ... SELECT of the same
 //    rows into a database of the package schema, the same rows inserted one statement per
 //    row (what a copy between two databases cannot go below), and `zip -6` of the same
-//    package files.
+//    package files;
+//  - for the N stations, what the stations that build a new application database cost
+//    and what each of the others costs, and a lower bound of the run: one station's run
+//    plus, for each further distinct application database the profiles select, one
+//    station's export and packing again (leaving out every other station's own work).
 // Each is timed `--runs` times, the runs taking turns, and the fastest run of each counts:
 // on a shared machine the slower runs measure the neighbours. Prints each time and each
 // ratio against its goal.
@@ -126,13 +130,37 @@ const char* kProfile[][6] = {
 };
 
 // Stations differ by profile in their price level option, and so in their application
-// database; store role 0. Profile 1: option 3 (all levels).
-constexpr char kPriceOptions[] = {'3', '0', '1', '2', '9'};
+// database; store role 0. Profile 1: option 3 (all levels). Options 3 and 9 both select
+// every level through the same query, and so the same database: `selection` tells the
+// distinct databases apart.
+struct PriceProfile {
+  char option;
+  int selection;
+};
+constexpr PriceProfile kPriceProfiles[] = {{'3', 0}, {'0', 1}, {'1', 2}, {'2', 3}, {'9', 0}};
+
+int profileOf(int station, int profiles) { return (station - 1) % profiles; }
 
 std::string stationStatus(int station, int profiles) {
   std::string status(20, '0');
-  status[1] = kPriceOptions[(station - 1) % profiles];
+  status[1] = kPriceProfiles[profileOf(station, profiles)].option;
   return status;
+}
+
+// Whether `station` is the first of the run whose profile selects its application
+// database: the station that builds it.
+bool buildsApplication(int station, int profiles) {
+  for (int earlier = 1; earlier < station; ++earlier)
+    if (kPriceProfiles[profileOf(earlier, profiles)].selection ==
+        kPriceProfiles[profileOf(station, profiles)].selection)
+      return false;
+  return true;
+}
+
+int distinctApplications(int stations, int profiles) {
+  int distinct = 0;
+  for (int station = 1; station <= stations; ++station) distinct += buildsApplication(station, profiles);
+  return distinct;
 }
 
 std::string stationCode(int i) {
@@ -190,10 +218,16 @@ void activateStations(const std::string& home, int active) {
   stk.executeImmediate("UPDATE POL_STATION SET P_ACTIVE = IIF(P_STORE <= '" + stationCode(active) + "', 'T', 'F')");
 }
 
-// Adds up the time spent under each status text of the run.
+// Adds up the time spent under each status text of the run, in all and by station.
 class PhaseClock final : public app::RunView {
  public:
   void setText(app::RunLabel label, const std::string& text) override {
+    if (label == app::RunLabel::lblStation && text != station_) {
+      const std::string status = status_;
+      close();
+      station_ = text;
+      status_ = status;
+    }
     if (label != app::RunLabel::lblStatus || text == status_) return;
     close();
     status_ = text;
@@ -204,19 +238,31 @@ class PhaseClock final : public app::RunView {
   void repaint() override {}
 
   void close() {
-    if (!status_.empty()) seconds[status_] += secondsSince(since_);
+    if (!status_.empty()) {
+      const double spent = secondsSince(since_);
+      seconds[status_] += spent;
+      byStation[station_][status_] += spent;
+    }
     since_ = Clock::now();
     status_.clear();
   }
   std::map<std::string, double> seconds;
+  std::map<std::string, std::map<std::string, double>> byStation;
 
  private:
+  std::string station_;
   std::string status_;
   Clock::time_point since_ = Clock::now();
 };
 
+const std::string kInitiation = "Individual Store Data Initiation...";
+const std::string kExport = "Preparation Data In Progress...";
+const std::string kPacking = "Compress In Progress ...";
+
 struct RunTimes {
   double total, init, exporting, packing;
+  double builder, other;  // export and packing of a station, on average: one that builds a new
+                          // application database, one that takes it from an earlier station
 };
 
 // The fastest of `runs`, part by part.
@@ -227,11 +273,13 @@ RunTimes fastest(const std::vector<RunTimes>& runs) {
     best.init = std::min(best.init, r.init);
     best.exporting = std::min(best.exporting, r.exporting);
     best.packing = std::min(best.packing, r.packing);
+    best.builder = std::min(best.builder, r.builder);
+    best.other = std::min(best.other, r.other);
   }
   return best;
 }
 
-RunTimes timeProcessOut(const std::string& home) {
+RunTimes timeProcessOut(const std::string& home, int stations, int profiles) {
   settings::Settings settings(settings::Settings::fileIn(home));
   settings.write(settings::kPosSales, "1");
   const app::StoreIdentity identity{.mainStore = "Y", .informationCenter = false, .stockPost = "N",
@@ -255,8 +303,18 @@ RunTimes timeProcessOut(const std::string& home) {
     if (run.run() != process_out::ProcessOut::Result::Completed) throw std::runtime_error("Process Out failed");
   }
   phases.close();
-  return {secondsSince(start), phases.seconds["Individual Store Data Initiation..."],
-          phases.seconds["Preparation Data In Progress..."], phases.seconds["Compress In Progress ..."]};
+  RunTimes times{secondsSince(start), phases.seconds[kInitiation], phases.seconds[kExport], phases.seconds[kPacking], 0,
+                 0};
+  int builders = 0;
+  for (int station = 1; station <= stations; ++station) {
+    auto& spent = phases.byStation[stationCode(station)];
+    const bool builds = buildsApplication(station, profiles);
+    (builds ? times.builder : times.other) += spent[kExport] + spent[kPacking];
+    builders += builds;
+  }
+  if (builders > 0) times.builder /= builders;
+  if (stations > builders) times.other /= stations - builders;
+  return times;
 }
 
 // The lower bounds of the export, on the same rows:
@@ -391,11 +449,11 @@ int main(int argc, char** argv) {
     const std::string process = home + "/DB/Polling/Out/" + stationCode(1) + "/Process/";
     for (int run = 1; run <= runs; ++run) {
       activateStations(home, 1);
-      ones.push_back(timeProcessOut(home));
+      ones.push_back(timeProcessOut(home, 1, profiles));
       engines.push_back(timeEngine(dir, v));
       zips.push_back(timeZip(process, dir));
       activateStations(home, stations);
-      manys.push_back(timeProcessOut(home));
+      manys.push_back(timeProcessOut(home, stations, profiles));
       std::printf("  run %d: export %.2f s, engine %.2f s, per-row %.2f s, packing %.2f s, zip %.2f s,"
                   " %d stations %.2f s\n",
                   run, ones.back().exporting, engines.back().insertSelect, engines.back().perRow, ones.back().packing,
@@ -423,6 +481,16 @@ int main(int argc, char** argv) {
     std::printf("  %-38s %6.2f s\n", "  initiation", many.init);
     std::printf("  %-38s %6.2f s\n", "  export", many.exporting);
     std::printf("  %-38s %6.2f s\n", "  packing", many.packing);
+    const int distinct = distinctApplications(stations, profiles);
+    std::printf("  %-38s %6.3f s\n", ("  export + packing, " + std::to_string(distinct) + " building").c_str(),
+                many.builder);
+    if (stations > distinct)
+      std::printf("  %-38s %6.3f s\n", "  export + packing, each other", many.other);
+    // The same work cannot take less than building each distinct application database
+    // at the one-station rate.
+    const double bound = one.total + (distinct - 1) * (one.exporting + one.packing);
+    std::printf("  %-38s %6.2f s   (%d distinct application databases)\n", "lower bound of the same work", bound,
+                distinct);
 
     std::printf("ratios\n");
     printRatio("export / engine INSERT ... SELECT", one.exporting / engine, 1.3);
@@ -431,6 +499,7 @@ int main(int argc, char** argv) {
     printRatio("packing / zip -6", one.packing / zip, 1.2);
     printRatio("1 station / (export + packing)", one.total / (one.exporting + one.packing), 1.3);
     printRatio((std::to_string(stations) + " stations / 1 station").c_str(), many.total / one.total, 2.0);
+    std::printf("  %-38s %6.2f\n", (std::to_string(stations) + " stations / lower bound").c_str(), many.total / bound);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "process_out_scale: %s\n", e.what());
     rc = 1;

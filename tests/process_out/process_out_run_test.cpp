@@ -11,6 +11,7 @@
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
+#include "process_out/package_manifest.hpp"
 #include "process_out/process_out_run.hpp"
 #include "support/recording_view.hpp"
 #include "support/installation.hpp"
@@ -348,6 +349,35 @@ TEST_F(SharedRunTest, StationsWithTheSameSettingsGetTheRowsTheyGetAlone) {
   for (const std::string station : {"0001", "0002"})
     EXPECT_EQ(test::run("unzip -Z1 '" + root + "/Out/" + station + "/Resume/M02-" + station + ".#ZV'").output,
               "ZeroApp.gdb\n");
+}
+
+// A part shared by the stations of a run is read for its digest once; every station's
+// manifest still names its own part files with the size and digest of the bytes that
+// travel, as `sha256sum` reads them out of the combined archive.
+TEST_F(SharedRunTest, EachManifestDescribesThePartsItsArchiveCarries) {
+  addStation("00000000000000000000");
+  ASSERT_EQ(runProcessOut(test::kMain), ProcessOut::Result::Completed);
+  std::map<std::string, std::vector<std::string>> digests;  // by station, in part order
+  for (const std::string station : {"0001", "0002"}) {
+    SCOPED_TRACE(station);
+    const std::string combined = root + "/Out/" + station + "/Files/M-2024-03-05-" + station + ".#ZV";
+    const test::RunResult text = test::run("unzip -p '" + combined + "' Manifest.txt");
+    ASSERT_EQ(text.exitCode, 0) << text.output;
+    const PackageManifest manifest = parseManifest(text.output);
+    EXPECT_EQ(manifest.receiver, station);
+    ASSERT_EQ(manifest.parts.size(), 4u);
+    for (size_t k = 0; k < manifest.parts.size(); ++k) {
+      const ManifestPart& part = manifest.parts[k];
+      EXPECT_EQ(part.name, "M0" + std::to_string(k + 1) + "-" + station + ".#ZV");
+      const std::string entry = "'" + combined + "' '" + part.name + "'";
+      EXPECT_EQ(test::run("unzip -p " + entry + " | sha256sum | cut -c1-64").output, part.sha256 + "\n") << part.name;
+      EXPECT_EQ(test::run("unzip -p " + entry + " | wc -c").output, std::to_string(part.size) + "\n") << part.name;
+      digests[station].push_back(part.sha256);
+    }
+  }
+  // The system, application and history parts are shared; each station has its own journals.
+  for (size_t k : {0u, 1u, 3u}) EXPECT_EQ(digests["0002"][k], digests["0001"][k]) << k;
+  EXPECT_NE(digests["0002"][2], digests["0001"][2]);
 }
 
 TEST_F(SharedRunTest, StationsThatDifferInOneSettingGetTheirOwnRows) {
