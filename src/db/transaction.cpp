@@ -35,8 +35,8 @@ Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
   handle_.reset(start(db, isolation, Access::ReadWrite));
 }
 
-Transaction Transaction::readOnly(Attachment& db) {
-  return Transaction(db, start(db, Isolation::ReadCommitted, Access::ReadOnly));
+Transaction Transaction::readOnly(Attachment& db, Isolation isolation) {
+  return Transaction(db, start(db, isolation, Access::ReadOnly));
 }
 
 Transaction Transaction::reconnect(Attachment& db, long long id) {

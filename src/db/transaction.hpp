@@ -20,10 +20,11 @@ class Transaction {
  public:
   explicit Transaction(Attachment& db, Isolation isolation = Isolation::ReadCommitted);
   Transaction(Transaction&&) noexcept = default;
-  // A transaction that reads what others committed and writes nothing. The database
-  // records nothing for it, so starting and ending it costs no write, where a read-write
-  // transaction costs one synchronous write with forced writes on.
-  static Transaction readOnly(Attachment& db);
+  // A transaction that writes nothing. Read committed (the default), it reads what others
+  // committed and the database records nothing for it, so starting and ending it costs no
+  // write, where a read-write transaction costs one synchronous write with forced writes
+  // on. A snapshot keeps one consistent view.
+  static Transaction readOnly(Attachment& db, Isolation isolation = Isolation::ReadCommitted);
   // Takes over a prepared transaction left in limbo by a process that ended between
   // prepare and commit, so that it can be committed or rolled back. Throws DbError
   // when the database holds no such transaction in limbo.

@@ -66,11 +66,11 @@ void removePreferenceFiles(const std::string& dir) {
     if (stations::preferenceFile(entry.path().filename().string())) fs::remove(entry.path(), ec);
 }
 
+// The run only reads the central databases: read-only snapshots spare their synchronous
+// writes.
 RunSnapshot beginRun(stations::TdmPolling& dm) {
-  using db::Isolation;
-  using db::Transaction;
-  return RunSnapshot{{Transaction(dm.dbFromSys, Isolation::Snapshot), Transaction(dm.dbFromApp, Isolation::Snapshot),
-                      Transaction(dm.dbFromStk, Isolation::Snapshot), Transaction(dm.dbFromHis, Isolation::Snapshot)}};
+  const auto snapshot = [](db::Attachment& db) { return db::Transaction::readOnly(db, db::Isolation::Snapshot); };
+  return RunSnapshot{{snapshot(dm.dbFromSys), snapshot(dm.dbFromApp), snapshot(dm.dbFromStk), snapshot(dm.dbFromHis)}};
 }
 
 // The working databases start as copies of the templates, made only for the databases a
