@@ -2,12 +2,14 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "logs/log_writer.hpp"
 #include "platform/date_text.hpp"
@@ -152,11 +154,27 @@ std::vector<Wanted> selectEntries(const std::vector<ZipEntry>& entries, const Ar
   return wanted;
 }
 
-// Extracts the entries of `archive` that `rules` name into `dir`. WinZip AES entries
-// open with the chain's package key `key`, the others as they always did: a station that
-// has its key already still reads the plain packages of one that has not.
+// WinZip AES entries open with the chain's package key `key`, the others as they always
+// did: a station that has its key already still reads the plain packages of one that
+// has not.
+void extractEntry(ZipArchive& zip, const ZipEntry& entry, const std::string& file, const std::string& key) {
+  try {
+    zip.extract(entry, file);
+  } catch (const WrongPassword&) {
+    throw PackageFault(key.empty() ? "The package is encrypted and no package key (PACKAGE_KEY) is set"
+                                   : "The package key (PACKAGE_KEY) does not open this package");
+  } catch (const LocalFileError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw PackageFault(e.what());
+  }
+}
+
+// Extracts the entries of `archive` that `rules` name into `dir`, but for the one named
+// `deferred`, which is counted and left in the archive.
 std::vector<Wanted> unpackArchive(const std::string& archive, const std::string& dir, const std::string& key,
-                                  const ArchiveRules& rules, UnpackBudget& budget, const std::string& station) {
+                                  const ArchiveRules& rules, UnpackBudget& budget, const std::string& station,
+                                  std::string_view deferred = {}) {
   ZipArchive zip = openArchive(archive, key);
   const std::vector<ZipEntry> entries = listEntries(zip);
   const std::vector<Wanted> wanted = selectEntries(entries, rules, archive, station);
@@ -164,18 +182,8 @@ std::vector<Wanted> unpackArchive(const std::string& archive, const std::string&
   for (const ZipEntry& e : entries) declared = saturatingAdd(declared, e.size);
   for (const Wanted& w : wanted) extracted = saturatingAdd(extracted, w.entry.size);
   budget.take(declared, extracted, dir, archive);
-  for (const Wanted& w : wanted) {
-    try {
-      zip.extract(w.entry, dir + w.name);
-    } catch (const WrongPassword&) {
-      throw PackageFault(key.empty() ? "The package is encrypted and no package key (PACKAGE_KEY) is set"
-                                     : "The package key (PACKAGE_KEY) does not open this package");
-    } catch (const LocalFileError&) {
-      throw;
-    } catch (const std::runtime_error& e) {
-      throw PackageFault(e.what());
-    }
-  }
+  for (const Wanted& w : wanted)
+    if (w.name != deferred) extractEntry(zip, w.entry, dir + w.name, key);
   return wanted;
 }
 
@@ -287,11 +295,19 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
       throw PackageFault(description + " Not Found");
     }
     showProgress(view, static_cast<int>(k) + 2);
-    unpackArchive(part, process, station.packageKey, partRules(k), budget, station.station);
-    if (!fs::is_regular_file(process + kPartDatabases[k]))
-      throw PackageFault(names.parts[k] + " holds no " + kPartDatabases[k]);
+    const std::string_view deferred = rules.deferDatabases ? kPartDatabases[k] : "";
+    const std::vector<Wanted> unpacked =
+        unpackArchive(part, process, station.packageKey, partRules(k), budget, station.station, deferred);
+    const bool holdsDatabase = rules.deferDatabases
+                                   ? std::any_of(unpacked.begin(), unpacked.end(),
+                                                 [&](const Wanted& w) { return w.name == kPartDatabases[k]; })
+                                   : fs::is_regular_file(process + kPartDatabases[k]);
+    if (!holdsDatabase) throw PackageFault(names.parts[k] + " holds no " + kPartDatabases[k]);
     process_out::logPackingStep(station.station, part, "Done");
-    fs::remove(part);
+    if (rules.deferDatabases)
+      restore.packedParts[k] = part;
+    else
+      fs::remove(part);
   }
   return RestoreResult::Restored;
 }
@@ -325,13 +341,18 @@ RestoreResult unpackStation(const PackageStation& station, const PackageNames& n
   }
 }
 
-// Empties Received/ always and Process/ unless its databases are to be merged; a package
-// whose working folders cannot be emptied is not merged.
+// Empties Received/ unless it holds the databases still packed, and Process/ unless its
+// databases are to be merged; a package whose working folders cannot be emptied is not
+// merged.
 void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
   const std::string in = process_out::inDir(station);
+  const bool restored = restore.result == RestoreResult::Restored;
+  if (!restored) restore.packedParts = {};
+  const bool partsKept = std::any_of(restore.packedParts.begin(), restore.packedParts.end(),
+                                     [](const std::string& part) { return !part.empty(); });
   try {
-    if (fs::is_directory(in + "Received/")) emptyDirectory(in + "Received/");
-    if (restore.result != RestoreResult::Restored && fs::is_directory(in + "Process/")) emptyDirectory(in + "Process/");
+    if (!partsKept && fs::is_directory(in + "Received/")) emptyDirectory(in + "Received/");
+    if (!restored && fs::is_directory(in + "Process/")) emptyDirectory(in + "Process/");
   } catch (const std::exception& e) {
     process_out::logPackingStep(station.station, e.what(), "Error");
     if (restore.result == RestoreResult::Restored) restore.result = RestoreResult::Failed;
@@ -360,6 +381,19 @@ Restore ExecRestore(const PackageStation& station, char storeRole, std::chrono::
   const bool sound = restore.result != RestoreResult::Rejected && restore.result != RestoreResult::Failed;
   process_out::logPackingEnd(station.station, kActivity, sound ? "End" : "Error");
   return restore;
+}
+
+void unpackDatabase(const PackageStation& station, Restore& restore, size_t part) {
+  std::string& archive = restore.packedParts.at(part);
+  if (archive.empty()) return;
+  ZipArchive zip = openArchive(archive, station.packageKey);
+  for (const ZipEntry& entry : listEntries(zip))
+    if (bareEntryName(entry.name) == kPartDatabases[part]) {
+      extractEntry(zip, entry, process_out::inDir(station) + "Process/" + kPartDatabases[part], station.packageKey);
+      archive.clear();
+      return;
+    }
+  throw PackageFault(archive + " holds no " + kPartDatabases[part]);
 }
 
 void clearWorkingFolders(const PackageStation& station) {

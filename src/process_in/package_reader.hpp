@@ -1,5 +1,6 @@
 #pragma once
 // The package reader of Process In, run once per station before any merging.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,12 +47,19 @@ struct IntakeRules {
   bool acceptPlain = false;
   // The most the package may unpack to (MAX_PACKAGE_MB).
   std::uint64_t maxUnpackedBytes = std::uint64_t{16384} << 20;
+  // The package databases stay in their part archives, in Received/, until
+  // unpackDatabase asks for one: a package then unpacks only the databases that its job
+  // rows read. Their sizes count against the limits all the same.
+  bool deferDatabases = false;
 };
 
 struct Restore {
   RestoreResult result = RestoreResult::Missing;
   std::string archive;  // the combined archive's file name
   PackageIdentity identity;
+  // With deferDatabases: the part archive that still holds each package database (Sys,
+  // App, Stk, His), empty once unpacked.
+  std::array<std::string, 4> packedParts;
 };
 
 // Unpacks the package of `station` dated `fileDate` (the File Date of the run) below
@@ -68,7 +76,9 @@ struct Restore {
 //     package known whole is moved to Updated/, one that repeats only some parts of
 //     packages taken in is rejected;
 //  6. extracts each part archive's database (and, from the first part, the preference
-//     files) into Process/, checks that it gave its package database, and deletes it.
+//     files) into Process/, checks that it gave its package database, and deletes it;
+//     with `rules.deferDatabases` it extracts the preference files only and keeps the
+//     part archive, whose database unpackDatabase extracts later.
 // Only the entries the format names are extracted; the others are named in one log line
 // and left in the archive. Before each archive is extracted, the sizes its entries
 // declare are added up: past `rules.maxUnpackedBytes` the package is rejected, past the
@@ -78,8 +88,9 @@ struct Restore {
 // once the package is merged. A package that cannot be unpacked, fails a check or lacks
 // a part is moved to Rejected/ (rejectPackage), so that a later download can bring a
 // sound copy; one that this machine cannot unpack stays in Files/ (Failed).
-// Received/ is empty when the reader returns, and Process/ too unless the package was
-// restored: the run empties it after merging (clearWorkingFolders).
+// Received/ is empty when the reader returns (unless databases were deferred), and
+// Process/ too unless the package was restored: the run empties both after merging
+// (clearWorkingFolders).
 // Entries are written under their bare names inside the target directory, replacing
 // files of the same name; entries with ZIP's standard encryption are read with the
 // package password, WinZip AES entries with the station's package key. A package that
@@ -93,6 +104,12 @@ struct Restore {
 [[nodiscard]] Restore ExecRestore(const process_out::PackageStation& station, char storeRole,
                                   std::chrono::year_month_day fileDate, app::RunView& view,
                                   const IntakeLookup& recorded, const IntakeRules& rules = {});
+
+// Extracts package database `part` (0 Sys, 1 App, 2 Stk, 3 His) of a package restored
+// with deferDatabases into Process/, when it is not there yet. Throws LocalFileError
+// when this machine cannot write it, std::runtime_error when the package is at fault (an
+// entry that does not inflate to what it declares, a key that does not open it).
+void unpackDatabase(const process_out::PackageStation& station, Restore& restore, size_t part);
 
 // Empties the station's Received/ and Process/ folders, after a package was merged or
 // when a run ends early. Throws std::runtime_error (LocalFileError) when they cannot be

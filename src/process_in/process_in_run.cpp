@@ -17,6 +17,7 @@
 #include "platform/date_text.hpp"
 #include "platform/kill_point.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/zip_archive.hpp"
 #include "process_in/merges.hpp"
 #include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
@@ -52,7 +53,7 @@ const StagingUpgrade kStagingUpgrades[] = {
     {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
 };
 
-// A package database that does not open: the package is not one of ours.
+// A package database that does not unpack or open: the package is not one of ours.
 class UnusablePackage : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -140,7 +141,9 @@ IntakeRules intakeRules(const settings::Settings& settings) {
   constexpr long long kMaxMb = 1LL << 40;
   if (!mb || *mb <= 0 || *mb > kMaxMb)
     throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
-  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20};
+  // A package unpacks only the databases its job rows read (a sales package: stock and
+  // history), as they are connected.
+  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20, true};
 }
 
 // Packages that wait in In/<code>/Files/ for a code that is no station are never taken
@@ -237,6 +240,7 @@ bool ProcessIn::StartProcessIn() {
   bool allSound = true;
   int number = 1;
   std::string station;
+  PackageCloser closer;
   try {
     for (stations.first(); !stations.eof(); stations.next()) {
       station = stations.text("P_STORE");
@@ -250,7 +254,7 @@ bool ProcessIn::StartProcessIn() {
       dm_.disconnectPackage();
       const process_out::PackageStation package{root, station, identity_.defaultStore,
                                                 settings_.read(settings::kPackageKey)};
-      const Restore restored = ExecRestore(
+      Restore restored = ExecRestore(
           package, storeRole, fileDate_, view_,
           [&](const PackageIdentity& p) { return lookUpIntake(dm_.dbFromStk, station, p); }, rules);
       view_.setProgress(RunGauge::Gauge2, 0);
@@ -260,10 +264,7 @@ bool ProcessIn::StartProcessIn() {
       logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
       const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
-      if (restored.result == RestoreResult::Restored) {
-        dm_.disconnectPackage();
-        clearWorkingFolders(package);
-      }
+      if (restored.result == RestoreResult::Restored) closer.close(dm_.releasePackage(), package);
       if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
         allSound = false;
       report(station, restored, merged);
@@ -272,15 +273,26 @@ bool ProcessIn::StartProcessIn() {
       logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
     }
     dm_.disconnectPackage();
+    closer.wait();
   } catch (const std::exception& e) {
     // The run ends here; its reason goes to the logs as well as to whoever shows it.
     dm_.dropPackage();
     logs::logRunError(station, e.what());
+    waitForCloserAfterError(closer, station);
     emptyWorkingFoldersAfterError(root, station);
     throw;
   }
   logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
   return allSound;
+}
+
+void ProcessIn::waitForCloserAfterError(PackageCloser& closer, const std::string& station) {
+  try {
+    closer.wait();
+  } catch (const std::exception& e) {
+    // The run's own error is the one reported; this one is logged beside it.
+    logs::logRunError(station, e.what());
+  }
 }
 
 void ProcessIn::emptyWorkingFoldersAfterError(const std::string& root, const std::string& station) {
@@ -305,12 +317,12 @@ void ProcessIn::stampStation() {
   dm_.tblStation.post();
 }
 
-bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored) {
+bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored) {
   const std::string processDir = process_out::inDir(package) + "Process/";
   try {
     // The job rows are in the stock database; the others are connected when a job first
     // reads them, so a package opens only what its job rows use.
-    connectPackageDatabase(processDir, Db::Stk);
+    connectPackageDatabase(package, restored, Db::Stk);
     mergePackage(package, storeRole, restored, processDir);
   } catch (const UnusablePackage& e) {
     dm_.dropPackage();
@@ -323,9 +335,16 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   return true;
 }
 
-void ProcessIn::connectPackageDatabase(const std::string& processDir, Db db) {
+void ProcessIn::connectPackageDatabase(const process_out::PackageStation& package, Restore& restored, Db db) {
   try {
-    dm_.connectPackageDatabase(processDir, static_cast<size_t>(db));
+    unpackDatabase(package, restored, static_cast<size_t>(db));
+  } catch (const LocalFileError&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw UnusablePackage(e.what());
+  }
+  try {
+    dm_.connectPackageDatabase(process_out::inDir(package) + "Process/", static_cast<size_t>(db));
   } catch (const db::DbError& e) {
     // This machine's fault ends the run with the package left in Files/ for the next.
     if (isLocalFault(e.what())) throw;
@@ -334,7 +353,7 @@ void ProcessIn::connectPackageDatabase(const std::string& processDir, Db db) {
   }
 }
 
-void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
                              const std::string& processDir) {
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
@@ -351,7 +370,7 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   MergeDatabases databases = mergeDatabases(dm_);
-  databases.connectPackage = [&](Db db) { connectPackageDatabase(processDir, db); };
+  databases.connectPackage = [&](Db db) { connectPackageDatabase(package, restored, db); };
   MergeJob merge(databases, settings_, context, view_, progress_);
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));

@@ -25,6 +25,7 @@
 #include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
+#include "process_in/package_closer.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/exporters.hpp"
 #include "process_in/progress_dialog.hpp"
@@ -79,14 +80,16 @@ class ProcessIn {
   bool StartProcessIn();
   void stampStation();
   // Empties the station's working folders after the run's error, logging a failure.
+  void waitForCloserAfterError(PackageCloser& closer, const std::string& station);
   void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
-  bool mergeStation(const process_out::PackageStation& package, char storeRole, const Restore& restored);
+  bool mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored);
   // Merges the package's job rows as one unit; throws UnusablePackage when a package
-  // database the jobs use does not open.
-  void mergePackage(const process_out::PackageStation& package, char storeRole, const Restore& restored,
+  // database the jobs use does not unpack or open.
+  void mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
                     const std::string& processDir);
-  void connectPackageDatabase(const std::string& processDir, process_out::Db db);
+  // Unpacks package database `db` when it is still packed, and connects it.
+  void connectPackageDatabase(const process_out::PackageStation& package, Restore& restored, process_out::Db db);
   void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();

@@ -139,6 +139,10 @@ void TdmPolling::dropPackage() noexcept {
   for (db::Attachment* a : {&dbToSys, &dbToApp, &dbToStk, &dbToHis}) *a = db::Attachment();
 }
 
+std::array<db::Attachment, 4> TdmPolling::releasePackage() noexcept {
+  return {std::move(dbToSys), std::move(dbToApp), std::move(dbToStk), std::move(dbToHis)};
+}
+
 void TdmPolling::disconnectPackage() {
   dbToSys.close();
   dbToApp.close();

@@ -96,6 +96,9 @@ class TdmPolling {
   void disconnectPackage();
   // Drops them without a word, after a failure that is already on its way.
   void dropPackage() noexcept;
+  // Hands the four connections (Sys, App, Stk, His) over to the caller, who closes
+  // them; none is connected here afterwards.
+  std::array<db::Attachment, 4> releasePackage() noexcept;
 };
 
 }  // namespace polling::stations

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <ostream>
 
 #include "gui/date_field.hpp"
 #include "gui/dialog_test_support.hpp"
@@ -70,6 +71,9 @@ struct FileDateCase {
   bool takenIn;
   const char* lastProcessIn;
 };
+
+// What the test log prints for a case.
+void PrintTo(const FileDateCase& c, std::ostream* out) { *out << c.what; }
 
 class ProcessInFileDateTest : public ProcessInDialogTest, public ::testing::WithParamInterface<FileDateCase> {};
 
