@@ -4,6 +4,8 @@
 #               build-sanitize/ instead (one compile job, at low priority) and runs the
 #               whole suite there, one test at a time. Leak detection is off: Firebird's
 #               client library and engine keep what they allocate until the process exits.
+#               The tests that move the clock preload libfaketime ahead of the sanitiser's
+#               runtime, which it would otherwise refuse.
 set -e
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -14,7 +16,7 @@ if [ "$1" = "--sanitize" ]; then
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
   nice -n 15 cmake --build build-sanitize -j1
   cd build-sanitize
-  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     nice -n 15 ctest --output-on-failure -j1
   exit
 fi
