@@ -7,7 +7,10 @@
 //    own;
 //  - the engine's bound for the same rows: the package's sales tables staged in a copy of
 //    the central stock database (not timed), then one INSERT ... SELECT with an anti-join
-//    per table, committed, with forced writes on as well;
+//    per table, committed, with forced writes on as well; once into the central database
+//    as the night found it, and once into the central database as the night left it
+//    (packages of other stores), so that what the central tables' growth costs the engine
+//    shows beside what it costs the run;
 //  - peak resident memory of the run, and the resident memory at the first and the last
 //    tenth.
 // Each run starts from the same prepared installation and runs in a child process of its
@@ -125,6 +128,13 @@ void sendPackage(const std::string& home, const std::string& sender, const std::
   fs::rename(process_out::outDir(station) + "Files/" + name, in + name);
 }
 
+// The sales tables staged for the engine's bound, in a copy of the central stock database.
+void addStagingTables(const std::string& file) {
+  db::Attachment engine = open(file);
+  for (const SalesTable& t : kSalesTables)
+    engine.executeImmediate(bench::renamedTable(db::DatabaseKind::Stock, t.table, "PKG_"));
+}
+
 // The installation of the main store with its stations and their packages, and the
 // engine's copy of the central stock database.
 void prepare(const std::string& dir, const Options& o) {
@@ -153,11 +163,16 @@ void prepare(const std::string& dir, const Options& o) {
     sendPackage(home, dir + "/sender", storeCode('S', i), o.receipts, perReceipt, dir + "/samples", i % every == 0);
   for (int i = 1; i <= kEmptyStores; ++i)
     sendPackage(home, dir + "/sender", storeCode('E', i), 0, perReceipt, dir + "/samples", false);
+  // The engine's bound after the night takes the packages of stores that are no station:
+  // only their sampled databases are kept.
+  fs::create_directories(dir + "/late-samples");
+  for (int i = 1; i <= kEngineSamples; ++i) {
+    sendPackage(home, dir + "/sender", storeCode('L', i), o.receipts, perReceipt, dir + "/late-samples", true);
+    fs::remove_all(pollingRoot(home) + "/In/" + storeCode('L', i));
+  }
   fs::remove_all(dir + "/sender");
   fs::copy_file(home + "/DB/ZorvStk.gdb", dir + "/Engine.gdb");
-  db::Attachment engine = open(dir + "/Engine.gdb");
-  for (const SalesTable& t : kSalesTables)
-    engine.executeImmediate(bench::renamedTable(db::DatabaseKind::Stock, t.table, "PKG_"));
+  addStagingTables(dir + "/Engine.gdb");
 }
 
 double secondsOf(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
@@ -223,11 +238,11 @@ std::string bound(db::Transaction& tra, const SalesTable& t, const char* fn) {
 // The engine's bound: each sampled package's rows staged (not timed), then merged by the
 // engine into the central stock database's copy and committed. Writes the seconds of
 // each package, one a line.
-void engine(const std::string& dir, const std::string& engineFile, const std::string& out) {
+void engine(const std::string& samplesDir, const std::string& engineFile, const std::string& out) {
   db::Attachment central = open(engineFile);
   std::ofstream file(out);
   std::vector<fs::path> samples;
-  for (const auto& entry : fs::directory_iterator(dir + "/samples")) samples.push_back(entry.path());
+  for (const auto& entry : fs::directory_iterator(samplesDir)) samples.push_back(entry.path());
   std::sort(samples.begin(), samples.end());
   for (const fs::path& sample : samples) {
     const std::string store = sample.stem().string();
@@ -347,10 +362,11 @@ int main(int argc, char** argv) {
     inChild([&] { prepare(dir, o); });
     std::printf("prepared in %.1f s\n", secondsSince(t0));
     NightRun best, bestEmpty;
-    std::vector<double> bestEngine;
+    std::vector<double> bestEngine, bestLateEngine;
     for (int r = 1; r <= o.runs; ++r) {
       NightRun run, empty;
       run.peakMb = inChild([&] { night(freshHome(dir), 'S', dir + "/night.txt"); });
+      fs::copy_file(dir + "/run/DB/ZorvStk.gdb", dir + "/EngineLate.run.gdb", fs::copy_options::overwrite_existing);
       const auto rows = readRows(dir + "/night.txt");
       run.seconds = column(rows, 0);
       run.rssMb = column(rows, 1);
@@ -360,23 +376,32 @@ int main(int argc, char** argv) {
       empty.seconds = column(emptyRows, 0);
       empty.cpu = column(emptyRows, 2);
       fs::copy_file(dir + "/Engine.gdb", dir + "/Engine.run.gdb", fs::copy_options::overwrite_existing);
-      inChild([&] { engine(dir, dir + "/Engine.run.gdb", dir + "/engine.txt"); });
+      inChild([&] { engine(dir + "/samples", dir + "/Engine.run.gdb", dir + "/engine.txt"); });
       const std::vector<double> eng = column(readRows(dir + "/engine.txt"), 0);
-      std::printf("run %d: night %.2f s (%zu packages), empty packages %.3f s each, engine %.3f s a package\n", r,
-                  run.total(), run.seconds.size(), mean(empty.seconds, 0, empty.seconds.size()),
-                  mean(eng, 0, eng.size()));
+      inChild([&] {
+        addStagingTables(dir + "/EngineLate.run.gdb");
+        engine(dir + "/late-samples", dir + "/EngineLate.run.gdb", dir + "/engine-late.txt");
+      });
+      fs::remove(dir + "/EngineLate.run.gdb");
+      const std::vector<double> late = column(readRows(dir + "/engine-late.txt"), 0);
+      std::printf("run %d: night %.2f s (%zu packages), empty packages %.3f s each, engine %.3f s a package"
+                  " (%.3f s after the night)\n",
+                  r, run.total(), run.seconds.size(), mean(empty.seconds, 0, empty.seconds.size()),
+                  mean(eng, 0, eng.size()), mean(late, 0, late.size()));
       if (r == 1 || run.total() < best.total()) best = run;
       if (r == 1 || empty.total() < bestEmpty.total()) bestEmpty = empty;
       if (r == 1 || mean(eng, 0, eng.size()) < mean(bestEngine, 0, bestEngine.size())) bestEngine = eng;
+      if (r == 1 || mean(late, 0, late.size()) < mean(bestLateEngine, 0, bestLateEngine.size())) bestLateEngine = late;
     }
     const size_t n = best.seconds.size(), tenth = std::max<size_t>(1, n / 10);
     const double perPackage = mean(best.seconds, 0, n), fixed = mean(bestEmpty.seconds, 0, bestEmpty.seconds.size()),
                  bound = mean(bestEngine, 0, bestEngine.size()), first = mean(best.seconds, 0, tenth),
-                 last = mean(best.seconds, n - tenth, n);
+                 last = mean(best.seconds, n - tenth, n), lateBound = mean(bestLateEngine, 0, bestLateEngine.size());
     std::printf("\nfastest of %d runs:\n", o.runs);
     std::printf("  %-44s %7.3f s\n", "cost per package", perPackage);
     std::printf("  %-44s %7.3f s\n", "fixed part (a package without rows)", fixed);
     std::printf("  %-44s %7.3f s\n", "engine's set-based insert of the same rows", bound);
+    std::printf("  %-44s %7.3f s\n", "the same, after the night", lateBound);
     std::printf("  %-44s %7.3f s\n", "first tenth, per package", first);
     std::printf("  %-44s %7.3f s\n", "last tenth, per package", last);
     std::printf("  %-44s %7.1f MB (first tenth %.1f MB, last tenth %.1f MB)\n", "peak resident memory", best.peakMb,
@@ -387,6 +412,10 @@ int main(int argc, char** argv) {
     printGoal("package / engine", perPackage / bound, 1.5);
     printGoal("fixed part, s", fixed, 0.05);
     printGoal("last tenth / first tenth", last / first, 1.05);
+    std::printf("  %-44s %7.3f   (the engine's own growth over the night)\n", "engine after / before the night",
+                lateBound / bound);
+    std::printf("  %-44s %7.3f   (first tenth / engine before: %.3f)\n", "last tenth / engine after the night",
+                last / lateBound, first / bound);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "night_bench: %s\n", e.what());
     rc = 1;
