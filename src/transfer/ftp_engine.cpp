@@ -35,19 +35,25 @@ std::vector<EngineFailure> parseFailures(const char* text) {
   return out;
 }
 
+// The lines of `text`, each split at tabs into `columns` fields: the last takes the rest
+// of its line, and the fields a line lacks are empty.
+std::vector<std::vector<std::string>> tabRows(const char* text, size_t columns) {
+  std::vector<std::vector<std::string>> rows;
+  std::stringstream lines(text ? text : "");
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields(columns);
+    std::stringstream in(line);
+    for (size_t i = 0; i + 1 < columns; ++i) std::getline(in, fields[i], '\t');
+    std::getline(in, fields.back());
+    rows.push_back(std::move(fields));
+  }
+  return rows;
+}
+
 std::vector<EngineFile> parseFiles(const char* text) {
   std::vector<EngineFile> out;
-  std::stringstream lines(text ? text : "");
-  std::string line;
-  while (std::getline(lines, line)) {
-    EngineFile file;
-    std::stringstream fields(line);
-    std::getline(fields, file.store, '\t');
-    std::getline(fields, file.outcome, '\t');
-    std::getline(fields, file.name, '\t');
-    std::getline(fields, file.remark);
-    if (!file.outcome.empty()) out.push_back(std::move(file));
-  }
+  for (std::vector<std::string>& f : tabRows(text, 4))
+    if (!f[1].empty()) out.push_back({std::move(f[0]), std::move(f[1]), std::move(f[2]), std::move(f[3])});
   return out;
 }
 
@@ -78,18 +84,8 @@ void tellProgress(void* context, const char* store, const char* name, long long 
 
 std::vector<EngineCheckStep> parseCheck(const char* text) {
   std::vector<EngineCheckStep> out;
-  std::stringstream lines(text ? text : "");
-  std::string line;
-  while (std::getline(lines, line)) {
-    EngineCheckStep step;
-    std::string outcome;
-    std::stringstream fields(line);
-    std::getline(fields, step.step, '\t');
-    std::getline(fields, outcome, '\t');
-    std::getline(fields, step.text);
-    step.ok = outcome == "OK";
-    if (!step.step.empty()) out.push_back(std::move(step));
-  }
+  for (std::vector<std::string>& f : tabRows(text, 3))
+    if (!f[0].empty()) out.push_back({std::move(f[0]), f[1] == "OK", std::move(f[2])});
   return out;
 }
 

@@ -34,14 +34,37 @@ inline std::string daemonUnavailable(const std::string& binary) {
   return "";
 }
 
-class ProftpdServer {
+// What the unpacked daemons share: a folder of their own, the virtual account with its
+// password, the port, and the server process, stopped when the object ends (also when
+// the daemon's constructor fails after starting it).
+class UnpackedDaemon {
+ public:
+  UnpackedDaemon(const UnpackedDaemon&) = delete;
+  UnpackedDaemon& operator=(const UnpackedDaemon&) = delete;
+
+  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+  int port() const { return port_; }
+  const char* user() const { return kVirtualUser; }
+  const std::string& password() const { return password_; }
+
+ protected:
+  UnpackedDaemon() : password_(randomPassword()) {}
+  ~UnpackedDaemon() { stopServer(pid_); }
+
+  TempDir dir_;
+  std::string password_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
+class ProftpdServer : public UnpackedDaemon {
  public:
   static std::string binary() { return std::string(kServers) + "/proftpd-core/usr/sbin/proftpd"; }
   static std::string unavailable() { return daemonUnavailable(binary()); }
 
   // Serves `root` as the login folder of the virtual account; TLS required when `pem`
   // names a certificate.
-  ProftpdServer(const std::filesystem::path& root, const std::string& pem = "") : password_(randomPassword()) {
+  ProftpdServer(const std::filesystem::path& root, const std::string& pem = "") {
     const uid_t uid = VsftpdServer::uid();
     const RunResult hash = run("printf '%s\\n' '" + password_ + "' | openssl passwd -6 -stdin");
     if (hash.exitCode != 0) throw std::runtime_error("openssl passwd failed: " + hash.output);
@@ -71,26 +94,12 @@ class ProftpdServer {
     pid_ = spawnServer({binary(), "--nodaemon", "--config", conf}, dir_.file("stderr"), "proftpd");
     awaitListening(pid_, port_, "proftpd", [this] { return diagnostics(); });
   }
-  ~ProftpdServer() { stopServer(pid_); }
-  ProftpdServer(const ProftpdServer&) = delete;
-  ProftpdServer& operator=(const ProftpdServer&) = delete;
-
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
-  const char* user() const { return kVirtualUser; }
-  const std::string& password() const { return password_; }
   std::string diagnostics() const {
     return readFile(dir_.file("stderr")) + readFile(dir_.file("proftpd.log")) + readFile(dir_.file("tls.log"));
   }
-
- private:
-  TempDir dir_;
-  std::string password_;
-  int port_ = -1;
-  pid_t pid_ = -1;
 };
 
-class PureFtpdServer {
+class PureFtpdServer : public UnpackedDaemon {
  public:
   static std::string binary() { return std::string(kServers) + "/pure-ftpd/usr/sbin/pure-ftpd"; }
   static std::string pw() { return std::string(kServers) + "/pure-ftpd/usr/bin/pure-pw"; }
@@ -98,7 +107,7 @@ class PureFtpdServer {
 
   // Serves `root` as the login folder of the virtual account; TLS required for the
   // login and the data (-Y 3) when `pem` names a certificate.
-  PureFtpdServer(const std::filesystem::path& root, const std::string& pem = "") : password_(randomPassword()) {
+  PureFtpdServer(const std::filesystem::path& root, const std::string& pem = "") {
     const std::string uid = std::to_string(VsftpdServer::uid());
     const std::string passwd = dir_.file("pureftpd.passwd");
     const std::string pdb = dir_.file("pureftpd.pdb");
@@ -118,21 +127,7 @@ class PureFtpdServer {
     pid_ = spawnServer(argv, dir_.file("stderr"), "pure-ftpd");
     awaitListening(pid_, port_, "pure-ftpd", [this] { return diagnostics(); });
   }
-  ~PureFtpdServer() { stopServer(pid_); }
-  PureFtpdServer(const PureFtpdServer&) = delete;
-  PureFtpdServer& operator=(const PureFtpdServer&) = delete;
-
-  std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
-  int port() const { return port_; }
-  const char* user() const { return kVirtualUser; }
-  const std::string& password() const { return password_; }
   std::string diagnostics() const { return readFile(dir_.file("stderr")) + readFile(dir_.file("transfer.log")); }
-
- private:
-  TempDir dir_;
-  std::string password_;
-  int port_ = -1;
-  pid_t pid_ = -1;
 };
 
 }  // namespace polling::test
