@@ -54,6 +54,7 @@ void addBalances(MergeJob& m) {
 
   db::Transaction& central = m.central(Db::Stk);
   db::Transaction& package = m.package(Db::Stk);
+  m.notePackageTable(Db::Stk, "SAL_CUSTOMER_BAL");
   db::Statement find(central, "SELECT CB_CODE FROM SAL_CUSTOMER_BAL WHERE UPPER(CB_CODE) = UPPER(?)");
   db::Statement update(central, "UPDATE SAL_CUSTOMER_BAL SET " + sets + " WHERE CB_CODE = ?");
   db::Statement insert(central, "INSERT INTO SAL_CUSTOMER_BAL (" + columns + ") VALUES (" + db::placeholders(fields.size()) + ")");

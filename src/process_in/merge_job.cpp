@@ -82,9 +82,8 @@ db::Transaction& MergeJob::central(Db db) {
 db::Transaction& MergeJob::package(Db db) {
   auto& tra = package_[static_cast<size_t>(db)];
   if (tra) return *tra;
-  db::Attachment& attachment = *databases_.package[static_cast<size_t>(db)];
-  if (!attachment.connected() && databases_.connectPackage) databases_.connectPackage(db);
-  tra.emplace(attachment);
+  if (databases_.connectPackage) databases_.connectPackage(db);
+  tra.emplace(*databases_.package[static_cast<size_t>(db)]);
   return *tra;
 }
 
@@ -118,7 +117,14 @@ void MergeJob::commit(const std::string& description) {
     if (tra) tra->rollback();
 }
 
+void MergeJob::notePackageTable(Db db, const std::string& table) {
+  std::pair<Db, std::string> read{db, settings::upper(table)};
+  if (std::find(tablesRead_.begin(), tablesRead_.end(), read) == tablesRead_.end())
+    tablesRead_.push_back(std::move(read));
+}
+
 bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string& filter) {
+  notePackageTable(db, table);
   return package(db).scalar("SELECT FIRST 1 1 FROM " + table + where(filter)).has_value();
 }
 
@@ -177,6 +183,7 @@ void MergeJob::mergeRecords(Db db, const std::string& packageTable, const std::s
   const std::string write = locate.empty() ? "INSERT INTO " + centralTable + values
                                            : "UPDATE OR INSERT INTO " + centralTable + values + " MATCHING (" +
                                                  db::joinNames(locate) + ")";
+  notePackageTable(db, packageTable);
   const int total = std::stoi(package(db).scalar("SELECT COUNT(*) FROM " + packageTable).value_or("0"));
   ProgressWalk walk(progress_);
   db::moveRows(package(db), "SELECT " + columns + " FROM " + packageTable, central(db), write,

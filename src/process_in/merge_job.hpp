@@ -61,8 +61,9 @@ struct MergeContext {
 struct MergeDatabases {
   std::array<db::Attachment*, 4> central;
   std::array<db::Attachment*, 4> package;
-  // Connects a package database that is not connected when a merge first reads it, so
-  // that a package is opened only as far as its job rows reach. Empty: all are connected.
+  // Called when a merge first reads a package database, to connect it unless it is
+  // connected already: a package is opened only as far as its job rows reach. Empty: all
+  // are connected.
   std::function<void(Db)> connectPackage{};
 };
 // The data module's "From" and "To" connections.
@@ -125,6 +126,11 @@ class MergeJob {
   // std::runtime_error; before the decision every change is rolled back.
   void commit(const std::string& description);
 
+  // The package tables that the merges read, each once in upper case with its database.
+  const std::vector<std::pair<Db, std::string>>& packageTablesRead() const { return tablesRead_; }
+  // Notes that a merge reads package table `table` of `db`; the steps below note theirs.
+  void notePackageTable(Db db, const std::string& table);
+
   // True when the package table (narrowed by the SQL condition `filter`) has a row.
   // Throws DbError when the package has no such table.
   bool packageHasRows(Db db, const std::string& table, const std::string& filter = {});
@@ -183,6 +189,7 @@ class MergeJob {
   std::array<std::optional<db::Transaction>, 4> central_;
   std::array<std::optional<db::Transaction>, 4> package_;
   std::vector<std::pair<std::string, std::string>> files_;  // source, name in the program directory
+  std::vector<std::pair<Db, std::string>> tablesRead_;
 };
 
 // The stores whose records a station's transactions may repeat: the own store when the

@@ -47,6 +47,10 @@ const Merge kMerges[] = {
     {"CUS", 41, nullptr, Cus41, WorksAt::TransactionReceiving},
 };
 
+// The package database each kind of job reads besides the stock database.
+const std::pair<const char*, Db> kOtherDatabaseRead[] = {
+    {"SYS", Db::Sys}, {"APP", Db::App}, {"POS", Db::His}, {"HIS", Db::His}};
+
 const Merge* findMerge(const JobRow& job) {
   const std::string table = settings::upper(job.table);
   for (const Merge& m : kMerges) {
@@ -100,6 +104,18 @@ bool mergeJobRow(MergeJob& job) {
   if (!merge->fileName && !plainName(job.job().table)) throw db::DbError("Table unknown\n" + job.job().table);
   merge->routine(job);
   return true;
+}
+
+std::vector<Db> otherPackageDatabasesRead(const std::vector<JobRow>& jobs, const MergeContext& context) {
+  std::vector<Db> databases;
+  for (const JobRow& job : jobs) {
+    const Merge* merge = findMerge(job);
+    if (!merge || !worksHere(merge->where, context)) continue;
+    for (const auto& [type, db] : kOtherDatabaseRead)
+      if (job.type == type && std::find(databases.begin(), databases.end(), db) == databases.end())
+        databases.push_back(db);
+  }
+  return databases;
 }
 
 }  // namespace polling::process_in

@@ -40,4 +40,9 @@ void STP(MergeJob& job);
 // SQL is built from it.
 bool mergeJobRow(MergeJob& job);
 
+// The package databases besides the stock database (which holds the job rows, and is
+// open before any job runs) that the routines of `jobs` read at this store, each once, in
+// the order the jobs first read them.
+std::vector<Db> otherPackageDatabasesRead(const std::vector<JobRow>& jobs, const MergeContext& context);
+
 }  // namespace polling::process_in

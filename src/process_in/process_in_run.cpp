@@ -71,25 +71,20 @@ std::string quotedName(const std::string& name) {
   return quoted + "\"";
 }
 
-// The rows of each table of the package databases that holds any.
-std::vector<std::pair<std::string, long long>> packageRows(stations::TdmPolling& dm) {
+// The rows of each package table that the merge read and that holds any, by database
+// and name. Only those are counted: counting a table the merge did not read would cost
+// the engine the loading of its description.
+std::vector<std::pair<std::string, long long>> packageRows(const MergeDatabases& databases,
+                                                           std::vector<std::pair<Db, std::string>> tables) {
+  std::sort(tables.begin(), tables.end());
   std::vector<std::pair<std::string, long long>> rows;
-  for (db::Attachment* package : {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}) {
-    // Only the package databases that the job rows used are connected.
-    if (!package->connected()) continue;
-    db::Transaction tra(*package);
-    std::vector<std::string> tables;
-    {
-      db::Statement query(tra,
-                          "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
-                          "AND RDB$VIEW_BLR IS NULL ORDER BY 1");
-      db::Cursor cursor = query.open();
-      while (cursor.fetch()) tables.push_back(cursor.value(0u).value_or(""));
-    }
-    for (const std::string& table : tables) {
-      const long long n = std::stoll(tra.scalar("SELECT COUNT(*) FROM " + quotedName(table)).value_or("0"));
-      if (n > 0) rows.emplace_back(table, n);
-    }
+  std::optional<db::Transaction> tra;
+  for (size_t i = 0; i < tables.size(); ++i) {
+    const auto& [db, table] = tables[i];
+    if (i == 0 || tables[i - 1].first != db)
+      tra.emplace(db::Transaction::readOnly(*databases.package[static_cast<size_t>(db)]));
+    const long long n = std::stoll(tra->scalar("SELECT COUNT(*) FROM " + quotedName(table)).value_or("0"));
+    if (n > 0) rows.emplace_back(table, n);
   }
   return rows;
 }
@@ -321,9 +316,12 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   const std::string processDir = process_out::inDir(package) + "Process/";
   try {
     // The job rows are in the stock database; the others are connected when a job first
-    // reads them, so a package opens only what its job rows use.
+    // reads them, so a package opens only what its job rows use. The stations of a night
+    // send alike packages: what the last package read opens while the job rows are read.
+    PackageOpener opener([&](Db db) { connectPackageDatabase(package, restored, db); });
     connectPackageDatabase(package, restored, Db::Stk);
-    mergePackage(package, storeRole, restored, processDir);
+    for (const Db db : lastOtherDatabasesRead_) opener.request(db);
+    mergePackage(package, storeRole, restored, processDir, opener);
   } catch (const UnusablePackage& e) {
     dm_.dropPackage();
     rejectPackage(package, restored.archive, e.what());
@@ -354,7 +352,7 @@ void ProcessIn::connectPackageDatabase(const process_out::PackageStation& packag
 }
 
 void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
-                             const std::string& processDir) {
+                             const std::string& processDir, PackageOpener& opener) {
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
   context.transactionReceiving = identity_.isMainStore();
@@ -370,8 +368,15 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   MergeDatabases databases = mergeDatabases(dm_);
-  databases.connectPackage = [&](Db db) { connectPackageDatabase(package, restored, db); };
+  // The other databases the jobs read open beside the merge of the stock database's tables.
+  lastOtherDatabasesRead_ = otherPackageDatabasesRead(jobs, context);
+  for (const Db db : lastOtherDatabasesRead_) opener.request(db);
+  databases.connectPackage = [&](Db db) {
+    opener.waitFor(db);
+    if (!databases.package[static_cast<size_t>(db)]->connected()) connectPackageDatabase(package, restored, db);
+  };
   MergeJob merge(databases, settings_, context, view_, progress_);
+  merge.notePackageTable(Db::Stk, "POL_STATION_JOB");
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
     view_.setText(RunLabel::lblDateTime, nowText());
@@ -382,8 +387,9 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
+  opener.wait();
   try {
-    mergedRows_ = packageRows(dm_);
+    mergedRows_ = packageRows(databases, merge.packageTablesRead());
   } catch (const db::DbError&) {
     // The counts are for the journal only: a fault of the package met the merge already.
     mergedRows_.clear();
@@ -405,14 +411,16 @@ std::vector<std::string> ProcessIn::additionalStores() {
 }
 
 std::vector<JobRow> ProcessIn::jobRows() {
-  db::Table job(dm_.dbToStk, "POL_Station_Job");
-  job.setOrder({"P_Store", "P_Type"});
-  job.setFilter("P_Store = " + db::quote(identity_.defaultStore));
-  job.open();
+  db::Transaction tra = db::Transaction::readOnly(dm_.dbToStk);
+  db::Statement query(tra,
+                      "SELECT P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS FROM POL_STATION_JOB "
+                      "WHERE P_STORE = ? ORDER BY P_STORE, P_TYPE");
+  db::Cursor job = query.open({identity_.defaultStore});
   std::vector<JobRow> rows;
-  for (job.first(); !job.eof(); job.next())
-    rows.push_back({job.text("P_FILE"), job.text("P_TYPE"), job.text("P_TABLE"),
-                    settings::parseInteger(job.text("P_FILENO")), job.text("P_DESC"), job.text("P_STATUS")});
+  while (job.fetch()) {
+    const auto text = [&](unsigned i) { return job.value(i).value_or(""); };
+    rows.push_back({text(0), text(1), text(2), settings::parseInteger(text(3)), text(4), text(5)});
+  }
   return rows;
 }
 

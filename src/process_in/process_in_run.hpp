@@ -26,6 +26,7 @@
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/package_closer.hpp"
+#include "process_in/package_opener.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/exporters.hpp"
 #include "process_in/progress_dialog.hpp"
@@ -72,7 +73,8 @@ class ProcessIn {
   bool okPressed() const { return okPressed_; }
   // The packages that the run merged (those passed over as taken in before not counted).
   int packagesTakenIn() const { return packagesTakenIn_; }
-  // Where each station's package is reported, with the rows of each table it held; none
+  // Where each station's package is reported, with the rows of each package table that
+  // its merge read (the job rows' table included, tables without rows left out); none
   // when null. Must outlive the run.
   void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
@@ -84,10 +86,11 @@ class ProcessIn {
   void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored);
-  // Merges the package's job rows as one unit; throws UnusablePackage when a package
-  // database the jobs use does not unpack or open.
+  // Merges the package's job rows as one unit, the package databases they read besides
+  // the stock database opened by `opener`; throws UnusablePackage when a package database
+  // the jobs use does not unpack or open.
   void mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
-                    const std::string& processDir);
+                    const std::string& processDir, PackageOpener& opener);
   // Unpacks package database `db` when it is still packed, and connects it.
   void connectPackageDatabase(const process_out::PackageStation& package, Restore& restored, process_out::Db db);
   void report(const std::string& station, const Restore& restored, bool merged);
@@ -107,6 +110,7 @@ class ProcessIn {
   std::optional<std::vector<std::string>> only_;
   app::PackageJournal* journal_ = nullptr;
   std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
+  std::vector<process_out::Db> lastOtherDatabasesRead_;          // by the job rows of the last package merged
 };
 
 }  // namespace polling::process_in

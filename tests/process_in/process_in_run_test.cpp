@@ -34,11 +34,12 @@ class ProcessInRunTest : public test::InstallationTest {
   }
   void TearDown() override { setClock(nullptr); }
 
-  ProcessIn::Result runProcessIn(const app::StoreIdentity& identity) {
+  ProcessIn::Result runProcessIn(const app::StoreIdentity& identity, app::PackageJournal* journal = nullptr) {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
     stations::TdmPolling dm;
     NullProgressView progress;
     ProcessIn run(dm, settings, identity, view, progress, kFileDate);
+    run.setJournal(journal);
     EXPECT_EQ(run.caption(), "Process In...[ Last Process Date : " + lastProcessIn() + " ]");
     return run.run();
   }
@@ -62,6 +63,22 @@ class ProcessInRunTest : public test::InstallationTest {
     return texts.empty() ? "" : texts.back();
   }
 
+  // Sends as `station`, a main store, a package with brands and sales for store 0000.
+  void sendSalesPackage(const std::string& station) {
+    Package package(root);
+    package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')",  //
+                        "INSERT INTO MAS_BRAND (M_CODE) VALUES ('B2')"});
+    package.execute(2, {kSale + "('0000', '1', '1', 'A', 2)", kSale + "('0000', '1', '2', 'A', 4)",
+                        "INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('Q1', 'Q', 2)"});
+    package.execute(3, {"INSERT INTO POS_ATTENDANCE (S_DATE, S_STORE, S_SEQNO, S_PASSWORD, S_TIME_IN) "
+                        "VALUES ('2024-03-05', '0000', 1, 'P', '2024-03-05 09:00')"});
+    package.jobs("0000", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
+                          {"SLSTRN", "POS", "POS_Sales", 21, "Sales Transaction", "C"}});
+    package.send(root, station, '2', "0000");
+  }
+
+  static inline const std::string kSale =
+      "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_NETT) VALUES ";
   test::FixedClock clock_{test::localTime(2024, 3, 6, 9, 30)};
   std::string root;
   test::RecordingView view;
@@ -284,6 +301,45 @@ TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStor
             (Lines{"0003|1.0000", "0004|4.0000"}));
   EXPECT_EQ(lastProcessIn(), "05/03/2024");
   EXPECT_EQ(pollingLog().back(), "#1  [] - Process In   (End) ");
+}
+
+// The journal gives the rows of each package table that the merge read: a table that
+// holds rows but that no job reads at this store (the stock ledger here) is left out.
+TEST_F(ProcessInRunTest, TheJournalCountsTheRowsOfEachTableTheMergeRead) {
+  station("0002", "I", "20000000000000000000");
+  sendSalesPackage("0002");
+  struct : app::PackageJournal {
+    void packageDone(const app::PackageReport& report) override { reports.push_back(report); }
+    std::vector<app::PackageReport> reports;
+  } journal;
+
+  EXPECT_EQ(runProcessIn(test::kInfoCenter, &journal), ProcessIn::Result::Completed);
+
+  ASSERT_EQ(journal.reports.size(), 1u);
+  EXPECT_EQ(journal.reports[0].outcome, "taken in");
+  const std::vector<std::pair<std::string, long long>> rows{
+      {"MAS_BRAND", 2}, {"POL_STATION_JOB", 2}, {"POS_SALES", 2}, {"POS_ATTENDANCE", 1}};
+  EXPECT_EQ(journal.reports[0].rows, rows);
+}
+
+// The history database of a sales package opens beside the merge of its stock tables,
+// and the next package's ahead of its job rows: a package whose jobs do not read it is
+// still taken in when its history part is no database.
+TEST_F(ProcessInRunTest, AHistoryPartThatNoJobReadsIsNoConcernWhenTheLastPackageReadItsOwn) {
+  station("0002", "I", "20000000000000000000");
+  station("0003", "I", "20000000000000000000");
+  sendSalesPackage("0002");
+  Package brands(root);
+  brands.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B3')"});
+  brands.jobs("0000", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "C"}});
+  brands.replace("ZeroHis.gdb", "no database at all");
+  const std::string archive = brands.send(root, "0003", '2', "0000");
+
+  EXPECT_EQ(runProcessIn(test::kInfoCenter), ProcessIn::Result::Completed);
+
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND WHERE M_CODE = 'B3'"), Lines{"B3"});
+  EXPECT_EQ(centralRows("ZorvHis", "SELECT S_STORE FROM POS_ATTENDANCE"), Lines{"0000"});
+  EXPECT_TRUE(fs::exists(root + "/In/0003/Updated/" + fs::path(archive).filename().string()));
 }
 
 }  // namespace

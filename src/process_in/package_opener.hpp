@@ -1,0 +1,53 @@
+#pragma once
+// Opens package databases on a thread of its own while the run works on the ones it has:
+// a sales package's history database unpacks and attaches while the job rows of its
+// stock database are read and its stock tables merge.
+// What went wrong opening a database is kept for that database and thrown only when the
+// merge asks for it, so that a package fails as it would were each database opened when
+// first read; the error of a database that no merge asks for is dropped.
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "process_out/exporters.hpp"
+
+namespace polling::process_in {
+
+class PackageOpener {
+ public:
+  // `open` is called on the thread, once for each database requested. It must touch
+  // nothing that the run uses meanwhile but the database it opens.
+  explicit PackageOpener(std::function<void(process_out::Db)> open);
+  PackageOpener(const PackageOpener&) = delete;
+  PackageOpener& operator=(const PackageOpener&) = delete;
+  // Waits for the database being opened; those still queued are not opened (destructors
+  // never throw).
+  ~PackageOpener();
+
+  // Queues `db`, unless it was requested before.
+  void request(process_out::Db db);
+  // Returns at once when `db` was never requested; otherwise waits until it is opened or
+  // has failed, and throws, once, what opening it threw.
+  void waitFor(process_out::Db db);
+  // Waits until every database requested is opened or has failed.
+  void wait();
+
+ private:
+  enum class State { None, Queued, Done };
+  void work();
+
+  std::function<void(process_out::Db)> open_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<process_out::Db> queue_;
+  std::array<State, 4> state_{};
+  std::array<std::exception_ptr, 4> errors_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace polling::process_in
