@@ -62,8 +62,7 @@ struct MergeDatabases {
   std::array<db::Attachment*, 4> central;
   std::array<db::Attachment*, 4> package;
   // Called when a merge first reads a package database, to connect it unless it is
-  // connected already: a package is opened only as far as its job rows reach. Empty: all
-  // are connected.
+  // connected already. Empty: all are connected.
   std::function<void(Db)> connectPackage{};
 };
 // The data module's "From" and "To" connections.

@@ -24,32 +24,29 @@ struct Merge {
   const char* table;   // P_TABLE in upper case, or nullptr for any
   void (*routine)(MergeJob&);
   WorksAt where;
+  Db reads;            // the package database it reads besides the stock database; Stk: none
   bool fileName = false;  // P_TABLE names a file, not a table
 };
 
 const Merge kMerges[] = {
-    {"SYS", 1, "MAS_STORE", Sys4, WorksAt::MasterReceiving},
-    {"SYS", 1, nullptr, Sys1, WorksAt::MasterReceiving},
-    {"APP", 1, "MAS_COLORSIZE", App4, WorksAt::MasterReceiving},
-    {"APP", 1, "MAS_USER", App5, WorksAt::MasterReceiving},
-    {"APP", 1, nullptr, App1, WorksAt::MasterReceiving},
-    {"APP", 2, nullptr, App2, WorksAt::MasterReceiving},
-    {"APP", 3, "MAS_STOCK", App3, WorksAt::MasterReceiving},
-    {"APP", 3, "MAS_PROMOTION", App3P, WorksAt::MasterReceiving},
-    {"APP", 3, nullptr, AppCS, WorksAt::MasterReceiving},
-    {"STP", kAnyNumber, nullptr, STP, WorksAt::MasterReceiving, true},
-    {"STK", 11, nullptr, Stk11, WorksAt::Everywhere},
-    {"STK", 12, nullptr, Stk12, WorksAt::MasterReceiving},
-    {"STK", 13, nullptr, Stk13, WorksAt::MasterReceiving},
-    {"STK", 14, nullptr, Stk14, WorksAt::MasterReceiving},
-    {"POS", 21, nullptr, Pos21, WorksAt::TransactionReceiving},
-    {"HIS", 31, nullptr, His31, WorksAt::TransactionReceiving},
-    {"CUS", 41, nullptr, Cus41, WorksAt::TransactionReceiving},
+    {"SYS", 1, "MAS_STORE", Sys4, WorksAt::MasterReceiving, Db::Sys},
+    {"SYS", 1, nullptr, Sys1, WorksAt::MasterReceiving, Db::Sys},
+    {"APP", 1, "MAS_COLORSIZE", App4, WorksAt::MasterReceiving, Db::App},
+    {"APP", 1, "MAS_USER", App5, WorksAt::MasterReceiving, Db::App},
+    {"APP", 1, nullptr, App1, WorksAt::MasterReceiving, Db::App},
+    {"APP", 2, nullptr, App2, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, "MAS_STOCK", App3, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, "MAS_PROMOTION", App3P, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, nullptr, AppCS, WorksAt::MasterReceiving, Db::App},
+    {"STP", kAnyNumber, nullptr, STP, WorksAt::MasterReceiving, Db::Stk, true},
+    {"STK", 11, nullptr, Stk11, WorksAt::Everywhere, Db::Stk},
+    {"STK", 12, nullptr, Stk12, WorksAt::MasterReceiving, Db::Stk},
+    {"STK", 13, nullptr, Stk13, WorksAt::MasterReceiving, Db::Stk},
+    {"STK", 14, nullptr, Stk14, WorksAt::MasterReceiving, Db::Stk},
+    {"POS", 21, nullptr, Pos21, WorksAt::TransactionReceiving, Db::His},
+    {"HIS", 31, nullptr, His31, WorksAt::TransactionReceiving, Db::His},
+    {"CUS", 41, nullptr, Cus41, WorksAt::TransactionReceiving, Db::Stk},
 };
-
-// The package database each kind of job reads besides the stock database.
-const std::pair<const char*, Db> kOtherDatabaseRead[] = {
-    {"SYS", Db::Sys}, {"APP", Db::App}, {"POS", Db::His}, {"HIS", Db::His}};
 
 const Merge* findMerge(const JobRow& job) {
   const std::string table = settings::upper(job.table);
@@ -110,10 +107,9 @@ std::vector<Db> otherPackageDatabasesRead(const std::vector<JobRow>& jobs, const
   std::vector<Db> databases;
   for (const JobRow& job : jobs) {
     const Merge* merge = findMerge(job);
-    if (!merge || !worksHere(merge->where, context)) continue;
-    for (const auto& [type, db] : kOtherDatabaseRead)
-      if (job.type == type && std::find(databases.begin(), databases.end(), db) == databases.end())
-        databases.push_back(db);
+    if (!merge || !worksHere(merge->where, context) || merge->reads == Db::Stk) continue;
+    if (std::find(databases.begin(), databases.end(), merge->reads) == databases.end())
+      databases.push_back(merge->reads);
   }
   return databases;
 }

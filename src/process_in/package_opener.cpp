@@ -16,16 +16,37 @@ PackageOpener::~PackageOpener() {
   if (worker_.joinable()) worker_.join();
 }
 
-void PackageOpener::request(process_out::Db db) {
+void PackageOpener::request(const std::vector<process_out::Db>& databases, bool only) {
   {
     std::lock_guard lock(mutex_);
-    State& state = state_[static_cast<size_t>(db)];
-    if (state != State::None) return;
-    state = State::Queued;
-    queue_.push_back(db);
+    std::deque<process_out::Db> before = std::exchange(queue_, {});
+    for (const process_out::Db db : databases) {
+      State& state = state_[static_cast<size_t>(db)];
+      if (state == State::Opening || state == State::Done) continue;
+      if (std::find(queue_.begin(), queue_.end(), db) != queue_.end()) continue;
+      state = State::Queued;
+      queue_.push_back(db);
+    }
+    for (const process_out::Db db : before) {
+      if (std::find(queue_.begin(), queue_.end(), db) != queue_.end()) continue;
+      if (only)
+        state_[static_cast<size_t>(db)] = State::None;
+      else
+        queue_.push_back(db);
+    }
+    if (queue_.empty()) return;
   }
   changed_.notify_all();
-  if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  if (worker_.joinable()) return;
+  try {
+    worker_ = std::thread([this] { work(); });
+  } catch (...) {
+    // Nothing would open what is queued: it is taken back.
+    std::lock_guard lock(mutex_);
+    for (const process_out::Db db : queue_) state_[static_cast<size_t>(db)] = State::None;
+    queue_.clear();
+    throw;
+  }
 }
 
 void PackageOpener::work() {
@@ -35,6 +56,7 @@ void PackageOpener::work() {
     if (stopping_) return;
     const process_out::Db db = queue_.front();
     queue_.pop_front();
+    state_[static_cast<size_t>(db)] = State::Opening;
     lock.unlock();
     std::exception_ptr error;
     try {
@@ -52,15 +74,8 @@ void PackageOpener::work() {
 void PackageOpener::waitFor(process_out::Db db) {
   const size_t i = static_cast<size_t>(db);
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return state_[i] != State::Queued; });
+  changed_.wait(lock, [&] { return state_[i] == State::None || state_[i] == State::Done; });
   if (std::exception_ptr error = std::exchange(errors_[i], nullptr)) std::rethrow_exception(error);
-}
-
-void PackageOpener::wait() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] {
-    return std::none_of(state_.begin(), state_.end(), [](State s) { return s == State::Queued; });
-  });
 }
 
 }  // namespace polling::process_in

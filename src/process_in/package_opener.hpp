@@ -1,7 +1,7 @@
 #pragma once
-// Opens package databases on a thread of its own while the run works on the ones it has:
-// a sales package's history database unpacks and attaches while the job rows of its
-// stock database are read and its stock tables merge.
+// Opens package databases on a thread of its own while the run works on the stock
+// database, which holds the job rows and is never opened here: a sales package's history
+// database unpacks and attaches while the job rows are read and the stock tables merge.
 // What went wrong opening a database is kept for that database and thrown only when the
 // merge asks for it, so that a package fails as it would were each database opened when
 // first read; the error of a database that no merge asks for is dropped.
@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "process_out/exporters.hpp"
 
@@ -28,16 +29,15 @@ class PackageOpener {
   // never throw).
   ~PackageOpener();
 
-  // Queues `db`, unless it was requested before.
-  void request(process_out::Db db);
-  // Returns at once when `db` was never requested; otherwise waits until it is opened or
+  // Queues `databases` in their order, each unless requested before, ahead of those
+  // queued before; with `only`, takes back those queued before that are none of them.
+  void request(const std::vector<process_out::Db>& databases, bool only = false);
+  // Returns at once when `db` is not requested; otherwise waits until it is opened or
   // has failed, and throws, once, what opening it threw.
   void waitFor(process_out::Db db);
-  // Waits until every database requested is opened or has failed.
-  void wait();
 
  private:
-  enum class State { None, Queued, Done };
+  enum class State { None, Queued, Opening, Done };
   void work();
 
   std::function<void(process_out::Db)> open_;

@@ -48,8 +48,8 @@ struct IntakeRules {
   // The most the package may unpack to (MAX_PACKAGE_MB).
   std::uint64_t maxUnpackedBytes = std::uint64_t{16384} << 20;
   // The package databases stay in their part archives, in Received/, until
-  // unpackDatabase asks for one: a package then unpacks only the databases that its job
-  // rows read. Their sizes count against the limits all the same.
+  // unpackDatabase asks for one: a package then unpacks only the databases that the run
+  // opens. Their sizes count against the limits all the same.
   bool deferDatabases = false;
 };
 

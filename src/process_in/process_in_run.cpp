@@ -19,6 +19,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merges.hpp"
+#include "process_in/package_opener.hpp"
 #include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
 #include "settings/polling_tree.hpp"
@@ -136,8 +137,8 @@ IntakeRules intakeRules(const settings::Settings& settings) {
   constexpr long long kMaxMb = 1LL << 40;
   if (!mb || *mb <= 0 || *mb > kMaxMb)
     throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
-  // A package unpacks only the databases its job rows read (a sales package: stock and
-  // history), as they are connected.
+  // A package unpacks only the databases that are connected (a sales package: stock and
+  // history).
   return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20, true};
 }
 
@@ -315,12 +316,12 @@ void ProcessIn::stampStation() {
 bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored) {
   const std::string processDir = process_out::inDir(package) + "Process/";
   try {
-    // The job rows are in the stock database; the others are connected when a job first
-    // reads them, so a package opens only what its job rows use. The stations of a night
-    // send alike packages: what the last package read opens while the job rows are read.
+    // The job rows are in the stock database; the others open beside the merge when the
+    // job rows read them. The stations of a night send alike packages: what the last
+    // package read starts opening while the job rows are read.
     PackageOpener opener([&](Db db) { connectPackageDatabase(package, restored, db); });
     connectPackageDatabase(package, restored, Db::Stk);
-    for (const Db db : lastOtherDatabasesRead_) opener.request(db);
+    opener.request(lastOtherDatabasesRead_);
     mergePackage(package, storeRole, restored, processDir, opener);
   } catch (const UnusablePackage& e) {
     dm_.dropPackage();
@@ -359,8 +360,8 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
   context.station = package.station;
   context.storeRole = storeRole;
   context.ownStore = identity_.defaultStore;
-  if (identity_.isMainStore() && identity_.informationCenter && storeRole == '2')
-    context.additionalStores = additionalStores();
+  const bool additional = identity_.isMainStore() && identity_.informationCenter && storeRole == '2';
+  if (additional) context.additionalStores = additionalStores();
   context.deleteMarked = deleteMarked_;
   context.marker = marker_;
   context.processDir = processDir;
@@ -368,15 +369,18 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   MergeDatabases databases = mergeDatabases(dm_);
-  // The other databases the jobs read open beside the merge of the stock database's tables.
+  // The other databases the jobs read open beside the merge of the stock database's
+  // tables, in the order the jobs read them; one the last package read but this one does
+  // not is left unopened unless it is opening already.
   lastOtherDatabasesRead_ = otherPackageDatabasesRead(jobs, context);
-  for (const Db db : lastOtherDatabasesRead_) opener.request(db);
+  opener.request(lastOtherDatabasesRead_, true);
   databases.connectPackage = [&](Db db) {
     opener.waitFor(db);
     if (!databases.package[static_cast<size_t>(db)]->connected()) connectPackageDatabase(package, restored, db);
   };
   MergeJob merge(databases, settings_, context, view_, progress_);
   merge.notePackageTable(Db::Stk, "POL_STATION_JOB");
+  if (additional) merge.notePackageTable(Db::Stk, "POL_STATION_ADD");
   for (const JobRow& job : jobs) {
     view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
     view_.setText(RunLabel::lblDateTime, nowText());
@@ -387,7 +391,6 @@ void ProcessIn::mergePackage(const process_out::PackageStation& package, char st
     killPoint("merging");
   }
   killPoint("merged");
-  opener.wait();
   try {
     mergedRows_ = packageRows(databases, merge.packageTablesRead());
   } catch (const db::DbError&) {

@@ -26,7 +26,6 @@
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
 #include "process_in/package_closer.hpp"
-#include "process_in/package_opener.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/exporters.hpp"
 #include "process_in/progress_dialog.hpp"
@@ -36,6 +35,7 @@
 namespace polling::process_in {
 
 struct JobRow;
+class PackageOpener;
 
 // The schema upgrade of the central staging tables, done at the start of every run:
 // TMP_MLEDGER (on the stock database) and TMP_STOCK (on the application database) of
@@ -86,8 +86,8 @@ class ProcessIn {
   void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
   bool mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored);
-  // Merges the package's job rows as one unit, the package databases they read besides
-  // the stock database opened by `opener`; throws UnusablePackage when a package database
+  // Merges the package's job rows as one unit, `opener` opening the package databases
+  // they read besides the stock database; throws UnusablePackage when a package database
   // the jobs use does not unpack or open.
   void mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
                     const std::string& processDir, PackageOpener& opener);
@@ -110,7 +110,7 @@ class ProcessIn {
   std::optional<std::vector<std::string>> only_;
   app::PackageJournal* journal_ = nullptr;
   std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
-  std::vector<process_out::Db> lastOtherDatabasesRead_;          // by the job rows of the last package merged
+  std::vector<process_out::Db> lastOtherDatabasesRead_;          // by the last job rows read
 };
 
 }  // namespace polling::process_in

@@ -1,11 +1,13 @@
-// Package databases opened on a thread of their own: each error kept for its database and
-// thrown once, when that database is asked for; nothing waited for that was not asked.
+// Package databases opened on a thread of their own: in the order asked for, each error
+// kept for its database and thrown once when that database is asked for, nothing waited
+// for that was not asked for.
 #include "process_in/package_opener.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,33 +18,67 @@ namespace {
 using process_out::Db;
 using namespace std::chrono_literals;
 
-TEST(PackageOpenerTest, OpensEachDatabaseRequestedOnceAwayFromTheCaller) {
-  std::vector<Db> opened;
-  std::thread::id caller = std::this_thread::get_id(), opener;
-  {
-    PackageOpener open([&](Db db) {
-      opened.push_back(db);
-      opener = std::this_thread::get_id();
-    });
-    open.request(Db::His);
-    open.request(Db::App);
-    open.request(Db::His);
-    open.waitFor(Db::His);
-    open.wait();
-    EXPECT_EQ(opened, (std::vector<Db>{Db::His, Db::App}));
+// What an opener's thread opened, in order.
+struct Opened {
+  void add(Db db) {
+    std::lock_guard lock(mutex);
+    list.push_back(db);
   }
-  EXPECT_NE(opener, caller);
+  std::vector<Db> get() {
+    std::lock_guard lock(mutex);
+    return list;
+  }
+  std::mutex mutex;
+  std::vector<Db> list;
+};
+
+TEST(PackageOpenerTest, WaitForReturnsOnceItsDatabaseIsOpenedAwayFromTheCaller) {
+  Opened opened;
+  std::atomic<bool> hisOpen = false;
+  std::thread::id opener;
+  PackageOpener open([&](Db db) {
+    std::this_thread::sleep_for(50ms);
+    opener = std::this_thread::get_id();
+    opened.add(db);
+    if (db == Db::His) hisOpen = true;
+  });
+  open.request({Db::His});
+  open.request({Db::His});
+  open.waitFor(Db::His);
+  EXPECT_TRUE(hisOpen);
+  EXPECT_NE(opener, std::this_thread::get_id());
+  EXPECT_EQ(opened.get(), std::vector<Db>{Db::His});
+}
+
+// The databases the package reads are opened in its order; one asked for before that it
+// does not read is taken back, unless it is being opened already.
+TEST(PackageOpenerTest, AskingForOnlySomeDatabasesTakesTheOthersBack) {
+  Opened opened;
+  std::atomic<bool> inSys = false, release = false;
+  PackageOpener open([&](Db db) {
+    if (db == Db::Sys) {
+      inSys = true;
+      while (!release) std::this_thread::yield();
+    }
+    opened.add(db);
+  });
+  open.request({Db::Sys, Db::His});
+  while (!inSys) std::this_thread::yield();
+  open.request({Db::App, Db::Sys}, true);
+  release = true;
+  open.waitFor(Db::App);
+  open.waitFor(Db::Sys);
+  open.waitFor(Db::His);  // taken back: returns at once
+  EXPECT_EQ(opened.get(), (std::vector<Db>{Db::Sys, Db::App}));
 }
 
 TEST(PackageOpenerTest, AnErrorIsThrownOnceAndOnlyForItsDatabase) {
   PackageOpener open([](Db db) {
     if (db == Db::His) throw std::runtime_error("ZeroHis.gdb is no database");
   });
-  open.request(Db::His);
-  open.request(Db::App);
-  open.wait();
+  open.request({Db::His, Db::App});
   EXPECT_NO_THROW(open.waitFor(Db::App));
-  EXPECT_NO_THROW(open.waitFor(Db::Sys));  // never requested
+  EXPECT_NO_THROW(open.waitFor(Db::Sys));  // never asked for
   try {
     open.waitFor(Db::His);
     ADD_FAILURE() << "no error";
@@ -52,22 +88,25 @@ TEST(PackageOpenerTest, AnErrorIsThrownOnceAndOnlyForItsDatabase) {
   EXPECT_NO_THROW(open.waitFor(Db::His));
 }
 
-// An opener left while a database is being opened (the merge failed meanwhile) waits for
-// that one and opens none of those still queued.
-TEST(PackageOpenerTest, ALeftOpenerFinishesTheDatabaseUnderWayAndOpensNoOther) {
+// An opener left while a database is being opened (the merge failed meanwhile) returns
+// once that one is opened, and nothing is opened after it returned.
+TEST(PackageOpenerTest, ALeftOpenerWaitsForTheDatabaseUnderWay) {
+  Opened opened;
   std::atomic<bool> started = false;
-  std::vector<Db> opened;
   {
     PackageOpener open([&](Db db) {
       started = true;
       std::this_thread::sleep_for(100ms);
-      opened.push_back(db);
+      opened.add(db);
     });
-    open.request(Db::Sys);
-    open.request(Db::App);
+    open.request({Db::Sys, Db::App, Db::His});
     while (!started) std::this_thread::yield();
   }
-  EXPECT_EQ(opened, std::vector<Db>{Db::Sys});
+  const std::vector<Db> left = opened.get();
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left.front(), Db::Sys);
+  std::this_thread::sleep_for(250ms);
+  EXPECT_EQ(opened.get(), left);
 }
 
 }  // namespace

@@ -77,6 +77,12 @@ class ProcessInRunTest : public test::InstallationTest {
     package.send(root, station, '2', "0000");
   }
 
+  struct RecordingJournal : app::PackageJournal {
+    void packageDone(const app::PackageReport& report) override { reports.push_back(report); }
+    std::vector<app::PackageReport> reports;
+  };
+  using Rows = std::vector<std::pair<std::string, long long>>;
+
   static inline const std::string kSale =
       "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_NETT) VALUES ";
   test::FixedClock clock_{test::localTime(2024, 3, 6, 9, 30)};
@@ -258,9 +264,10 @@ TEST_F(ProcessInRunTest, APartThatIsNoDatabaseRejectsThePackage) {
   EXPECT_EQ(lastProcessIn(), "05/03/2024");
 }
 
-// A package is opened only as far as its job rows reach: a part that no job row reads is
-// never connected, so a master-file package merges without its history database.
-TEST_F(ProcessInRunTest, PartsThatNoJobReadsAreNotOpened) {
+// A package is opened only as far as its job rows reach (and the last package's did): a
+// part that no job row reads is no concern, so a master-file package merges without its
+// history database.
+TEST_F(ProcessInRunTest, PartsThatNoJobReadsAreNoConcern) {
   station("0000", "T", "20000000000000000000");
   Package package(root);
   package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
@@ -294,11 +301,14 @@ TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStor
   fs::create_directories(root + "/In/0006/Files");
   std::ofstream(root + "/In/0006/Files/R-2024-03-05-0006.#ZV") << "not an archive";
 
-  EXPECT_EQ(runProcessIn({.mainStore = "Y", .informationCenter = true, .stockPost = "N", .defaultStore = "0000"}),
-            ProcessIn::Result::PackageRefused);
+  RecordingJournal journal;
+  EXPECT_EQ(runProcessIn(test::kInfoCenter, &journal), ProcessIn::Result::PackageRefused);
   EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), Lines{"B1"});
   EXPECT_EQ(centralRows("ZorvStk", "SELECT SALES_STORE, SALES_NETT FROM POS_SALES ORDER BY 1"),
             (Lines{"0003|1.0000", "0004|4.0000"}));
+  ASSERT_FALSE(journal.reports.empty());
+  EXPECT_EQ(journal.reports[0].rows,
+            (Rows{{"MAS_BRAND", 1}, {"POL_STATION_ADD", 3}, {"POL_STATION_JOB", 2}, {"POS_SALES", 2}}));
   EXPECT_EQ(lastProcessIn(), "05/03/2024");
   EXPECT_EQ(pollingLog().back(), "#1  [] - Process In   (End) ");
 }
@@ -308,18 +318,14 @@ TEST_F(ProcessInRunTest, InformationCentreComparesTheAdditionalStoresOfAMainStor
 TEST_F(ProcessInRunTest, TheJournalCountsTheRowsOfEachTableTheMergeRead) {
   station("0002", "I", "20000000000000000000");
   sendSalesPackage("0002");
-  struct : app::PackageJournal {
-    void packageDone(const app::PackageReport& report) override { reports.push_back(report); }
-    std::vector<app::PackageReport> reports;
-  } journal;
+  RecordingJournal journal;
 
   EXPECT_EQ(runProcessIn(test::kInfoCenter, &journal), ProcessIn::Result::Completed);
 
   ASSERT_EQ(journal.reports.size(), 1u);
   EXPECT_EQ(journal.reports[0].outcome, "taken in");
-  const std::vector<std::pair<std::string, long long>> rows{
-      {"MAS_BRAND", 2}, {"POL_STATION_JOB", 2}, {"POS_SALES", 2}, {"POS_ATTENDANCE", 1}};
-  EXPECT_EQ(journal.reports[0].rows, rows);
+  EXPECT_EQ(journal.reports[0].rows,
+            (Rows{{"MAS_BRAND", 2}, {"POL_STATION_JOB", 2}, {"POS_SALES", 2}, {"POS_ATTENDANCE", 1}}));
 }
 
 // The history database of a sales package opens beside the merge of its stock tables,
