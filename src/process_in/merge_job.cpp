@@ -130,14 +130,7 @@ bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string
 
 void MergeJob::openCentral(Db db, const std::string& table) {
   // Only the table's description is read: the unit takes in a central database when a
-  // merge reads or writes its rows. Once it has, its transaction reads the description:
-  // a transaction begun beside one that has written much would have the engine write
-  // out the pages it changed before the header page that counts the new transaction.
-  auto& unit = central_[static_cast<size_t>(db)];
-  if (unit) {
-    db::describeTable(*unit, table);
-    return;
-  }
+  // merge reads or writes its rows.
   db::Transaction look = db::Transaction::readOnly(*databases_.central[static_cast<size_t>(db)]);
   db::describeTable(look, table);
   look.commit();
