@@ -65,7 +65,7 @@ std::string nowText() {
   return shortDate(now) + " " + longTime(now);
 }
 
-// A name from a package's own metadata, quoted as an identifier.
+// A package table name, which comes from the package's job rows, quoted as an identifier.
 std::string quotedName(const std::string& name) {
   std::string quoted = "\"";
   for (const char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
