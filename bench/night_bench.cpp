@@ -121,7 +121,7 @@ void sendPackage(const std::string& home, const std::string& sender, const std::
   }
   if (sample) fs::copy_file(process + "ZeroStk1.gdb", samples + "/" + store + ".gdb");
   app::NullRunView view;
-  if (!process_out::ExecBackup(station, false, kFileDate, view)) throw std::runtime_error("packing failed: " + store);
+  if (!process_out::writePackage(station, false, kFileDate, view)) throw std::runtime_error("packing failed: " + store);
   const std::string name = process_out::writtenPackageNames(false, station, kFileDate).combined;
   const std::string in = pollingRoot(home) + "/In/" + store + "/Files/";
   fs::create_directories(in);
@@ -220,7 +220,7 @@ void night(const std::string& home, char kind, const std::string& out) {
   StationClock view;
   process_in::NullProgressView progress;
   {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     process_in::ProcessIn run(dm, settings, kMain, view, progress, kFileDate);
     if (run.run() != process_in::ProcessIn::Result::Completed) throw std::runtime_error("Process In refused a package");
   }

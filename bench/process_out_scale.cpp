@@ -287,7 +287,7 @@ RunTimes timeProcessOut(const std::string& home, int stations, int profiles) {
   PhaseClock phases;
   const auto start = Clock::now();
   {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     struct NoQuestions final : app::Prompter {
       void error(const std::string& m) override { throw std::runtime_error(m); }
       void information(const std::string&) override {}

@@ -41,7 +41,7 @@ void readPackage(const std::uint8_t* data, std::size_t size, const std::string& 
   const process_out::PackageNames names = process_out::receivedPackageNames('0', station, kDate);
   fuzz::writeInput(in / "Files" / names.combined, data, size);
   app::NullRunView view;
-  process_in::Restore restore = process_in::ExecRestore(
+  process_in::Restore restore = process_in::readPackage(
       station, '0', kDate, view, [](const process_in::PackageIdentity&) { return process_in::Recorded::None; },
       {.deferDatabases = deferred});
   if (restore.result == process_in::RestoreResult::Restored) {

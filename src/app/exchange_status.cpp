@@ -207,12 +207,12 @@ Verdict ExchangeStatus::overall() const {
   return worst;
 }
 
-ExchangeStatus exchangeStatus(stations::TdmPolling& dm, const settings::Settings& settings) {
+ExchangeStatus exchangeStatus(stations::PollingData& dm, const settings::Settings& settings) {
   ExchangeStatus status;
   status.at = clock().now();
   status.lateAfterHours = settings.number(settings::kLateAfterHours);
   const TimePoint limit = lateLimit(settings);
-  auto& st = dm.tblStation;
+  auto& st = dm.stationTable;
   for (st.first(); !st.eof(); st.next()) {
     StationStatus s;
     s.store = st.text("P_STORE");

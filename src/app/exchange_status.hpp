@@ -16,7 +16,7 @@
 #include "settings/settings.hpp"
 
 namespace polling::stations {
-class TdmPolling;
+class PollingData;
 }
 
 namespace polling::app {
@@ -91,9 +91,9 @@ struct ExchangeStatus {
   Verdict overall() const;
 };
 
-// From the station table (in table order), the folders and the logs. Leaves tblStation
+// From the station table (in table order), the folders and the logs. Leaves stationTable
 // on its first row.
-ExchangeStatus exchangeStatus(stations::TdmPolling& dm, const settings::Settings& settings);
+ExchangeStatus exchangeStatus(stations::PollingData& dm, const settings::Settings& settings);
 // From the files only: the stations are those with a folder under Out/ or In/ of the
 // polling root or a station log; role, active flag and last connect are unknown, the
 // last runs come from the station logs.

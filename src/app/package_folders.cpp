@@ -48,8 +48,8 @@ Rejected findRejected(const settings::Settings& settings, const std::string& fil
 }
 
 void logBoth(const std::string& store, const std::string& line) {
-  logs::WriteStationLog(logs::kStep, store, line);
-  logs::WritePollingLog(logs::kStep, store, line);
+  logs::writeStationLog(logs::kStep, store, line);
+  logs::writePollingLog(logs::kStep, store, line);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::string formatsAndProgramDir() {
 
 }  // namespace
 
-std::optional<InstanceLock> CheckPrevInstance(const std::string& name, Prompter& prompter) {
+std::optional<InstanceLock> checkPreviousInstance(const std::string& name, Prompter& prompter) {
   auto lock = InstanceLock::acquire(polling::programDir(), name);
   if (!lock) prompter.error("Program Already Running !");
   return lock;
@@ -27,7 +27,7 @@ void setDateTimeFormats() { std::setlocale(LC_TIME, ""); }
 MainCore::MainCore(Prompter& prompter)
     : programDir(formatsAndProgramDir()),
       identity(readStoreIdentity(programDir)),
-      defaultStoreFound(logs::CheckDefaultStore(menu, prompter, identity.defaultStore)),
+      defaultStoreFound(logs::checkDefaultStore(menu, prompter, identity.defaultStore)),
       settings(settings::Settings::fileIn(programDir)) {}
 
 }  // namespace polling::app

@@ -20,7 +20,7 @@ inline constexpr const char* kInstanceName = "ZORVAN_POS_POLLING_MODULE";
 // shows "Program Already Running !" and returns nothing: the caller ends the process
 // without touching anything else. Throws std::runtime_error when the lock file cannot
 // be opened.
-std::optional<InstanceLock> CheckPrevInstance(const std::string& name, Prompter& prompter);
+std::optional<InstanceLock> checkPreviousInstance(const std::string& name, Prompter& prompter);
 
 // The process-wide time format: the long time of the system's locale (LC_TIME from the
 // environment). The short date "DD/MM/YYYY" is fixed in the date texts.
@@ -40,8 +40,8 @@ class MainCore {
   bool terminateRequested() const { return !defaultStoreFound; }
 
   // Declared in the order of their creation.
-  stations::TdmMMGroupAccess menu;
-  stations::TdmPolling dm;
+  stations::GroupAccessData menu;
+  stations::PollingData dm;
   const std::string programDir;
   const StoreIdentity identity;
   const bool defaultStoreFound;

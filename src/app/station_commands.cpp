@@ -39,7 +39,7 @@ bool StationCommands::remove(bool stationSelected) {
   if (!mayRun(stationSelected) ||
       !confirmed(settings::kConfirmRemove, "Are You Sure To Remove Station ?"))
     return false;
-  stations::deleteAllRows(ctx_.dm.tblJob);
+  stations::deleteAllRows(ctx_.dm.jobTable);
   ctx_.dm.removeStation();
   return true;
 }
@@ -48,7 +48,7 @@ bool StationCommands::copy(bool stationSelected) {
   if (!mayRun(stationSelected) ||
       !confirmed(settings::kConfirmCopy, "Are You Sure To Copy Station Properties ?"))
     return false;
-  auto& job = ctx_.dm.tblJob;
+  auto& job = ctx_.dm.jobTable;
   buffer_.clear();
   for (job.first(); !job.eof(); job.next())
     buffer_.push_back({job.text("P_FILE"), job.text("P_STATUS"), job.text("P_TYPE"),
@@ -56,7 +56,7 @@ bool StationCommands::copy(bool stationSelected) {
   job.first();
   pasteEnabled_ = true;
   pasteHint_.clear();
-  copyHint_ = "Recently Copy From " + ctx_.dm.tblStation.text("P_STORE");
+  copyHint_ = "Recently Copy From " + ctx_.dm.stationTable.text("P_STORE");
   return true;
 }
 
@@ -66,7 +66,7 @@ bool StationCommands::paste(bool stationSelected) {
   if (!mayRun(stationSelected) ||
       !confirmed(settings::kConfirmPaste, "Are You Sure Paste To Station Properties ?"))
     return false;
-  auto& job = ctx_.dm.tblJob;
+  auto& job = ctx_.dm.jobTable;
   // The rows are replaced in one transaction: an error on the way loses none.
   db::TableTransaction edits(ctx_.dm.dbStk, {&job});
   stations::deleteAllRows(job);
@@ -81,7 +81,7 @@ bool StationCommands::paste(bool stationSelected) {
     job.post();
   }
   edits.commit();
-  pasteHint_ = "Latest Paste To " + ctx_.dm.tblStation.text("P_STORE");
+  pasteHint_ = "Latest Paste To " + ctx_.dm.stationTable.text("P_STORE");
   return true;
 }
 

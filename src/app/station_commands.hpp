@@ -3,7 +3,7 @@
 // Paste, with the copy buffer of job rows and the hints of the Copy and Paste buttons.
 //
 // Every command does nothing while the schedule runs. All but Add need a station
-// selected in the list (tblStation already moved to it): without one they show
+// selected in the list (stationTable already moved to it): without one they show
 // "Please Specify Store At Station List!" and do nothing. Confirmations follow the
 // CONFIRMATION keys of Polling.ini. Database errors (DbError) end a command at that row;
 // rows deleted or posted before it stay so.

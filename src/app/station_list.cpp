@@ -50,8 +50,8 @@ std::vector<Row> inStoreCodeOrder(std::vector<Row> rows) {
   return rows;
 }
 
-std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings) {
-  auto& st = dm.tblStation;
+std::vector<StationRow> listStations(stations::PollingData& dm, const settings::Settings& settings) {
+  auto& st = dm.stationTable;
   st.first();
   const TimePoint since = changedDaysLimit(settings);
   std::vector<StationRow> rows;
@@ -65,8 +65,8 @@ std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Se
   return inStoreCodeOrder(std::move(rows));
 }
 
-std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm) {
-  auto& st = dm.tblStation;
+std::vector<SummaryRow> listSummaryRows(stations::PollingData& dm) {
+  auto& st = dm.stationTable;
   std::vector<SummaryRow> rows;
   for (st.first(); !st.eof(); st.next())
     rows.push_back({st.text("P_STORE"), dm.lookupStation(st.text("P_STORE")).desc});

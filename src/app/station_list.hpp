@@ -1,6 +1,6 @@
 #pragma once
-// The rows of the main window's station list (ListStation) and of its Summaries page
-// (ListProInOut, ShowSummaryFiles), as texts ready to show.
+// The rows of the main window's station list (listStations) and of its Summaries page
+// (listSummaryRows, showSummaryFiles), as texts ready to show.
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,17 +35,17 @@ bool withinChangedDays(const std::optional<TimePoint>& lastRun, TimePoint limit)
 // The list's state of a station by its last Process Out: "O.K." or "Warning".
 std::string stateText(const std::optional<TimePoint>& lastProcessOut, TimePoint limit);
 
-// ListStation: one row per station in table order; "O.K." when the last Process Out is
-// at or after now minus CHANGED_DAYS days. Leaves tblStation on its first row. Throws
+// listStations: one row per station in table order; "O.K." when the last Process Out is
+// at or after now minus CHANGED_DAYS days. Leaves stationTable on its first row. Throws
 // settings::ConversionError when CHANGED_DAYS is not a whole number.
-std::vector<StationRow> ListStation(stations::TdmPolling& dm, const settings::Settings& settings);
+std::vector<StationRow> listStations(stations::PollingData& dm, const settings::Settings& settings);
 
 struct SummaryRow {
   std::string store;
   std::string description;
 };
-// ListProInOut: the Summaries station list. Leaves tblStation on its first row.
-std::vector<SummaryRow> ListProInOut(stations::TdmPolling& dm);
+// listSummaryRows: the Summaries station list. Leaves stationTable on its first row.
+std::vector<SummaryRow> listSummaryRows(stations::PollingData& dm);
 // The text of the polling-path panel: "Polling Path : " + POLLING_PATH.
 std::string pollingPathText(const settings::Settings& settings);
 

@@ -7,7 +7,7 @@
 
 namespace polling::app {
 
-std::vector<StoreEntry> listStores(stations::TdmPolling& dm) {
+std::vector<StoreEntry> listStores(stations::PollingData& dm) {
   db::Transaction tra(dm.dbSys);
   db::Statement stmt(tra, "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY M_CODE");
   db::Cursor c = stmt.open();
@@ -16,14 +16,14 @@ std::vector<StoreEntry> listStores(stations::TdmPolling& dm) {
   return stores;
 }
 
-void addStore(stations::TdmPolling& dm, const std::string& code, const std::string& desc) {
+void addStore(stations::PollingData& dm, const std::string& code, const std::string& desc) {
   if (dm.storeExists(code)) throw std::runtime_error("Store Code Already Exists !\nStore " + code + " is listed.");
   db::Transaction tra(dm.dbSys);
   tra.execute("INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES (?, ?)", {code, desc});
   tra.commit();
 }
 
-void removeStore(stations::TdmPolling& dm, const StoreIdentity& identity, const std::string& code) {
+void removeStore(stations::PollingData& dm, const StoreIdentity& identity, const std::string& code) {
   if (!dm.storeExists(code)) throw std::runtime_error("Station Code Not Found !\nPlease key in the valid station code.");
   if (code == identity.defaultStore) throw std::runtime_error("Store " + code + " is this installation's own store.");
   {

@@ -16,13 +16,13 @@ struct StoreEntry {
 };
 
 // Every store, by code.
-std::vector<StoreEntry> listStores(stations::TdmPolling& dm);
+std::vector<StoreEntry> listStores(stations::PollingData& dm);
 // Adds a store. Throws std::runtime_error "Store Code Already Exists !" for a code in
 // use, DbError from the database.
-void addStore(stations::TdmPolling& dm, const std::string& code, const std::string& desc);
+void addStore(stations::PollingData& dm, const std::string& code, const std::string& desc);
 // Removes a store that nothing uses. Throws std::runtime_error naming the reason when
 // the code is no store, is this installation's own store, a station or an additional
 // store of a station.
-void removeStore(stations::TdmPolling& dm, const StoreIdentity& identity, const std::string& code);
+void removeStore(stations::PollingData& dm, const StoreIdentity& identity, const std::string& code);
 
 }  // namespace polling::app

@@ -12,7 +12,7 @@
 namespace polling::cli {
 
 int runBackup(const std::string& directory) {
-  const auto folder = housekeeping::BackupInstallation(directory, clock().now(), [](const auto& file) {
+  const auto folder = housekeeping::backupInstallation(directory, clock().now(), [](const auto& file) {
     fmt::print("{:<14} {:>14} bytes\n", file.name, file.bytes);
     std::cout.flush();
   });

@@ -63,7 +63,7 @@ std::string storeNotFound(const std::string& code) {
 // The checks of the controls the command line stands for: a disabled control, a page not
 // in the tree or disabled, or a column the row does not show takes no input. A refusal
 // says what may be set here, and that nothing was applied.
-bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
+bool accepted(stations::StationProperties& dialog, stations::PollingData& dm,
               const StationSetOptions& o, std::optional<int> role, app::Prompter& prompter) {
   // The pages open to the Store Status asked for, or to the station's own when the
   // refusal is of a control.
@@ -102,7 +102,7 @@ bool accepted(stations::StationProperties& dialog, stations::TdmPolling& dm,
 
 // What the user would do in the open dialog: the controls named, in the order a role
 // change applies at once; then Apply and the additional stores. False on a refusal.
-bool setStation(stations::StationProperties& dialog, stations::TdmPolling& dm,
+bool setStation(stations::StationProperties& dialog, stations::PollingData& dm,
                 const StationSetOptions& o, app::Prompter& prompter) {
   const std::optional<int> role = o.role ? indexOrNone(*o.role) : dialog.role();
   if (!accepted(dialog, dm, o, role, prompter)) return false;
@@ -115,7 +115,7 @@ bool setStation(stations::StationProperties& dialog, stations::TdmPolling& dm,
   }
   if (!dialog.apply()) return false;
   for (const std::string& code : o.addStores)
-    if (!dm.tblStationAdd.locate({"P_STORE_ADD"}, {code})) dialog.addStore(code);
+    if (!dm.additionalStoreTable.locate({"P_STORE_ADD"}, {code})) dialog.addStore(code);
   return true;
 }
 
@@ -139,7 +139,7 @@ int runInit(const app::InitOptions& options) {
 int runStations(app::Prompter& prompter) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
-  printStationRows(app::ListStation(core.dm, core.settings));
+  printStationRows(app::listStations(core.dm, core.settings));
   return 0;
 }
 
@@ -223,7 +223,7 @@ int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
   }
   const stations::StationContext context{core.dm, core.settings, core.identity, prompter};
   app::StationCommands commands(context, core.scheduleRunning);
-  const bool listed = core.dm.tblStation.locate({"P_STORE"}, {o.code});
+  const bool listed = core.dm.stationTable.locate({"P_STORE"}, {o.code});
   auto dialog = listed ? commands.properties(true) : commands.add();
   if (!dialog) return 1;
   if (!listed) dialog->setStation(o.code);
@@ -236,8 +236,8 @@ int runStationSet(app::Prompter& prompter, const StationSetOptions& o) {
   };
   fmt::print("Station {}: Store Status {}, Process Out Price Level {}, option string {}, {} job row(s)\n",
              o.code, caption(dialog->role(), stations::kRoleCaptions),
-             caption(dialog->price(), stations::kPriceCaptions), core.dm.tblStation.text("P_STATUS"),
-             core.dm.tblJob.recordCount());
+             caption(dialog->price(), stations::kPriceCaptions), core.dm.stationTable.text("P_STATUS"),
+             core.dm.jobTable.recordCount());
   if (const auto warning = stations::salesWarningFor(core.dm, core.settings, o.code)) {
     stations::logWarning(o.code, *warning);
     printWarnings({*warning});
@@ -250,7 +250,7 @@ int runStationRemove(app::Prompter& prompter, const std::string& code) {
   if (core.terminateRequested()) return 1;
   const stations::StationContext context{core.dm, core.settings, core.identity, prompter};
   app::StationCommands commands(context, core.scheduleRunning);
-  if (!commands.remove(core.dm.tblStation.locate({"P_STORE"}, {code}))) return 1;
+  if (!commands.remove(core.dm.stationTable.locate({"P_STORE"}, {code}))) return 1;
   std::cout << "Station " << code << " removed\n";
   return 0;
 }

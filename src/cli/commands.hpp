@@ -82,7 +82,7 @@ int runFtpCheck();
 // `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick
 // and returns 1 when a job did not complete.
 int runSchedule(app::Prompter& prompter, bool once);
-// `tidy [--keep-days N]`: MoveOldFiles, then, with N, the files older than N days
+// `tidy [--keep-days N]`: moveOldFiles, then, with N, the files older than N days
 // removed from the sent, taken-in and rejected packages and the working copies
 // (housekeeping/prune.hpp). `clear-customer-points`: 1 at a main store (refused).
 int runTidy(app::Prompter& prompter, std::optional<int> keepDays);

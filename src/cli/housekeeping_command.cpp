@@ -26,7 +26,7 @@ class ConsoleTidyProgress final : public housekeeping::TidyProgress {
 }  // namespace
 
 void pruneOldFiles(const settings::Settings& settings, int keepDays) {
-  const auto pruned = housekeeping::PruneOldFiles(settings::pollingRoot(settings), keepDays, clock().now());
+  const auto pruned = housekeeping::pruneOldFiles(settings::pollingRoot(settings), keepDays, clock().now());
   int files = 0;
   std::uintmax_t bytes = 0;
   for (const housekeeping::PrunedFolder& folder : pruned) {
@@ -43,7 +43,7 @@ int runTidy(app::Prompter& prompter, std::optional<int> keepDays) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
   ConsoleTidyProgress progress;
-  const int moved = housekeeping::MoveOldFiles(core.dm, core.settings, core.identity, progress);
+  const int moved = housekeeping::moveOldFiles(core.dm, core.settings, core.identity, progress);
   std::cout << moved << " package(s) moved to Sent\n";
   if (keepDays) pruneOldFiles(core.settings, *keepDays);
   return 0;
@@ -52,7 +52,7 @@ int runTidy(app::Prompter& prompter, std::optional<int> keepDays) {
 int runClearCustomerPoints(app::Prompter& prompter) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
-  return housekeeping::ClearCustomerPoints(core.dm, core.identity, prompter) ? 0 : 1;
+  return housekeeping::clearCustomerPoints(core.dm, core.identity, prompter) ? 0 : 1;
 }
 
 }  // namespace polling::cli

@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
       return polling::cli::runBackup(backupDir);
     }
     if (!looksOnly) {
-      lock = polling::app::CheckPrevInstance(polling::app::kInstanceName, prompter);
+      lock = polling::app::checkPreviousInstance(polling::app::kInstanceName, prompter);
       if (!lock) return 1;
     } else if (*stationsCmd || *statusCmd) {
       lock = polling::InstanceLock::acquire(polling::programDir(), polling::app::kInstanceName);

@@ -17,7 +17,7 @@ namespace polling::cli {
 int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& fileDate, bool waiting) {
   app::MainCore core(prompter);
   if (core.terminateRequested()) return 1;
-  if (!scheduler::stationCountAllowed("Process In", core.identity, core.dm.tblStation.recordCount(), prompter))
+  if (!scheduler::stationCountAllowed("Process In", core.identity, core.dm.stationTable.recordCount(), prompter))
     return 1;
   if (!scheduler::processInAllowed(core.dm, core.identity, prompter)) return 1;
   const auto day = fileDate ? parseShortDate(*fileDate) : clock().now();

@@ -29,7 +29,7 @@ int runProcessOut(app::Prompter& prompter, const std::optional<std::string>& fro
     prompter.error("Process Out is not available at an information centre");
     return 1;
   }
-  if (!scheduler::stationCountAllowed("Process Out", core.identity, core.dm.tblStation.recordCount(), prompter))
+  if (!scheduler::stationCountAllowed("Process Out", core.identity, core.dm.stationTable.recordCount(), prompter))
     return 1;
   ConsoleView view = ConsoleView::onStandardOutput("Process Out");
   process_out::ProcessOut run(core.dm, core.settings, core.identity, view, prompter);

@@ -76,8 +76,8 @@ CommandResult withStatusLine(transfer::FtpContext& context, const char* activity
 
 // An FTP job lists the stations of the station list only: without one, nothing travels
 // however many packages wait on the server.
-void warnOfNoStation(stations::TdmPolling& dm) {
-  if (!dm.tblStation.isEmpty()) return;
+void warnOfNoStation(stations::PollingData& dm) {
+  if (!dm.stationTable.isEmpty()) return;
   const std::string warning =
       "The station list is empty: nothing is sent or fetched until the stores this store exchanges with (at a "
       "remote store, its main store) are stations: stores add CODE --desc TEXT, then station set CODE";
@@ -90,8 +90,8 @@ int runFtp(app::Prompter& prompter, transfer::FtpJob job) {
   if (core.terminateRequested()) return 1;
   transfer::FtpContext context{core.dm, core.settings, core.identity, prompter};
   const CommandResult result = withStatusLine(context, transfer::activityOf(job), [&] {
-    return job == transfer::FtpJob::Send ? transfer::FtpUpload(context, core.scheduleRunning, false)
-                                         : transfer::FtpDownload(context, core.scheduleRunning, false);
+    return job == transfer::FtpJob::Send ? transfer::ftpUpload(context, core.scheduleRunning, false)
+                                         : transfer::ftpDownload(context, core.scheduleRunning, false);
   });
   if (result == CommandResult::Completed) warnOfNoStation(core.dm);
   return exitCodeOf(result, transfer::activityOf(job), context.files);
@@ -112,7 +112,7 @@ int runPoll(app::Prompter& prompter) {
   }
   transfer::FtpContext context{core.dm, core.settings, core.identity, prompter};
   const CommandResult result =
-      withStatusLine(context, "Polling", [&] { return transfer::Polling(context, core.scheduleRunning, xdgOpen); });
+      withStatusLine(context, "Polling", [&] { return transfer::runPolling(context, core.scheduleRunning, xdgOpen); });
   return exitCodeOf(result, "Polling", context.files);
 }
 
@@ -124,7 +124,7 @@ int runFtpCheck() {
     std::cout << "Note: CONNECTION_TYPE is \"" << type << "\", not FTP: the transfers do not use this server\n";
   std::vector<transfer::EngineCheckStep> steps;
   try {
-    steps = transfer::CheckFtpServer(settings, transfer::defaultEnginePath());
+    steps = transfer::checkFtpServer(settings, transfer::defaultEnginePath());
   } catch (const std::exception& e) {
     std::cerr << "FTP check failed: " << e.what() << "\n";
     return 1;

@@ -205,7 +205,7 @@ void PackageList::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- the window
 
-TfrmMain::TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent)
+MainWindow::MainWindow(app::MainCore& core, app::Prompter& prompter, QWidget* parent)
     : QMainWindow(parent),
       core_(core),
       prompter_(prompter),
@@ -226,31 +226,31 @@ TfrmMain::TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent
   createPages();
   createStatusBar();
   createTray();
-  tidyProgress_ = new TfrmStartLoad(this);
+  tidyProgress_ = new StartUpWindow(this);
   tidyProgress_->setWindowModality(Qt::ApplicationModal);
 
   tmrClock_ = new QTimer(this);
   tmrClock_->setObjectName(QStringLiteral("tmrClock"));
   tmrClock_->setInterval(1000);
-  connect(tmrClock_, &QTimer::timeout, this, &TfrmMain::tick);
+  connect(tmrClock_, &QTimer::timeout, this, &MainWindow::tick);
   tmrClock_->start();
   tmrSchedule_ = new QTimer(this);
   tmrSchedule_->setObjectName(QStringLiteral("tmrSchedule"));
   tmrSchedule_->setInterval(1000);
-  connect(tmrSchedule_, &QTimer::timeout, this, &TfrmMain::scheduleTick);
+  connect(tmrSchedule_, &QTimer::timeout, this, &MainWindow::scheduleTick);
   tmrSchedule_->start();
 
   guarded([this] { applyLayoutSettings(); });
-  guarded([this] { ListStation(); });
+  guarded([this] { listStations(); });
   guarded([this] { runner_.startAutomatic(); });
   scheduleChanged();
   // The window goes to the tray at the first tick of the clock, where there is a tray.
   hideFlag_ = true;
 }
 
-TfrmMain::~TfrmMain() = default;
+MainWindow::~MainWindow() = default;
 
-void TfrmMain::createCommands() {
+void MainWindow::createCommands() {
   struct Def {
     Command command;
     const char* name;
@@ -291,7 +291,7 @@ void TfrmMain::createCommands() {
     commandWidgets_[command].button = button;
   }
   toolBar_->addWidget(toolButtons_);
-  connect(toolBar_, &QToolBar::orientationChanged, this, &TfrmMain::layOutToolButtons);
+  connect(toolBar_, &QToolBar::orientationChanged, this, &MainWindow::layOutToolButtons);
   layOutToolButtons(Qt::Horizontal);
 
   // The caption along the left edge lives in a tool bar of its own at the left, so that
@@ -307,7 +307,7 @@ void TfrmMain::createCommands() {
 
 }
 
-void TfrmMain::layOutToolButtons(Qt::Orientation orientation) {
+void MainWindow::layOutToolButtons(Qt::Orientation orientation) {
   auto* grid = static_cast<QGridLayout*>(toolButtons_->layout());
   grid->setContentsMargins(2, 2, 2, 2);
   grid->setSpacing(2);
@@ -324,7 +324,7 @@ void TfrmMain::layOutToolButtons(Qt::Orientation orientation) {
   }
 }
 
-void TfrmMain::createMenus() {
+void MainWindow::createMenus() {
   auto item = [this](QMenu* menu, const char* name, const QString& text, const std::function<void()>& run) {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
@@ -386,8 +386,8 @@ void TfrmMain::createMenus() {
   option->setObjectName(QStringLiteral("mnuOption"));
   // Apply in the preferences shows the polling path and sets the "Polling" command.
   item(option, "mnuPreferences", tr("&Preferences"), [this] {
-    TdlgPreferences dialog(core_.settings, core_.identity, core_.programDir, prompter_, this);
-    connect(&dialog, &TdlgPreferences::applied, this, [this](bool pollingEnabled) {
+    PreferencesDialog dialog(core_.settings, core_.identity, core_.programDir, prompter_, this);
+    connect(&dialog, &PreferencesDialog::applied, this, [this](bool pollingEnabled) {
       pnlPath_->setText(qs(app::pollingPathText(core_.settings)));
       setCommandEnabled(Command::Polling, pollingEnabled);
     });
@@ -407,7 +407,7 @@ void TfrmMain::createMenus() {
   item(tools, "mnuClearCustomerPoints", tr("&Clear Outlet Customer Point Record"), [this] { clearCustomerPoints(); });
 }
 
-void TfrmMain::createPages() {
+void MainWindow::createPages() {
   pages_ = new QTabWidget(this);
   pages_->setObjectName(QStringLiteral("pcMain"));
 
@@ -471,7 +471,7 @@ void TfrmMain::createPages() {
   cbStation_ = new QComboBox(stationPane);
   cbStation_->setObjectName(QStringLiteral("cbStation"));
   cbStation_->setMinimumWidth(fontScaled(cbStation_, 100));
-  connect(cbStation_, &QComboBox::activated, this, [this] { guarded([this] { ShowTvStationLog(); }); });
+  connect(cbStation_, &QComboBox::activated, this, [this] { guarded([this] { showStationLog(); }); });
   stationHead->addWidget(cbStation_);
   stationHead->addStretch(1);
   auto* clearStation = new QPushButton(tr("Clear"), stationPane);
@@ -493,7 +493,7 @@ void TfrmMain::createPages() {
   auto* left = new QSplitter(Qt::Vertical, summaryPage);
   lvSummary_ = makeTree(QStringLiteral("lvSummary"), {tr("Store"), tr("Description")}, left);
   lvSummary_->setColumnWidth(0, fontScaled(lvSummary_, 65));
-  connect(lvSummary_, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { ShowSummaryFiles(); }); });
+  connect(lvSummary_, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { showSummaryFiles(); }); });
   auto* scheduleTabs = new QTabWidget(left);
   lvSchedule_ = makeTree(QStringLiteral("lvSchedule"), {tr("Job Description"), tr("Next Schedule Run")}, scheduleTabs);
   lvSchedule_->setColumnWidth(0, fontScaled(lvSchedule_, 150));
@@ -519,7 +519,7 @@ void TfrmMain::createPages() {
     first->setPartner(second);
     second->setPartner(first);
     for (PackageList* list : {first, second})
-      list->onMoved = [this] { guarded([this] { ShowSummaryFiles(); }); };
+      list->onMoved = [this] { guarded([this] { showSummaryFiles(); }); };
     grid->addWidget(new QLabel(tr("FILES"), pane), 0, 0);
     grid->addWidget(new QLabel(secondTitle, pane), 0, 1);
     grid->addWidget(first, 1, 0);
@@ -535,7 +535,7 @@ void TfrmMain::createPages() {
   setCentralWidget(pages_);
 }
 
-void TfrmMain::createStatusBar() {
+void MainWindow::createStatusBar() {
   auto panel = [this](const char* name, int width, Qt::Alignment align) {
     auto* label = new QLabel(this);
     label->setObjectName(QString::fromLatin1(name));
@@ -553,7 +553,7 @@ void TfrmMain::createStatusBar() {
   statusBar()->addPermanentWidget(pnlTransfer_);
 }
 
-void TfrmMain::createTray() {
+void MainWindow::createTray() {
   if (!trayAvailable_) return;
   tray_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
   tray_->setToolTip(tr("Zorvan POS Polling Module"));
@@ -569,15 +569,15 @@ void TfrmMain::createTray() {
   tray_->show();
 }
 
-void TfrmMain::setCommandEnabled(Command command, bool enabled) {
+void MainWindow::setCommandEnabled(Command command, bool enabled) {
   const CommandWidgets& w = commandWidgets_[command];
   if (w.button) w.button->setEnabled(enabled);
   if (w.item) w.item->setEnabled(enabled);
 }
 
-void TfrmMain::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
+void MainWindow::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
 
-void TfrmMain::runCommand(Command command) {
+void MainWindow::runCommand(Command command) {
   // What the last transfer did stays in view until the next command.
   pnlTransfer_->clear();
   guarded([this, command] {
@@ -593,18 +593,18 @@ void TfrmMain::runCommand(Command command) {
         // Started as a fresh program: the stop signals this program holds back are not held
         // back in what the desktop opens.
         showTransferResult(tr("Polling"),
-                           transfer::Polling(ftp_, core_.scheduleRunning, [this](const std::string& file) {
+                           transfer::runPolling(ftp_, core_.scheduleRunning, [this](const std::string& file) {
                              if (!spawnDetached("xdg-open", file))
                                prompter_.error("xdg-open could not be started for " + file);
                            }));
         transferDone();
         break;
       case Command::FtpUpload:
-        showTransferResult(tr("FTP Upload"), transfer::FtpUpload(ftp_, core_.scheduleRunning, false));
+        showTransferResult(tr("FTP Upload"), transfer::ftpUpload(ftp_, core_.scheduleRunning, false));
         transferDone();
         break;
       case Command::FtpDownload:
-        showTransferResult(tr("FTP Download"), transfer::FtpDownload(ftp_, core_.scheduleRunning, false));
+        showTransferResult(tr("FTP Download"), transfer::ftpDownload(ftp_, core_.scheduleRunning, false));
         transferDone();
         break;
       case Command::Exit: close(); break;
@@ -615,7 +615,7 @@ void TfrmMain::runCommand(Command command) {
 
 // ---------------------------------------------------------------- layout
 
-void TfrmMain::applyLayoutSettings() {
+void MainWindow::applyLayoutSettings() {
   const std::string bar = core_.settings.read(settings::kToolBar);
   const std::string view = core_.settings.read(settings::kViewStyle);
   const std::pair<const char*, Edge> edges[] = {
@@ -628,15 +628,15 @@ void TfrmMain::applyLayoutSettings() {
     if (view == text) viewStation(style);
 }
 
-void TfrmMain::NoToolBar() {
+void MainWindow::uncheckToolBarItems() {
   for (auto& [edge, action] : toolBarItems_) action->setChecked(false);
 }
 
-void TfrmMain::NoViewStyle() {
+void MainWindow::uncheckViewStyleItems() {
   for (auto& [style, action] : viewStyleItems_) action->setChecked(false);
 }
 
-void TfrmMain::alignToolBar(Edge edge) {
+void MainWindow::alignToolBar(Edge edge) {
   static const std::map<Edge, std::pair<Qt::ToolBarArea, const char*>> areas{
       {Edge::Top, {Qt::TopToolBarArea, "TOP"}},
       {Edge::Right, {Qt::RightToolBarArea, "RIGHT"}},
@@ -650,11 +650,11 @@ void TfrmMain::alignToolBar(Edge edge) {
   addToolBar(area, toolBar_);
   toolBar_->show();
   core_.settings.write(settings::kToolBar, value);
-  NoToolBar();
+  uncheckToolBarItems();
   toolBarItems_.at(edge)->setChecked(true);
 }
 
-void TfrmMain::viewStation(ViewStyle style) {
+void MainWindow::viewStation(ViewStyle style) {
   static const std::map<ViewStyle, const char*> values{
       {ViewStyle::Large, "LARGE"}, {ViewStyle::Small, "SMALL"}, {ViewStyle::List, "LIST"}, {ViewStyle::Details, "DETAILS"}};
   if (style == ViewStyle::Details) {
@@ -669,33 +669,33 @@ void TfrmMain::viewStation(ViewStyle style) {
     stationViews_->setCurrentWidget(lvStationIcons_);
   }
   core_.settings.write(settings::kViewStyle, values.at(style));
-  NoViewStyle();
+  uncheckViewStyleItems();
   viewStyleItems_.at(style)->setChecked(true);
 }
 
 // ---------------------------------------------------------------- showing
 
-void TfrmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (!event->spontaneous()) onShown();
 }
 
-void TfrmMain::onShown() {
+void MainWindow::onShown() {
   guarded([this] {
     connectionType_ = core_.settings.read(settings::kConnectionType);
     pages_->setCurrentIndex(0);
     pcFiles_->setCurrentIndex(0);
-    SizeTvLog();
-    ShowTvLog();
+    checkPollingLogSize();
+    showPollingLog();
     setCommandEnabled(Command::Polling, transfer::pollingEnabled(core_.identity, connectionType_));
     if (core_.identity.installation() == app::StoreRole::InfoCenter) setCommandEnabled(Command::ProcessOut, false);
-    ListProInOut();
+    listSummaryRows();
     pnlRole_->setText(qs(app::roleStatusText(core_.identity)));
-    if (connectionType_ == "PCANY") housekeeping::MoveOldFiles(core_.dm, core_.settings, core_.identity, *tidyProgress_);
+    if (connectionType_ == "PCANY") housekeeping::moveOldFiles(core_.dm, core_.settings, core_.identity, *tidyProgress_);
   });
 }
 
-void TfrmMain::tick() {
+void MainWindow::tick() {
   const auto now = clock().now();
   pnlClock_->setText(qs(shortDate(now) + " " + longTime(now)));
   if (hideFlag_) {
@@ -704,20 +704,20 @@ void TfrmMain::tick() {
   }
 }
 
-void TfrmMain::hideProgram() {
+void MainWindow::hideProgram() {
   if (!trayAvailable_) return;
   hideFlag_ = true;
   hide();
 }
 
-void TfrmMain::restoreFromTray() {
+void MainWindow::restoreFromTray() {
   hideFlag_ = false;
   showMaximized();
   raise();
   activateWindow();
 }
 
-void TfrmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   hideFlag_ = false;
   tmrClock_->stop();
   tmrSchedule_->stop();
@@ -726,7 +726,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   QCoreApplication::quit();
 }
 
-bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if ((watched == lvStation_ || watched == lvStationIcons_) && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -739,9 +739,9 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 // ---------------------------------------------------------------- lists and logs
 
-void TfrmMain::ListStation() {
+void MainWindow::listStations() {
   lvStation_->clear();
-  const std::vector<app::StationRow> rows = app::ListStation(core_.dm, core_.settings);
+  const std::vector<app::StationRow> rows = app::listStations(core_.dm, core_.settings);
   // "Large Icon" shows it at 32 pixels.
   const QIcon icon = iconAtBothSizes(style()->standardIcon(QStyle::SP_DriveNetIcon));
   for (const app::StationRow& row : rows) {
@@ -758,15 +758,15 @@ void TfrmMain::ListStation() {
   cbStation_->setCurrentIndex(cbStation_->findText(chosen));
 }
 
-void TfrmMain::ListProInOut() {
+void MainWindow::listSummaryRows() {
   pnlPath_->setText(qs(app::pollingPathText(core_.settings)));
   lvSummary_->clear();
-  for (const app::SummaryRow& row : app::ListProInOut(core_.dm))
+  for (const app::SummaryRow& row : app::listSummaryRows(core_.dm))
     new QTreeWidgetItem(lvSummary_, QStringList{qs(row.store), qs(row.description)});
-  ShowSummaryFiles();
+  showSummaryFiles();
 }
 
-void TfrmMain::ShowSummaryFiles() {
+void MainWindow::showSummaryFiles() {
   const auto selected = lvSummary_->selectedItems();
   if (!selected.isEmpty()) {
     const app::SummaryDirs dirs = app::summaryDirs(core_.settings, selected.front()->text(0).toStdString());
@@ -778,13 +778,13 @@ void TfrmMain::ShowSummaryFiles() {
   for (PackageList* list : {lbInFiles_, lbOutFiles_, lbUpdated_, lbSent_}) list->rescan();
 }
 
-void TfrmMain::SizeTvLog() {
+void MainWindow::checkPollingLogSize() {
   logs::checkLogSize(logs::pollingLogFile(), core_.settings, settings::kPollingLogFileSize, prompter_);
 }
 
-void TfrmMain::ShowTvLog() { fillLogTree(tvLog_, logs::pollingLogFile()); }
+void MainWindow::showPollingLog() { fillLogTree(tvLog_, logs::pollingLogFile()); }
 
-void TfrmMain::ShowTvStationLog() {
+void MainWindow::showStationLog() {
   const std::string store = cbStation_->currentText().toStdString();
   if (cbStation_->currentIndex() < 0) {
     tvStationLog_->clear();
@@ -794,97 +794,97 @@ void TfrmMain::ShowTvStationLog() {
   logs::checkLogSize(logs::stationLogFile(store), core_.settings, settings::kStationLogFileSize, prompter_);
 }
 
-void TfrmMain::clearPollingLog() {
-  if (logs::clearLog(logs::pollingLogFile(), prompter_)) ShowTvLog();
+void MainWindow::clearPollingLog() {
+  if (logs::clearLog(logs::pollingLogFile(), prompter_)) showPollingLog();
 }
 
-void TfrmMain::clearStationLog() {
+void MainWindow::clearStationLog() {
   if (cbStation_->currentIndex() < 0) return;
-  if (logs::clearLog(logs::stationLogFile(cbStation_->currentText().toStdString()), prompter_)) ShowTvStationLog();
+  if (logs::clearLog(logs::stationLogFile(cbStation_->currentText().toStdString()), prompter_)) showStationLog();
 }
 
-void TfrmMain::refreshStationList() {
-  core_.dm.tblStation.refresh();
+void MainWindow::refreshStationList() {
+  core_.dm.stationTable.refresh();
   pages_->setCurrentIndex(0);
-  ListStation();
-  ListProInOut();
+  listStations();
+  listSummaryRows();
 }
 
-void TfrmMain::refreshPollingLog() {
-  ShowTvLog();
-  if (cbStation_->currentIndex() >= 0) ShowTvStationLog();
+void MainWindow::refreshPollingLog() {
+  showPollingLog();
+  if (cbStation_->currentIndex() >= 0) showStationLog();
 }
 
-void TfrmMain::refreshSummaries() {
+void MainWindow::refreshSummaries() {
   pages_->setCurrentIndex(2);
-  ShowSummaryFiles();
+  showSummaryFiles();
 }
 
 // ---------------------------------------------------------------- station commands
 
-bool TfrmMain::stationSelected() const {
+bool MainWindow::stationSelected() const {
   return pages_->currentIndex() == 0 && lvStation_->selectionModel()->hasSelection();
 }
 
-void TfrmMain::stationSelectionChanged() {
+void MainWindow::stationSelectionChanged() {
   const auto rows = lvStation_->selectionModel()->selectedRows();
   if (rows.isEmpty()) return;
   const std::string store = rows.front().data().toString().toStdString();
-  core_.dm.tblStation.locate({"P_STORE"}, {store});
+  core_.dm.stationTable.locate({"P_STORE"}, {store});
 }
 
-void TfrmMain::stationAdd() {
+void MainWindow::stationAdd() {
   if (auto properties = commands_.add()) {
     openStationPropertiesDialog(*properties);
-    ListStation();
-    ListProInOut();
+    listStations();
+    listSummaryRows();
   }
 }
 
-void TfrmMain::stationProperties() {
+void MainWindow::stationProperties() {
   if (auto properties = commands_.properties(stationSelected())) {
     openStationPropertiesDialog(*properties);
-    ListStation();
-    ListProInOut();
+    listStations();
+    listSummaryRows();
   }
 }
 
-void TfrmMain::stationRemove() {
+void MainWindow::stationRemove() {
   if (!commands_.remove(stationSelected())) return;
-  ListStation();
-  ListProInOut();
+  listStations();
+  listSummaryRows();
 }
 
-void TfrmMain::stationCopy() {
+void MainWindow::stationCopy() {
   if (!commands_.copy(stationSelected())) return;
   setCommandEnabled(Command::Paste, commands_.pasteEnabled());
   commandWidgets_[Command::Copy].button->setToolTip(qs(commands_.copyHint()));
   commandWidgets_[Command::Paste].button->setToolTip(qs(commands_.pasteHint()));
 }
 
-void TfrmMain::stationPaste() {
+void MainWindow::stationPaste() {
   if (!commands_.paste(stationSelected())) return;
   commandWidgets_[Command::Paste].button->setToolTip(qs(commands_.pasteHint()));
 }
 
-void TfrmMain::openStationPropertiesDialog(stations::StationProperties& properties) {
-  properties.setStationListRefresh([this] { ListStation(); });
-  TdlgProperties dialog(properties, prompter_, this);
+void MainWindow::openStationPropertiesDialog(stations::StationProperties& properties) {
+  properties.setStationListRefresh([this] { listStations(); });
+  StationPropertiesDialog dialog(properties, prompter_, this);
   dialog.exec();
 }
 
 // ---------------------------------------------------------------- runs
 
-void TfrmMain::processOut() {
-  if (!scheduler::stationCountAllowed("Process Out", core_.identity, core_.dm.tblStation.recordCount(), prompter_))
+void MainWindow::processOut() {
+  if (!scheduler::stationCountAllowed("Process Out", core_.identity, core_.dm.stationTable.recordCount(), prompter_))
     return;
   if (core_.scheduleRunning) return;
   openProcessOutDialog();
-  ListStation();
-  ShowTvLog();
+  listStations();
+  showPollingLog();
 }
 
-std::chrono::year_month_day TfrmMain::deriveProcessInPreset() {
+std::chrono::year_month_day MainWindow::deriveProcessInPreset() {
   TimePoint preset = clock().now();
   if (QListWidgetItem* picked = lbInFiles_->currentItem(); picked && picked->isSelected())
     preset = app::packageFileDate(picked->text().toStdString());
@@ -892,60 +892,60 @@ std::chrono::year_month_day TfrmMain::deriveProcessInPreset() {
   return processInPreset_;
 }
 
-void TfrmMain::processIn() {
+void MainWindow::processIn() {
   deriveProcessInPreset();
-  if (!scheduler::stationCountAllowed("Process In", core_.identity, core_.dm.tblStation.recordCount(), prompter_))
+  if (!scheduler::stationCountAllowed("Process In", core_.identity, core_.dm.stationTable.recordCount(), prompter_))
     return;
   if (core_.scheduleRunning) return;
   if (!scheduler::processInAllowed(core_.dm, core_.identity, prompter_)) return;
   openProcessInDialog(processInPreset_);
-  ListStation();
-  ShowTvLog();
+  listStations();
+  showPollingLog();
 }
 
-void TfrmMain::openProcessOutDialog() {
-  TdlgProcessOut dialog(core_.dm, core_.settings, core_.identity, prompter_, this);
+void MainWindow::openProcessOutDialog() {
+  ProcessOutDialog dialog(core_.dm, core_.settings, core_.identity, prompter_, this);
   dialog.exec();
   if (dialog.runStarted()) showSummaries();
 }
 
-void TfrmMain::openProcessInDialog(std::chrono::year_month_day fileDate) {
-  TdlgProcessIn dialog(core_.dm, core_.settings, core_.identity, prompter_, fileDate, this);
+void MainWindow::openProcessInDialog(std::chrono::year_month_day fileDate) {
+  ProcessInDialog dialog(core_.dm, core_.settings, core_.identity, prompter_, fileDate, this);
   dialog.exec();
   if (dialog.okPressed()) showSummaries();
 }
 
 // After a run the packages it made or took in are what the user looks at next.
-void TfrmMain::showSummaries() {
+void MainWindow::showSummaries() {
   pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("tsSummaries")));
   refreshSummaries();
 }
 
 // ---------------------------------------------------------------- the schedule
 
-void TfrmMain::scheduleSetup() {
+void MainWindow::scheduleSetup() {
   if (core_.scheduleRunning) return;
-  TdlgScheduleSetup dialog(core_.settings, this);
+  ScheduleSetupDialog dialog(core_.settings, this);
   dialog.exec();
 }
 
-void TfrmMain::scheduleStart() {
+void MainWindow::scheduleStart() {
   guarded([this] {
     runner_.toggle([this](const std::string& caption, TimePoint today) {
-      return TdlgSelectDate::ask(this, qs(caption), today);
+      return SelectDateDialog::ask(this, qs(caption), today);
     });
   });
   // Whatever the start showed, the window shows the runner's state after it.
   scheduleChanged();
 }
 
-void TfrmMain::scheduleChanged() {
+void MainWindow::scheduleChanged() {
   core_.scheduleRunning = runner_.running();
   mnuScheduleStart_->setChecked(runner_.running());
-  ShowScheduleList();
+  showScheduleList();
 }
 
-void TfrmMain::ShowScheduleList() {
+void MainWindow::showScheduleList() {
   lvSchedule_->clear();
   for (const scheduler::ScheduleRow& row : runner_.list())
     new QTreeWidgetItem(lvSchedule_, QStringList{qs(row.caption()), qs(row.nextRun())});
@@ -953,17 +953,17 @@ void TfrmMain::ShowScheduleList() {
 
 // A tick delivered while a run lets window events through finds the runner busy and
 // starts nothing.
-void TfrmMain::scheduleTick() {
+void MainWindow::scheduleTick() {
   guarded([this] {
     if (runner_.tick().empty()) return;
-    ShowScheduleList();
-    ListStation();
-    ShowTvLog();
+    showScheduleList();
+    listStations();
+    showPollingLog();
   });
 }
 
-scheduler::JobOutcome TfrmMain::scheduledProcessOut() {
-  TdlgProcessOut dialog(core_.dm, core_.settings, core_.identity, prompter_, this);
+scheduler::JobOutcome MainWindow::scheduledProcessOut() {
+  ProcessOutDialog dialog(core_.dm, core_.settings, core_.identity, prompter_, this);
   const bool completed = dialog.runScheduled();
   if (dialog.runStarted()) showSummaries();
   return scheduler::processOutOutcome(completed);
@@ -971,7 +971,7 @@ scheduler::JobOutcome TfrmMain::scheduledProcessOut() {
 
 // With PROCESS_IN_WAITING the packages of earlier days are taken in first (logged, as the
 // headless schedule does), then the dialog runs on the day's packages.
-scheduler::JobOutcome TfrmMain::scheduledProcessIn() {
+scheduler::JobOutcome MainWindow::scheduledProcessIn() {
   const std::chrono::year_month_day day = deriveProcessInPreset();
   process_in::TakeIn earlier;
   if (core_.settings.read(settings::kProcessInWaiting) == "1") {
@@ -979,14 +979,14 @@ scheduler::JobOutcome TfrmMain::scheduledProcessIn() {
     process_in::NullProgressView progress;
     earlier = process_in::takeInEarlierDays(core_.dm, core_.settings, core_.identity, view, progress, day);
   }
-  TdlgProcessIn dialog(core_.dm, core_.settings, core_.identity, prompter_, day, this);
+  ProcessInDialog dialog(core_.dm, core_.settings, core_.identity, prompter_, day, this);
   const bool completed = dialog.runScheduled();
   if (dialog.okPressed() || earlier.packagesTakenIn > 0) showSummaries();
   return scheduler::processInOutcome(completed && earlier.completed,
                                      dialog.packagesTakenIn() + earlier.packagesTakenIn);
 }
 
-void TfrmMain::showTransferResult(const QString& command, transfer::CommandResult result) {
+void MainWindow::showTransferResult(const QString& command, transfer::CommandResult result) {
   using transfer::CommandResult;
   const QString summary = qs(transfer::transferSummary(ftp_.files));
   const bool ftp = core_.settings.read(settings::kConnectionType) == "FTP";
@@ -1008,12 +1008,12 @@ void TfrmMain::showTransferResult(const QString& command, transfer::CommandResul
   }
 }
 
-void TfrmMain::transferDone() {
-  ListStation();
-  ShowTvLog();
+void MainWindow::transferDone() {
+  listStations();
+  showPollingLog();
 }
 
-void TfrmMain::clearCustomerPoints() { housekeeping::ClearCustomerPoints(core_.dm, core_.identity, prompter_); }
+void MainWindow::clearCustomerPoints() { housekeeping::clearCustomerPoints(core_.dm, core_.identity, prompter_); }
 
 // ---------------------------------------------------------------- the desktop start
 
@@ -1066,13 +1066,13 @@ int runDesktop(int argc, char** argv) {
   qInstallMessageHandler(previousHandler);
   QApplication::setApplicationName(QStringLiteral("Zorvan POS Polling Module"));
   MessagePrompter prompter;
-  const auto lock = app::CheckPrevInstance(app::kInstanceName, prompter);
+  const auto lock = app::checkPreviousInstance(app::kInstanceName, prompter);
   if (!lock) return 1;
   QTranslator translator;
   loadLanguage(application, translator);
-  QApplication::setApplicationName(QApplication::translate("polling::gui::TfrmMain", "Zorvan POS Polling Module"));
+  QApplication::setApplicationName(QApplication::translate("polling::gui::MainWindow", "Zorvan POS Polling Module"));
 
-  TfrmStartLoad startLoad;
+  StartUpWindow startLoad;
   startLoad.showNow();
   std::optional<app::MainCore> core;
   try {
@@ -1082,7 +1082,7 @@ int runDesktop(int argc, char** argv) {
     prompter.error(e.what());
     return 1;
   }
-  TfrmMain window(*core, prompter);
+  MainWindow window(*core, prompter);
   // A stop signal ends the program as Exit does; one that came during the start is taken
   // as soon as the loop runs.
   QSocketNotifier stopNotifier(stopSignals.fd(), QSocketNotifier::Read);

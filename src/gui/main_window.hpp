@@ -1,5 +1,5 @@
 #pragma once
-// The main window TfrmMain: the station list, the logs, the summaries of the package
+// The main window MainWindow: the station list, the logs, the summaries of the package
 // folders, the tool bar and menus of every command, the status bar with its clock, and
 // the tray. It shows what the core holds and hands every command to the core; the
 // process-wide state of the run (store identity, settings, data module, the schedule
@@ -30,7 +30,7 @@ class QTreeWidget;
 
 namespace polling::gui {
 
-class TfrmStartLoad;
+class StartUpWindow;
 
 // One package list of the Summaries page ("FILES", "UPDATED", "SENT"): the "*.#zv" files
 // of a folder. A package is dragged from it only to its partner list, once the mouse has
@@ -64,23 +64,23 @@ class PackageList final : public QListWidget {
   QPoint pressedAt_;
 };
 
-class TfrmMain final : public QMainWindow {
+class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
   // `prompter` shows the window's messages and questions; the core's own are shown by
   // the prompter it was made with.
-  TfrmMain(app::MainCore& core, app::Prompter& prompter, QWidget* parent = nullptr);
-  ~TfrmMain() override;
+  MainWindow(app::MainCore& core, app::Prompter& prompter, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The refreshes other windows ask for when they close.
-  void ListStation();
-  void ListProInOut();
-  void ShowSummaryFiles();
-  void ShowTvLog();
-  void ShowTvStationLog();
+  void listStations();
+  void listSummaryRows();
+  void showSummaryFiles();
+  void showPollingLog();
+  void showStationLog();
   // The schedule list: each listed job with its next run.
-  void ShowScheduleList();
+  void showScheduleList();
 
   // The date the Process In command preset for its dialog.
   std::chrono::year_month_day processInPreset() const { return processInPreset_; }
@@ -116,10 +116,10 @@ class TfrmMain final : public QMainWindow {
   void applyLayoutSettings();
   void alignToolBar(Edge edge);
   void viewStation(ViewStyle style);
-  void NoToolBar();
-  void NoViewStyle();
+  void uncheckToolBarItems();
+  void uncheckViewStyleItems();
   void onShown();
-  void SizeTvLog();
+  void checkPollingLogSize();
   void tick();
   void hideProgram();
   void restoreFromTray();
@@ -200,7 +200,7 @@ class TfrmMain final : public QMainWindow {
   QTimer* tmrSchedule_ = nullptr;
   QAction* mnuScheduleStart_ = nullptr;
   QSystemTrayIcon* tray_ = nullptr;
-  TfrmStartLoad* tidyProgress_ = nullptr;
+  StartUpWindow* tidyProgress_ = nullptr;
 };
 
 // The desktop program: the window, its start and its end.

@@ -49,7 +49,7 @@ bool MessagePrompter::confirm(const std::string& text) {
 
 std::optional<std::chrono::system_clock::time_point> MessagePrompter::selectDate(
     std::chrono::system_clock::time_point initial) {
-  return TdlgSelectDate::ask(QApplication::activeWindow(), QString(), initial);
+  return SelectDateDialog::ask(QApplication::activeWindow(), QString(), initial);
 }
 
 }  // namespace polling::gui

@@ -101,7 +101,7 @@ QString qtFilter(const std::string& filter) { return qs(filter.substr(0, filter.
 
 }  // namespace
 
-TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreIdentity& identity,
+PreferencesDialog::PreferencesDialog(settings::Settings& settings, const app::StoreIdentity& identity,
                                  const std::string& programDir, app::Prompter& prompter, QWidget* parent)
     : QDialog(parent), settings_(settings), identity_(identity), programDir_(programDir), prompter_(prompter) {
   opened_ = settings::openPreferences(settings_, identity_, programDir_);
@@ -109,16 +109,16 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
   setObjectName(QStringLiteral("dlgPreferences"));
   setWindowTitle(tr("Preferences"));
   auto* outer = new QVBoxLayout(this);
-  PageControl1 = named(new QTabWidget(this), "PageControl1");
-  PageControl1->addTab(createGeneralPage(), tr("   General    "));
-  PageControl1->addTab(createConfirmationPage(), tr(" Confirmation "));
-  PageControl1->addTab(createConnectionPage(), tr(" Connection "));
-  PageControl1->addTab(createProcessInPage(), tr("Process In"));
-  PageControl1->addTab(createProcessOutPage(), tr("Process Out"));
-  PageControl1->addTab(createFtpPage(), tr("FTP Setup"));
+  pages = named(new QTabWidget(this), "pages");
+  pages->addTab(createGeneralPage(), tr("   General    "));
+  pages->addTab(createConfirmationPage(), tr(" Confirmation "));
+  pages->addTab(createConnectionPage(), tr(" Connection "));
+  pages->addTab(createProcessInPage(), tr("Process In"));
+  pages->addTab(createProcessOutPage(), tr("Process Out"));
+  pages->addTab(createFtpPage(), tr("FTP Setup"));
   // All six tabs in view, as on the form.
-  PageControl1->setUsesScrollButtons(false);
-  outer->addWidget(PageControl1, 1);
+  pages->setUsesScrollButtons(false);
+  outer->addWidget(pages, 1);
   btnOK = dialogButton(tr("OK"), "btnOK", this);
   btnOK->setDefault(true);
   btnCancel = dialogButton(tr("Cancel"), "btnCancel", this);
@@ -132,13 +132,13 @@ TdlgPreferences::TdlgPreferences(settings::Settings& settings, const app::StoreI
   connect(btnApply, &QPushButton::clicked, this, [this] { apply(); });
 
   enableForInstallation();
-  PageControl1->setCurrentIndex(0);
+  pages->setCurrentIndex(0);
   showPreferences(preferences);
   fileFilter_ = settings::connectionFileFilter(preferences.connectionType, settings::FilterMoment::Opening);
   resize(fontScaled(this, QSize(480, 380)));
 }
 
-QWidget* TdlgPreferences::createGeneralPage() {
+QWidget* PreferencesDialog::createGeneralPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   seChangedDays = spinner(page, "seChangedDays", settings::kChangedDays);
@@ -181,7 +181,7 @@ QWidget* TdlgPreferences::createGeneralPage() {
   return page;
 }
 
-QWidget* TdlgPreferences::createConfirmationPage() {
+QWidget* PreferencesDialog::createConfirmationPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel(tr("Confirmations :-"), page));
@@ -222,7 +222,7 @@ QWidget* TdlgPreferences::createConfirmationPage() {
   return page;
 }
 
-QWidget* TdlgPreferences::createConnectionPage() {
+QWidget* PreferencesDialog::createConnectionPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   cbConnectionType = named(new QComboBox(page), "cbConnectionType");
@@ -245,7 +245,7 @@ QWidget* TdlgPreferences::createConnectionPage() {
   return page;
 }
 
-QWidget* TdlgPreferences::createProcessInPage() {
+QWidget* PreferencesDialog::createProcessInPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   layout->addWidget(new QLabel(tr("Procedure Of Process In :-"), page));
@@ -259,7 +259,7 @@ QWidget* TdlgPreferences::createProcessInPage() {
   return page;
 }
 
-QWidget* TdlgPreferences::createProcessOutPage() {
+QWidget* PreferencesDialog::createProcessOutPage() {
   auto* page = new QWidget;
   auto* layout = new QVBoxLayout(page);
   cbSupplierLink = named(new QCheckBox(tr("Process Out With Supplier Link"), page), "cbSupplierLink");
@@ -287,7 +287,7 @@ QWidget* TdlgPreferences::createProcessOutPage() {
   return page;
 }
 
-QWidget* TdlgPreferences::createFtpPage() {
+QWidget* PreferencesDialog::createFtpPage() {
   auto* page = new QWidget;
   auto* grid = new QGridLayout(page);
   edServerHostname = named(new QLineEdit(page), "edServerHostname");
@@ -327,7 +327,7 @@ QWidget* TdlgPreferences::createFtpPage() {
   return page;
 }
 
-void TdlgPreferences::enableForInstallation() {
+void PreferencesDialog::enableForInstallation() {
   const settings::PreferenceStates states = settings::preferenceStates(identity_);
   cbSupplierLink->setEnabled(states.processOutChecks);
   cbAllPriceLevel->setEnabled(states.processOutChecks);
@@ -338,7 +338,7 @@ void TdlgPreferences::enableForInstallation() {
   rgClearChild->setEnabled(states.processInGroups);
 }
 
-void TdlgPreferences::showPreferences(const settings::Preferences& p) {
+void PreferencesDialog::showPreferences(const settings::Preferences& p) {
   showNumber(seChangedDays, p.changedDays);
   cbAllowToChange->setCurrentIndex(p.allowToChange);
   dePollingPath->setText(qs(p.pollingPath));
@@ -389,7 +389,7 @@ void TdlgPreferences::showPreferences(const settings::Preferences& p) {
   edTlsCaFile->setText(qs(p.tlsCaFile));
 }
 
-settings::Preferences TdlgPreferences::shownPreferences() const {
+settings::Preferences PreferencesDialog::shownPreferences() const {
   settings::Preferences p = opened_;
   p.changedDays = numberText(seChangedDays);
   p.allowToChange = cbAllowToChange->currentIndex();
@@ -438,7 +438,7 @@ settings::Preferences TdlgPreferences::shownPreferences() const {
   return p;
 }
 
-bool TdlgPreferences::apply() {
+bool PreferencesDialog::apply() {
   try {
     const settings::Preferences p = shownPreferences();
     settings::checkChangedPreferences(p, opened_);
@@ -452,7 +452,7 @@ bool TdlgPreferences::apply() {
   }
 }
 
-bool TdlgPreferences::eventFilter(QObject* watched, QEvent* event) {
+bool PreferencesDialog::eventFilter(QObject* watched, QEvent* event) {
   // Leaving the connection type box sets the file filter from its text.
   if ((watched == cbConnectionType || watched == cbConnectionType->lineEdit()) && event->type() == QEvent::FocusOut &&
       static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
@@ -461,20 +461,20 @@ bool TdlgPreferences::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TdlgPreferences::browsePollingPath() {
+void PreferencesDialog::browsePollingPath() {
   const QString start = dePollingPath->text().isEmpty() ? qs(programDir_ + "/Reports/") : dePollingPath->text();
   const QString dir = QFileDialog::getExistingDirectory(this, tr("Polling Path"), start);
   if (!dir.isEmpty()) dePollingPath->setText(dir);
 }
 
-void TdlgPreferences::browseConnectionFile() {
+void PreferencesDialog::browseConnectionFile() {
   const QString file = QFileDialog::getOpenFileName(
       this, tr("Connection File"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
       qtFilter(fileFilter_));
   if (!file.isEmpty()) feConnectionFile->setText(file);
 }
 
-void TdlgPreferences::browseTlsCaFile() {
+void PreferencesDialog::browseTlsCaFile() {
   const QString file = QFileDialog::getOpenFileName(this, tr("CA file"), edTlsCaFile->text(),
                                                     tr("Certificates (*.pem *.crt);;All files (*)"));
   if (!file.isEmpty()) edTlsCaFile->setText(file);

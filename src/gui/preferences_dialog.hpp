@@ -1,5 +1,5 @@
 #pragma once
-// The Preferences dialog TdlgPreferences: the keys of Polling.ini's sections GENERAL,
+// The Preferences dialog PreferencesDialog: the keys of Polling.ini's sections GENERAL,
 // CONFIRMATION, CONNECTION, FTP and SALES_TRANSACTION on six tabs. OK and Apply write
 // these keys only; every other key of the file stays as it is. What it reads, writes
 // at opening, checks and writes on Apply is the core's (settings/preferences.hpp); the
@@ -26,11 +26,11 @@ class QToolButton;
 
 namespace polling::gui {
 
-class TdlgPreferences : public QDialog {
+class PreferencesDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TdlgPreferences(settings::Settings& settings, const app::StoreIdentity& identity, const std::string& programDir,
+  PreferencesDialog(settings::Settings& settings, const app::StoreIdentity& identity, const std::string& programDir,
                   app::Prompter& prompter, QWidget* parent = nullptr);
 
   // Apply: the checks and writes of the core; false when it stopped on an error (shown).
@@ -40,7 +40,7 @@ class TdlgPreferences : public QDialog {
   // The filter of "Connection File :-", in the "Description|pattern" form.
   const std::string& connectionFileFilter() const { return fileFilter_; }
 
-  QTabWidget* PageControl1;
+  QTabWidget* pages;
   // General
   QSpinBox* seChangedDays;
   QComboBox* cbAllowToChange;

@@ -17,7 +17,7 @@ namespace {
 constexpr int kWidth = 463;
 }
 
-TdlgProcessIn::TdlgProcessIn(stations::TdmPolling& dm, settings::Settings& settings,
+ProcessInDialog::ProcessInDialog(stations::PollingData& dm, settings::Settings& settings,
                              const app::StoreIdentity& identity, app::Prompter& prompter,
                              std::chrono::year_month_day fileDate, QWidget* parent)
     : RunDialog(prompter, tr("Process In Date/Time :"), parent) {
@@ -31,50 +31,50 @@ TdlgProcessIn::TdlgProcessIn(stations::TdmPolling& dm, settings::Settings& setti
   outer->addWidget(view());
   auto* bottom = new QHBoxLayout;
   auto* dateLabel = new QLabel(tr("File Date :"), visible);
-  wwDBDateTimePicker1 = new DateField(visible);
-  wwDBDateTimePicker1->setObjectName("wwDBDateTimePicker1");
-  dateLabel->setBuddy(wwDBDateTimePicker1);
+  fileDateField = new DateField(visible);
+  fileDateField->setObjectName("fileDateField");
+  dateLabel->setBuddy(fileDateField);
   bottom->addWidget(dateLabel);
-  bottom->addWidget(wwDBDateTimePicker1);
+  bottom->addWidget(fileDateField);
   bottom->addStretch(1);
   addButtons(bottom, visible);
   outer->addLayout(bottom);
 
-  Memo1 = new QPlainTextEdit(this);
-  Memo1->setObjectName("Memo1");
-  Memo1->setReadOnly(true);
-  Memo1->setGeometry(8, kShortHeight, kWidth - 16, kTallHeight - kShortHeight - 8);
-  view()->setTraceMemo(Memo1);
+  traceMemo = new QPlainTextEdit(this);
+  traceMemo->setObjectName("traceMemo");
+  traceMemo->setReadOnly(true);
+  traceMemo->setGeometry(8, kShortHeight, kWidth - 16, kTallHeight - kShortHeight - 8);
+  view()->setTraceMemo(traceMemo);
 
   progress_ = std::make_unique<ProgressDialogView>(this);
   run_ = std::make_unique<process_in::ProcessIn>(dm, settings, identity, *view(), *progress_, fileDate);
   setCaption(run_->caption(), "Process In", tr("Process In"));
-  wwDBDateTimePicker1->setDay(run_->fileDate());
+  fileDateField->setDay(run_->fileDate());
 
   setFixedSize(kWidth, kShortHeight);
 }
 
 // The run's station filter goes with the run object.
-TdlgProcessIn::~TdlgProcessIn() = default;
+ProcessInDialog::~ProcessInDialog() = default;
 
-bool TdlgProcessIn::okPressed() const { return run_->okPressed(); }
+bool ProcessInDialog::okPressed() const { return run_->okPressed(); }
 
-int TdlgProcessIn::packagesTakenIn() const { return run_->packagesTakenIn(); }
+int ProcessInDialog::packagesTakenIn() const { return run_->packagesTakenIn(); }
 
-void TdlgProcessIn::mouseDoubleClickEvent(QMouseEvent*) {
+void ProcessInDialog::mouseDoubleClickEvent(QMouseEvent*) {
   setFixedSize(kWidth, height() <= kShortHeight ? kTallHeight : kShortHeight);
 }
 
-bool TdlgProcessIn::pressOk() {
-  run_->setFileDate(wwDBDateTimePicker1->day());
+bool ProcessInDialog::pressOk() {
+  run_->setFileDate(fileDateField->day());
   // An error that ends the run leaves the picker and both buttons disabled.
-  wwDBDateTimePicker1->setEnabled(false);
-  BitBtn1->setEnabled(false);
-  BitBtn2->setEnabled(false);
+  fileDateField->setEnabled(false);
+  closeButton->setEnabled(false);
+  okButton->setEnabled(false);
   const auto result = whileRunning([this] { return run_->run(); });
   // One dialog, one run: only Close stays.
-  BitBtn1->setEnabled(true);
-  BitBtn1->setFocus();
+  closeButton->setEnabled(true);
+  closeButton->setFocus();
   return result == process_in::ProcessIn::Result::Completed;
 }
 

@@ -24,7 +24,7 @@ namespace polling::gui {
 class DateField;
 class ProgressDialogView;
 
-class TdlgProcessIn : public RunDialog {
+class ProcessInDialog : public RunDialog {
   Q_OBJECT
  public:
   // The client heights with the memo hidden and shown.
@@ -33,9 +33,9 @@ class TdlgProcessIn : public RunDialog {
 
   // `fileDate`: which day's packages are taken in (the date of the package selected in
   // the main window, or today). Everything given must outlive the dialog.
-  TdlgProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+  ProcessInDialog(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                 app::Prompter& prompter, std::chrono::year_month_day fileDate, QWidget* parent = nullptr);
-  ~TdlgProcessIn() override;
+  ~ProcessInDialog() override;
 
   // Set when OK was pressed; the main window then shows its summaries.
   bool okPressed() const;
@@ -44,8 +44,8 @@ class TdlgProcessIn : public RunDialog {
 
   ProgressDialogView& progress() const { return *progress_; }
 
-  DateField* wwDBDateTimePicker1;  // File Date
-  QPlainTextEdit* Memo1;           // trace lines
+  DateField* fileDateField;  // File Date
+  QPlainTextEdit* traceMemo;           // trace lines
 
  protected:
   // FormDblClick: shows or hides the trace memo.

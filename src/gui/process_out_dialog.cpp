@@ -13,7 +13,7 @@
 
 namespace polling::gui {
 
-TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& settings,
+ProcessOutDialog::ProcessOutDialog(stations::PollingData& dm, settings::Settings& settings,
                                const app::StoreIdentity& identity, app::Prompter& prompter, QWidget* parent)
     : RunDialog(prompter, tr("Process Out Date/Time :"), parent) {
   setObjectName("dlgProcessOut");
@@ -24,19 +24,19 @@ TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& set
   auto* range = new QGroupBox(tr("For Data Set In Different Mode"), this);
   auto* dates = new QHBoxLayout(range);
   dates->setContentsMargins(8, 4, 8, 4);
-  wwDBDateTimePicker2 = new DateField(range);
-  wwDBDateTimePicker2->setObjectName("wwDBDateTimePicker2");
-  wwDBDateTimePicker1 = new DateField(range);
-  wwDBDateTimePicker1->setObjectName("wwDBDateTimePicker1");
+  fromDateField = new DateField(range);
+  fromDateField->setObjectName("fromDateField");
+  toDateField = new DateField(range);
+  toDateField->setObjectName("toDateField");
   auto* fromLabel = new QLabel(tr("From :"), range);
-  fromLabel->setBuddy(wwDBDateTimePicker2);
+  fromLabel->setBuddy(fromDateField);
   auto* toLabel = new QLabel(tr("To : (File Date)"), range);
-  toLabel->setBuddy(wwDBDateTimePicker1);
+  toLabel->setBuddy(toDateField);
   dates->addWidget(fromLabel);
-  dates->addWidget(wwDBDateTimePicker2, 1);
+  dates->addWidget(fromDateField, 1);
   dates->addSpacing(8);
   dates->addWidget(toLabel);
-  dates->addWidget(wwDBDateTimePicker1, 1);
+  dates->addWidget(toDateField, 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(range, 1);
@@ -47,43 +47,43 @@ TdlgProcessOut::TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& set
 
   run_ = std::make_unique<process_out::ProcessOut>(dm, settings, identity, *view(), prompter);
   setCaption(run_->caption(), "Process Out", tr("Process Out"));
-  wwDBDateTimePicker1->setDay(run_->to());
-  wwDBDateTimePicker2->setDay(run_->from());
-  wwDBDateTimePicker2->setEnabled(run_->fromEditable());
+  toDateField->setDay(run_->to());
+  fromDateField->setDay(run_->from());
+  fromDateField->setEnabled(run_->fromEditable());
 
-  connect(wwDBDateTimePicker1, &QDateEdit::editingFinished, this, &TdlgProcessOut::wwDBDateTimePicker1Exit);
-  connect(wwDBDateTimePicker2, &QDateEdit::dateChanged, this, [this] {
-    if (run_->fromEditable()) run_->setFrom(wwDBDateTimePicker2->day());
+  connect(toDateField, &QDateEdit::editingFinished, this, &ProcessOutDialog::toDateFieldLeft);
+  connect(fromDateField, &QDateEdit::dateChanged, this, [this] {
+    if (run_->fromEditable()) run_->setFrom(fromDateField->day());
   });
   setFixedSize(fontScaled(this, QSize(464, 281)));
 }
 
 // The run's filters on the station and job tables go with the run object.
-TdlgProcessOut::~TdlgProcessOut() = default;
+ProcessOutDialog::~ProcessOutDialog() = default;
 
-bool TdlgProcessOut::runStarted() const { return run_->runStarted(); }
+bool ProcessOutDialog::runStarted() const { return run_->runStarted(); }
 
-void TdlgProcessOut::wwDBDateTimePicker1Exit() {
-  run_->setTo(wwDBDateTimePicker1->day());
-  const QSignalBlocker quiet(wwDBDateTimePicker2);
-  wwDBDateTimePicker2->setDay(run_->from());
+void ProcessOutDialog::toDateFieldLeft() {
+  run_->setTo(toDateField->day());
+  const QSignalBlocker quiet(fromDateField);
+  fromDateField->setDay(run_->from());
 }
 
-bool TdlgProcessOut::pressOk() {
+bool ProcessOutDialog::pressOk() {
   // Pressing OK leaves the To field, whether or not it had lost the focus before.
-  wwDBDateTimePicker1Exit();
-  BitBtn2->setEnabled(false);
-  BitBtn1->setEnabled(false);
+  toDateFieldLeft();
+  okButton->setEnabled(false);
+  closeButton->setEnabled(false);
   const auto result = whileRunning([this] { return run_->run(); });
   if (result == process_out::ProcessOut::Result::DateRangeError) {
     // Nothing ran: the dialog stays as it was.
-    BitBtn2->setEnabled(true);
-    BitBtn1->setEnabled(true);
+    okButton->setEnabled(true);
+    closeButton->setEnabled(true);
     return false;
   }
   // One dialog, one run: only Close stays.
-  BitBtn1->setEnabled(true);
-  BitBtn1->setFocus();
+  closeButton->setEnabled(true);
+  closeButton->setFocus();
   return result == process_out::ProcessOut::Result::Completed;
 }
 

@@ -21,23 +21,23 @@ namespace polling::gui {
 
 class DateField;
 
-class TdlgProcessOut : public RunDialog {
+class ProcessOutDialog : public RunDialog {
   Q_OBJECT
  public:
   // Everything given must outlive the dialog.
-  TdlgProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+  ProcessOutDialog(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                  app::Prompter& prompter, QWidget* parent = nullptr);
-  ~TdlgProcessOut() override;
+  ~ProcessOutDialog() override;
 
   // Set once OK passed the date check; the main window then shows its summaries.
   bool runStarted() const;
 
-  DateField* wwDBDateTimePicker2;  // From
-  DateField* wwDBDateTimePicker1;  // To : (File Date)
+  DateField* fromDateField;  // From
+  DateField* toDateField;  // To : (File Date)
 
  private slots:
   // Leaving the To field: a fixed From date follows it.
-  void wwDBDateTimePicker1Exit();
+  void toDateFieldLeft();
 
  private:
   bool pressOk() override;

@@ -11,7 +11,7 @@
 
 namespace polling::gui {
 
-TdlgProgress::TdlgProgress(QWidget* parent) : QDialog(parent) {
+ProgressDialog::ProgressDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("dlgProgress");
   setWindowTitle(tr("Please Wait ..."));
   // No close box: the walk, not the user, ends the dialog.
@@ -28,26 +28,26 @@ TdlgProgress::TdlgProgress(QWidget* parent) : QDialog(parent) {
   lblCounter = new QLabel("0 / 0", panel);
   lblCounter->setObjectName("lblCounter");
   lblCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ProgressBar1 = new QProgressBar(panel);
-  ProgressBar1->setObjectName("ProgressBar1");
-  ProgressBar1->setRange(0, 100);
-  ProgressBar1->setValue(0);
-  paintGauge(*ProgressBar1, QColor(0, 128, 0));
+  percentBar = new QProgressBar(panel);
+  percentBar->setObjectName("percentBar");
+  percentBar->setRange(0, 100);
+  percentBar->setValue(0);
+  paintGauge(*percentBar, QColor(0, 128, 0));
   box->addWidget(lblMessage);
   box->addWidget(lblCounter);
-  box->addWidget(ProgressBar1);
+  box->addWidget(percentBar);
   setFixedSize(fontScaled(this, QSize(360, 120)));
 }
 
 ProgressDialogView::~ProgressDialogView() = default;
 
 void ProgressDialogView::open() {
-  dialog_ = std::make_unique<TdlgProgress>(parent_);
+  dialog_ = std::make_unique<ProgressDialog>(parent_);
   dialog_->show();
 }
 
 void ProgressDialogView::setMessage(const std::string& text) {
-  if (dialog_) dialog_->lblMessage->setText(QCoreApplication::translate("polling::gui::TdlgProgress", text.c_str()));
+  if (dialog_) dialog_->lblMessage->setText(QCoreApplication::translate("polling::gui::ProgressDialog", text.c_str()));
 }
 
 void ProgressDialogView::setCounter(const std::string& text) {
@@ -55,7 +55,7 @@ void ProgressDialogView::setCounter(const std::string& text) {
 }
 
 void ProgressDialogView::setPercent(int percent) {
-  if (dialog_) dialog_->ProgressBar1->setValue(percent);
+  if (dialog_) dialog_->percentBar->setValue(percent);
 }
 
 void ProgressDialogView::processEvents() {

@@ -13,14 +13,14 @@ class QProgressBar;
 
 namespace polling::gui {
 
-class TdlgProgress : public QDialog {
+class ProgressDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TdlgProgress(QWidget* parent = nullptr);
+  explicit ProgressDialog(QWidget* parent = nullptr);
 
   QLabel* lblMessage;
   QLabel* lblCounter;
-  QProgressBar* ProgressBar1;
+  QProgressBar* percentBar;
 };
 
 class ProgressDialogView final : public process_in::ProgressView {
@@ -30,7 +30,7 @@ class ProgressDialogView final : public process_in::ProgressView {
   ~ProgressDialogView() override;
 
   // The dialog of the walk in progress; null between walks.
-  TdlgProgress* dialog() const { return dialog_.get(); }
+  ProgressDialog* dialog() const { return dialog_.get(); }
 
   void open() override;
   void setMessage(const std::string& text) override;
@@ -41,7 +41,7 @@ class ProgressDialogView final : public process_in::ProgressView {
 
  private:
   QWidget* parent_;
-  std::unique_ptr<TdlgProgress> dialog_;
+  std::unique_ptr<ProgressDialog> dialog_;
 };
 
 }  // namespace polling::gui

@@ -20,21 +20,21 @@ void RunDialog::setCaption(const std::string& core, std::string_view name, const
 }
 
 void RunDialog::addButtons(QBoxLayout* layout, QWidget* owner) {
-  BitBtn2 = dialogButton(tr("OK"), "BitBtn2", owner);
-  BitBtn1 = dialogButton(tr("Close"), "BitBtn1", owner);
-  BitBtn2->setAutoDefault(false);
-  BitBtn1->setAutoDefault(false);
-  layout->addWidget(BitBtn2);
-  layout->addWidget(BitBtn1);
-  connect(BitBtn2, &QPushButton::clicked, this, &RunDialog::BitBtn2Click);
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+  okButton = dialogButton(tr("OK"), "okButton", owner);
+  closeButton = dialogButton(tr("Close"), "closeButton", owner);
+  okButton->setAutoDefault(false);
+  closeButton->setAutoDefault(false);
+  layout->addWidget(okButton);
+  layout->addWidget(closeButton);
+  connect(okButton, &QPushButton::clicked, this, &RunDialog::okClicked);
+  connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void RunDialog::reject() {
   if (!running_) QDialog::reject();
 }
 
-void RunDialog::BitBtn2Click() {
+void RunDialog::okClicked() {
   reportErrors(prompter_, [this] { pressOk(); });
 }
 

@@ -24,8 +24,8 @@ class RunDialog : public QDialog {
   bool runScheduled(std::chrono::milliseconds wait = std::chrono::milliseconds(500));
 
   RunViewWidget* view() const { return view_; }
-  QPushButton* BitBtn2 = nullptr;  // OK
-  QPushButton* BitBtn1 = nullptr;  // Close
+  QPushButton* okButton = nullptr;  // OK
+  QPushButton* closeButton = nullptr;  // Close
 
   // Closing is refused while the run works: the close box is not user input that the
   // run holds back.
@@ -39,7 +39,7 @@ class RunDialog : public QDialog {
   // name, which it begins with, translated.
   void setCaption(const std::string& core, std::string_view name, const QString& translatedName);
 
-  // Creates OK (BitBtn2, which runs) and Close (BitBtn1) on `owner` and adds them to
+  // Creates OK (okButton, which runs) and Close (closeButton) on `owner` and adds them to
   // `layout`. Neither is a default button: Enter in a date field must not start a run.
   void addButtons(QBoxLayout* layout, QWidget* owner);
 
@@ -59,7 +59,7 @@ class RunDialog : public QDialog {
  protected slots:
   // OK pressed by the user: an error that ends the run is shown through the prompter and
   // leaves the buttons as the run left them; the dialog is then closed with its close box.
-  void BitBtn2Click();
+  void okClicked();
 
  private:
   app::Prompter& prompter_;

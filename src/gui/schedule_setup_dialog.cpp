@@ -29,28 +29,28 @@ struct JobTabText {
   const char* suffix;    // of the object names
 };
 const JobTabText kJobTabs[] = {
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "In"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours) "), "Out"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Upload"},
-    {QT_TRANSLATE_NOOP("polling::gui::TdlgScheduleSetup", "Run at Specific Time Interval : (24 hours)"), "Download"},
+    {QT_TRANSLATE_NOOP("polling::gui::ScheduleSetupDialog", "Run at Specific Time Interval : (24 hours)"), "In"},
+    {QT_TRANSLATE_NOOP("polling::gui::ScheduleSetupDialog", "Run at Specific Time Interval : (24 hours) "), "Out"},
+    {QT_TRANSLATE_NOOP("polling::gui::ScheduleSetupDialog", "Run at Specific Time Interval : (24 hours)"), "Upload"},
+    {QT_TRANSLATE_NOOP("polling::gui::ScheduleSetupDialog", "Run at Specific Time Interval : (24 hours)"), "Download"},
 };
 
 QString named(const char* prefix, const char* suffix) { return QString::fromLatin1(prefix) + QLatin1String(suffix); }
 
 }  // namespace
 
-TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* parent)
+ScheduleSetupDialog::ScheduleSetupDialog(settings::Settings& settings, QWidget* parent)
     : QDialog(parent), settings_(settings) {
   setObjectName("dlgScheduleSetup");
   setWindowTitle(tr("Schedule Setup"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   auto* outer = new QVBoxLayout(this);
-  PageControl1 = new QTabWidget(this);
-  PageControl1->setObjectName("PageControl1");
-  outer->addWidget(PageControl1);
+  pages = new QTabWidget(this);
+  pages->setObjectName("pages");
+  outer->addWidget(pages);
 
   // The process sequence and the minimised screen are kept but not offered.
-  auto* general = new QWidget(PageControl1);
+  auto* general = new QWidget(pages);
   auto* generalLayout = new QGridLayout(general);
   auto* sequenceLabel = new QLabel(tr("Process Sequence : "), general);
   cbProcessInOut = new QComboBox(general);
@@ -63,27 +63,27 @@ TdlgScheduleSetup::TdlgScheduleSetup(settings::Settings& settings, QWidget* pare
   generalLayout->addWidget(cbMinimizeScreen, 1, 0, 1, 2);
   for (QWidget* hidden : std::initializer_list<QWidget*>{sequenceLabel, cbProcessInOut, cbMinimizeScreen})
     hidden->hide();
-  PageControl1->addTab(general, tr("General"));
+  pages->addTab(general, tr("General"));
   for (const scheduler::JobInfo& info : scheduler::kJobs) {
     JobTab& tab = jobs[static_cast<size_t>(info.job)];
-    PageControl1->addTab(createJobTab(info.job, tab), qs(info.caption));
+    pages->addTab(createJobTab(info.job, tab), qs(info.caption));
   }
 
-  BitBtn1 = dialogButton(tr("OK"), "BitBtn1", this);
-  BitBtn1->setDefault(true);
-  BitBtn2 = dialogButton(tr("Cancel"), "BitBtn2", this);
-  addButtonRow(outer, {BitBtn1, BitBtn2});
-  connect(BitBtn1, &QPushButton::clicked, this, &TdlgScheduleSetup::BitBtn1Click);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  okButton = dialogButton(tr("OK"), "okButton", this);
+  okButton->setDefault(true);
+  cancelButton = dialogButton(tr("Cancel"), "cancelButton", this);
+  addButtonRow(outer, {okButton, cancelButton});
+  connect(okButton, &QPushButton::clicked, this, &ScheduleSetupDialog::okClicked);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
   fill(scheduler::loadScheduleSetup(settings_));
-  PageControl1->setCurrentIndex(0);
+  pages->setCurrentIndex(0);
   setFixedSize(fontScaled(this, QSize(480, 250)));
 }
 
-QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {
+QWidget* ScheduleSetupDialog::createJobTab(scheduler::Job job, JobTab& tab) {
   const JobTabText& text = kJobTabs[static_cast<size_t>(job)];
-  auto* page = new QWidget(PageControl1);
+  auto* page = new QWidget(pages);
   page->setObjectName(named("ts", text.suffix));
   auto* grid = new QGridLayout(page);
 
@@ -128,7 +128,7 @@ QWidget* TdlgScheduleSetup::createJobTab(scheduler::Job job, JobTab& tab) {
   return page;
 }
 
-void TdlgScheduleSetup::fill(const scheduler::ScheduleSetup& setup) {
+void ScheduleSetupDialog::fill(const scheduler::ScheduleSetup& setup) {
   cbProcessInOut->setCurrentIndex(setup.processInOut);
   cbMinimizeScreen->setChecked(setup.minimizeScreen);
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -144,14 +144,14 @@ void TdlgScheduleSetup::fill(const scheduler::ScheduleSetup& setup) {
   }
 }
 
-std::string TdlgScheduleSetup::shownTime(const QLineEdit& time) {
+std::string ScheduleSetupDialog::shownTime(const QLineEdit& time) {
   QString text = time.displayText();
   // The optional hour digit stands before the required one.
   if (text.size() >= 2 && text[1] == kBlank) std::swap(text[0], text[1]);
   return text.replace(kBlank, QLatin1Char(' ')).toStdString();
 }
 
-scheduler::ScheduleSetup TdlgScheduleSetup::entered() const {
+scheduler::ScheduleSetup ScheduleSetupDialog::entered() const {
   scheduler::ScheduleSetup setup;
   setup.processInOut = cbProcessInOut->currentIndex();
   setup.minimizeScreen = cbMinimizeScreen->isChecked();
@@ -167,7 +167,7 @@ scheduler::ScheduleSetup TdlgScheduleSetup::entered() const {
   return setup;
 }
 
-void TdlgScheduleSetup::continueClicked(JobTab& tab, bool on) {
+void ScheduleSetupDialog::continueClicked(JobTab& tab, bool on) {
   scheduler::JobSetup job;
   job.minutes = tab.minutes->text().toStdString();
   job.setContinueAtEvery(on);
@@ -175,7 +175,7 @@ void TdlgScheduleSetup::continueClicked(JobTab& tab, bool on) {
   tab.minutes->setEnabled(on);
 }
 
-void TdlgScheduleSetup::BitBtn1Click() {
+void ScheduleSetupDialog::okClicked() {
   scheduler::saveScheduleSetup(settings_, entered());
   accept();
 }

@@ -21,11 +21,11 @@ class QTabWidget;
 
 namespace polling::gui {
 
-class TdlgScheduleSetup : public QDialog {
+class ScheduleSetupDialog : public QDialog {
   Q_OBJECT
  public:
   // The settings must outlive the dialog.
-  explicit TdlgScheduleSetup(settings::Settings& settings, QWidget* parent = nullptr);
+  explicit ScheduleSetupDialog(settings::Settings& settings, QWidget* parent = nullptr);
 
   // The controls of one job's tab.
   struct JobTab {
@@ -37,18 +37,18 @@ class TdlgScheduleSetup : public QDialog {
     QCheckBox* enabled;           // named after the job
   };
 
-  QTabWidget* PageControl1;
+  QTabWidget* pages;
   QComboBox* cbProcessInOut;   // hidden
   QCheckBox* cbMinimizeScreen; // hidden
   std::array<JobTab, 4> jobs;  // indexed by scheduler::Job
-  QPushButton* BitBtn1;        // OK
-  QPushButton* BitBtn2;        // Cancel
+  QPushButton* okButton;        // OK
+  QPushButton* cancelButton;        // Cancel
 
   // The time box's text as it shows it: blanks as spaces, a one-digit hour after a blank.
   static std::string shownTime(const QLineEdit& time);
 
  private slots:
-  void BitBtn1Click();
+  void okClicked();
 
  private:
   QWidget* createJobTab(scheduler::Job job, JobTab& tab);

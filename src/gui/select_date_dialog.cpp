@@ -13,34 +13,34 @@
 
 namespace polling::gui {
 
-TdlgSelectDate::TdlgSelectDate(std::chrono::year_month_day initial, QWidget* parent) : QDialog(parent) {
+SelectDateDialog::SelectDateDialog(std::chrono::year_month_day initial, QWidget* parent) : QDialog(parent) {
   setObjectName("dlgSelectDate");
   setWindowTitle(tr("Select Date"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   auto* outer = new QVBoxLayout(this);
   auto* row = new QHBoxLayout;
-  Label1 = new QLabel(tr("Select Date : "), this);
-  wwDBDateTimePicker1 = new DateField(this);
-  wwDBDateTimePicker1->setObjectName("wwDBDateTimePicker1");
-  wwDBDateTimePicker1->setDay(initial);
-  Label1->setBuddy(wwDBDateTimePicker1);
-  row->addWidget(Label1);
-  row->addWidget(wwDBDateTimePicker1, 1);
+  dateLabel = new QLabel(tr("Select Date : "), this);
+  dateField = new DateField(this);
+  dateField->setObjectName("dateField");
+  dateField->setDay(initial);
+  dateLabel->setBuddy(dateField);
+  row->addWidget(dateLabel);
+  row->addWidget(dateField, 1);
   outer->addLayout(row);
-  BitBtn1 = dialogButton(tr("OK"), "BitBtn1", this);
-  BitBtn1->setDefault(true);
-  BitBtn2 = dialogButton(tr("Cancel"), "BitBtn2", this);
-  addButtonRow(outer, {BitBtn1, BitBtn2});
-  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
-  connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+  okButton = dialogButton(tr("OK"), "okButton", this);
+  okButton->setDefault(true);
+  cancelButton = dialogButton(tr("Cancel"), "cancelButton", this);
+  addButtonRow(outer, {okButton, cancelButton});
+  connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(fontScaled(this, QSize(260, 90)));
 }
 
-std::chrono::year_month_day TdlgSelectDate::selectedDay() const { return wwDBDateTimePicker1->day(); }
+std::chrono::year_month_day SelectDateDialog::selectedDay() const { return dateField->day(); }
 
-std::optional<std::chrono::system_clock::time_point> TdlgSelectDate::ask(QWidget* parent, const QString& caption,
+std::optional<std::chrono::system_clock::time_point> SelectDateDialog::ask(QWidget* parent, const QString& caption,
                                                                          std::chrono::system_clock::time_point initial) {
-  TdlgSelectDate dialog(localDay(initial), parent);
+  SelectDateDialog dialog(localDay(initial), parent);
   if (!caption.isEmpty()) dialog.setWindowTitle(caption);
   // A job's caption makes a title longer than the dialog is wide.
   dialog.setFixedWidth(std::max(dialog.width(), titleBarWidth(&dialog, dialog.windowTitle())));

@@ -12,11 +12,11 @@ namespace polling::gui {
 
 class DateField;
 
-class TdlgSelectDate : public QDialog {
+class SelectDateDialog : public QDialog {
   Q_OBJECT
  public:
   // The picker starts on `initial` (the callers hand over today).
-  explicit TdlgSelectDate(std::chrono::year_month_day initial, QWidget* parent = nullptr);
+  explicit SelectDateDialog(std::chrono::year_month_day initial, QWidget* parent = nullptr);
 
   // Shows the dialog modally under `caption` (empty: "Select Date") and returns the local
   // midnight of the chosen day, or nothing for Cancel or the close box.
@@ -25,10 +25,10 @@ class TdlgSelectDate : public QDialog {
 
   std::chrono::year_month_day selectedDay() const;
 
-  QLabel* Label1;
-  DateField* wwDBDateTimePicker1;
-  QPushButton* BitBtn1;  // OK
-  QPushButton* BitBtn2;  // Cancel
+  QLabel* dateLabel;
+  DateField* dateField;
+  QPushButton* okButton;  // OK
+  QPushButton* cancelButton;  // Cancel
 };
 
 }  // namespace polling::gui

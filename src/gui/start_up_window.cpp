@@ -15,7 +15,7 @@
 
 namespace polling::gui {
 
-TfrmStartLoad::TfrmStartLoad(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
+StartUpWindow::StartUpWindow(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint) {
   setObjectName(QStringLiteral("frmStartLoad"));
   title_ = new QLabel(this);
   title_->setObjectName(QStringLiteral("lblTitle"));
@@ -59,7 +59,7 @@ TfrmStartLoad::TfrmStartLoad(QWidget* parent) : QWidget(parent, Qt::SplashScreen
     move(screen->availableGeometry().center() - rect().center());
 }
 
-void TfrmStartLoad::showNow() {
+void StartUpWindow::showNow() {
   QWidget::show();
   // The window manager maps the window a moment later; painted before that, it would stay
   // blank while the databases open.
@@ -71,7 +71,7 @@ void TfrmStartLoad::showNow() {
   QApplication::processEvents();
 }
 
-void TfrmStartLoad::show(const std::string& caption, int percent) {
+void StartUpWindow::show(const std::string& caption, int percent) {
   picture_->setVisible(false);
   text_->setVisible(false);
   showTitle(tr(caption.c_str()));
@@ -82,13 +82,13 @@ void TfrmStartLoad::show(const std::string& caption, int percent) {
   QApplication::processEvents();
 }
 
-void TfrmStartLoad::showTitle(const QString& title) {
+void StartUpWindow::showTitle(const QString& title) {
   setWindowTitle(title);
   title_->setText(title);
 }
 
-void TfrmStartLoad::setProgress(int percent) { bar_->setValue(percent); }
+void StartUpWindow::setProgress(int percent) { bar_->setValue(percent); }
 
-void TfrmStartLoad::close() { QWidget::close(); }
+void StartUpWindow::close() { QWidget::close(); }
 
 }  // namespace polling::gui

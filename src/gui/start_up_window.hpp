@@ -13,11 +13,11 @@ class QProgressBar;
 
 namespace polling::gui {
 
-class TfrmStartLoad final : public QWidget, public housekeeping::TidyProgress {
+class StartUpWindow final : public QWidget, public housekeeping::TidyProgress {
   Q_OBJECT
 
  public:
-  explicit TfrmStartLoad(QWidget* parent = nullptr);
+  explicit StartUpWindow(QWidget* parent = nullptr);
 
   // Shows the window and paints it at once: the event loop is not running yet while the
   // main window is made.

@@ -143,11 +143,11 @@ class StoreDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 template <class F>
-void TdlgProperties::guarded(F&& handler) {
+void StationPropertiesDialog::guarded(F&& handler) {
   reportErrors(prompter_, std::forward<F>(handler));
 }
 
-TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent)
+StationPropertiesDialog::StationPropertiesDialog(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent)
     : QDialog(parent), properties_(properties), prompter_(prompter) {
   setObjectName("dlgProperties");
   setWindowTitle(qs(properties_.caption()));
@@ -202,7 +202,7 @@ TdlgProperties::TdlgProperties(stations::StationProperties& properties, app::Pro
 
 // ---------------------------------------------------------------- building
 
-QWidget* TdlgProperties::makeGeneralPage() {
+QWidget* StationPropertiesDialog::makeGeneralPage() {
   auto* page = new QWidget(this);
   page->setObjectName("tsGeneral");
   auto* grid = new QGridLayout(page);
@@ -332,7 +332,7 @@ QWidget* TdlgProperties::makeGeneralPage() {
   return page;
 }
 
-QWidget* TdlgProperties::makeTransmissionPage(Category category) {
+QWidget* StationPropertiesDialog::makeTransmissionPage(Category category) {
   auto* page = new QWidget(this);
   page->setObjectName(QStringLiteral("ts%1").arg(static_cast<int>(category)));
   auto* layout = new QVBoxLayout(page);
@@ -381,7 +381,7 @@ QWidget* TdlgProperties::makeTransmissionPage(Category category) {
   return page;
 }
 
-TdlgProperties::Row TdlgProperties::makeRow(QWidget* page, const QString& caption, stations::Modes offered) {
+StationPropertiesDialog::Row StationPropertiesDialog::makeRow(QWidget* page, const QString& caption, stations::Modes offered) {
   Row row;
   row.frame = new QFrame(page);
   row.frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -416,7 +416,7 @@ TdlgProperties::Row TdlgProperties::makeRow(QWidget* page, const QString& captio
   return row;
 }
 
-void TdlgProperties::fillCategoryTree() {
+void StationPropertiesDialog::fillCategoryTree() {
   for (Category c : properties_.categories()) {
     auto* item = new QTreeWidgetItem(tvCategory, QStringList{qs(stations::categoryInfo(c).caption)});
     item->setData(0, Qt::UserRole, static_cast<int>(c));
@@ -425,7 +425,7 @@ void TdlgProperties::fillCategoryTree() {
   tvCategory->clearSelection();
 }
 
-void TdlgProperties::fillStoreLists() {
+void StationPropertiesDialog::fillStoreLists() {
   stores_ = properties_.stores();
   std::vector<QStringList> byCode, byDesc;
   for (const auto& s : stores_) {
@@ -438,7 +438,7 @@ void TdlgProperties::fillStoreLists() {
 
 // ---------------------------------------------------------------- what the user does
 
-bool TdlgProperties::eventFilter(QObject* watched, QEvent* event) {
+bool StationPropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tvCategory && event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -451,24 +451,24 @@ bool TdlgProperties::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TdlgProperties::showCategory() {
+void StationPropertiesDialog::showCategory() {
   const auto selected = tvCategory->selectedItems();
   if (selected.isEmpty()) return;
   const auto category = static_cast<Category>(selected.front()->data(0, Qt::UserRole).toInt());
   pcPages->setCurrentWidget(pages_.at(category));
 }
 
-void TdlgProperties::raiseRow(const QFrame* hovered) {
+void StationPropertiesDialog::raiseRow(const QFrame* hovered) {
   for (QFrame* frame : frames_) frame->setFrameShadow(frame == hovered ? QFrame::Raised : QFrame::Sunken);
 }
 
-void TdlgProperties::pickStation(const QString& code) {
+void StationPropertiesDialog::pickStation(const QString& code) {
   if (!properties_.storeFieldsEnabled()) return;
   guarded([&] { properties_.setStation(code.trimmed().toStdString()); });
   showStation();
 }
 
-void TdlgProperties::clickHeader(Category category, int column) {
+void StationPropertiesDialog::clickHeader(Category category, int column) {
   if (column < 1 || column > 4) return;
   properties_.clickHeader(category, kColumns[column - 1]);
   showChoices();
@@ -476,18 +476,18 @@ void TdlgProperties::clickHeader(Category category, int column) {
 
 // A change in the grid that waits is posted when the user turns to the rest of the
 // dialog; and a code keyed into "Station" counts even when the field was not left.
-void TdlgProperties::leaveStoreGrid() {
+void StationPropertiesDialog::leaveStoreGrid() {
   properties_.postStore();
   if (stationTextChanged()) properties_.setStation(cbStation->currentText().trimmed().toStdString());
 }
 
-bool TdlgProperties::stationTextChanged() const {
+bool StationPropertiesDialog::stationTextChanged() const {
   return properties_.storeFieldsEnabled() && cbStation->currentText() != qs(properties_.station());
 }
 
 // Apply, alone or after a role change: a refused store code sends the focus back to
 // "Station" while the store can still change.
-void TdlgProperties::applying(const std::function<bool()>& act) {
+void StationPropertiesDialog::applying(const std::function<bool()>& act) {
   guarded([&] {
     leaveStoreGrid();
     if (!act() && properties_.storeFieldsEnabled()) cbStation->setFocus();
@@ -495,15 +495,15 @@ void TdlgProperties::applying(const std::function<bool()>& act) {
   showAll();
 }
 
-void TdlgProperties::chooseRole(int index) {
+void StationPropertiesDialog::chooseRole(int index) {
   applying([this, index] { return properties_.chooseRole(index); });
 }
 
-void TdlgProperties::apply() {
+void StationPropertiesDialog::apply() {
   applying([this] { return properties_.apply(); });
 }
 
-void TdlgProperties::ok() {
+void StationPropertiesDialog::ok() {
   try {
     leaveStoreGrid();
     properties_.ok();
@@ -514,21 +514,21 @@ void TdlgProperties::ok() {
   QDialog::accept();
 }
 
-void TdlgProperties::reject() {
+void StationPropertiesDialog::reject() {
   guarded([this] { properties_.cancel(); });
   QDialog::reject();
 }
 
 // ---------------------------------------------------------------- showing the core
 
-void TdlgProperties::showAll() {
+void StationPropertiesDialog::showAll() {
   showStation();
   showStates();
   showChoices();
   showStoreGrid();
 }
 
-void TdlgProperties::showStation() {
+void StationPropertiesDialog::showStation() {
   const QSignalBlocker quiet1(cbStation), quiet2(cbDescription), quiet3(cbActive), quiet4(cbPrice), quiet5(cbStatus);
   const std::string code = properties_.station();
   int at = -1;
@@ -546,7 +546,7 @@ void TdlgProperties::showStation() {
   cbStatus->setCurrentIndex(properties_.role().value_or(-1));
 }
 
-void TdlgProperties::showStates() {
+void StationPropertiesDialog::showStates() {
   cbStation->setEnabled(properties_.storeFieldsEnabled());
   cbDescription->setEnabled(properties_.storeFieldsEnabled());
   cbActive->setEnabled(properties_.activeEnabled());
@@ -564,7 +564,7 @@ void TdlgProperties::showStates() {
     if (category != Category::General) page->setEnabled(properties_.categoryEnabled(category));
 }
 
-void TdlgProperties::showChoices() {
+void StationPropertiesDialog::showChoices() {
   const stations::Choices& choices = properties_.choices();
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row& row = rows_[i];
@@ -575,7 +575,7 @@ void TdlgProperties::showChoices() {
   }
 }
 
-void TdlgProperties::showStoreGrid() {
+void StationPropertiesDialog::showStoreGrid() {
   // A change still waiting stays on show as the user made it.
   if (properties_.storeEditPending()) return;
   const QSignalBlocker quiet(grdStore);
@@ -590,11 +590,11 @@ void TdlgProperties::showStoreGrid() {
 
 // ---------------------------------------------------------------- for the tests
 
-QRadioButton* TdlgProperties::radio(const stations::CatalogueEntry& entry, Mode mode) const {
+QRadioButton* StationPropertiesDialog::radio(const stations::CatalogueEntry& entry, Mode mode) const {
   return rows_.at(stations::entryIndex(entry)).buttons[static_cast<size_t>(mode)];
 }
 
-QLabel* TdlgProperties::rowCaption(const stations::CatalogueEntry& entry) const {
+QLabel* StationPropertiesDialog::rowCaption(const stations::CatalogueEntry& entry) const {
   return rows_.at(stations::entryIndex(entry)).caption;
 }
 

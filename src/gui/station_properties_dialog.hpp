@@ -1,5 +1,5 @@
 #pragma once
-// The station properties dialog TdlgProperties: the category tree, the General page and
+// The station properties dialog StationPropertiesDialog: the category tree, the General page and
 // one page of transmission rows per category of the catalogue, in front of the core's
 // stations::StationProperties, which holds every state and rule; the dialog shows them
 // and forwards what the user does.
@@ -33,12 +33,12 @@ class QTreeWidget;
 
 namespace polling::gui {
 
-class TdlgProperties final : public QDialog {
+class StationPropertiesDialog final : public QDialog {
   Q_OBJECT
 
  public:
   // `properties` (opened by the station commands) and `prompter` must outlive the dialog.
-  TdlgProperties(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent = nullptr);
+  StationPropertiesDialog(stations::StationProperties& properties, app::Prompter& prompter, QWidget* parent = nullptr);
 
   // Cancel, the close box and Escape: the station row's unsaved changes are dropped.
   void reject() override;

@@ -42,7 +42,7 @@ bool centralDatabasesOnServer() {
   return true;
 }
 
-fs::path BackupInstallation(const fs::path& directory, std::chrono::system_clock::time_point now,
+fs::path backupInstallation(const fs::path& directory, std::chrono::system_clock::time_point now,
                             const std::function<void(const BackedUpFile&)>& told) {
   const fs::path folder = createDatedFolder(directory, now);
   for (const char* alias : kCentralAliases) {

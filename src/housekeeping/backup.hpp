@@ -26,7 +26,7 @@ struct BackedUpFile {
 // files that exist. Calls `told` after each file. Returns the folder. Throws DbError or
 // std::runtime_error; the files written before the failure stay, and no .fbk file is ever
 // incomplete.
-std::filesystem::path BackupInstallation(const std::filesystem::path& directory,
+std::filesystem::path backupInstallation(const std::filesystem::path& directory,
                                          std::chrono::system_clock::time_point now,
                                          const std::function<void(const BackedUpFile&)>& told);
 

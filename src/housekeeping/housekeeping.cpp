@@ -38,9 +38,9 @@ void deletePackage(const std::string& file) {
 
 }  // namespace
 
-int MoveOldFiles(stations::TdmPolling& dm, const settings::Settings& settings, const app::StoreIdentity& identity,
+int moveOldFiles(stations::PollingData& dm, const settings::Settings& settings, const app::StoreIdentity& identity,
                  TidyProgress& progress, milliseconds pause) {
-  auto& station = dm.tblStation;
+  auto& station = dm.stationTable;
   if (station.isEmpty()) return 0;
   station.first();
   const process_out::PackageStation where{settings::pollingRoot(settings), station.text("P_STORE"),
@@ -65,7 +65,7 @@ int MoveOldFiles(stations::TdmPolling& dm, const settings::Settings& settings, c
   return moved;
 }
 
-bool ClearCustomerPoints(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
+bool clearCustomerPoints(stations::PollingData& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
   if (identity.isMainStore()) {
     prompter.information("Main Store Customer Point table record can not be clear.");
     return false;

@@ -1,6 +1,6 @@
 #pragma once
 // The two maintenance operations of the main window: the old-package tidy-up
-// (MoveOldFiles) and the clearing of the outlet customer-point records.
+// (moveOldFiles) and the clearing of the outlet customer-point records.
 #include <chrono>
 #include <string>
 
@@ -30,20 +30,20 @@ class NullTidyProgress final : public TidyProgress {
   void close() override {}
 };
 
-// MoveOldFiles: for the first station of POL_STATION, moves the packages this store
+// moveOldFiles: for the first station of POL_STATION, moves the packages this store
 // wrote DELETE_FROM_DAY to DELETE_TO_DAY days before today (package names of this
 // store's kind) from Out/<store>/Files/ to Out/<store>/Sent/, replacing packages of the
 // same name there. A package leaves Files/ only once its copy in Sent/ is complete; one
 // that cannot be copied stays. Ends with the bar at 100, `pause`, and the window closed.
 // Returns the number of packages moved. Throws settings::ConversionError when a day key
 // is not a whole number, std::runtime_error when a copied package cannot be deleted.
-int MoveOldFiles(stations::TdmPolling& dm, const settings::Settings& settings, const app::StoreIdentity& identity,
+int moveOldFiles(stations::PollingData& dm, const settings::Settings& settings, const app::StoreIdentity& identity,
                  TidyProgress& progress, std::chrono::milliseconds pause = std::chrono::milliseconds(500));
 
 // "&Clear Outlet Customer Point Record": empties SAL_CUSTOMER_BAL and SAL_CUSTOMER_LOG of
 // the central stock database in one transaction and says so; a main store is refused
 // with a message and nothing changes. Returns true when the tables were cleared. A
 // database error (DbError) rolls both back.
-bool ClearCustomerPoints(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter);
+bool clearCustomerPoints(stations::PollingData& dm, const app::StoreIdentity& identity, app::Prompter& prompter);
 
 }  // namespace polling::housekeeping

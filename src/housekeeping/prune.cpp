@@ -52,7 +52,7 @@ PrunedFolder pruneFolder(const fs::path& folder, fs::file_time_type cutoff) {
 
 }  // namespace
 
-std::vector<PrunedFolder> PruneOldFiles(const std::string& root, int keepDays,
+std::vector<PrunedFolder> pruneOldFiles(const std::string& root, int keepDays,
                                         std::chrono::system_clock::time_point now) {
   const fs::file_time_type cutoff = toFileTime(now - std::chrono::days{keepDays});
   std::vector<PrunedFolder> result;

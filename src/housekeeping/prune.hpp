@@ -24,7 +24,7 @@ struct PrunedFolder {
 // touched: its packages wait to be sent or taken in. Subfolders and anything but regular
 // files stay. Returns the folders that lost files. Throws std::runtime_error naming the
 // file that cannot be removed.
-std::vector<PrunedFolder> PruneOldFiles(const std::string& root, int keepDays,
+std::vector<PrunedFolder> pruneOldFiles(const std::string& root, int keepDays,
                                         std::chrono::system_clock::time_point now);
 
 }  // namespace polling::housekeeping

@@ -19,7 +19,7 @@ struct LogNode {
   int parent = -1;
 };
 
-// ShowTvLog and ShowTvStationLog: "#1  " lines at the top, "#12 " and "#2  " lines under
+// showPollingLog and showStationLog: "#1  " lines at the top, "#12 " and "#2  " lines under
 // the last "#1  ", "#23 " lines under the last "#2  "; a line whose parent has not come
 // yet goes to the top; every other line is skipped. A missing file gives an empty tree.
 // Throws std::runtime_error when the file exists but cannot be read.
@@ -28,8 +28,8 @@ std::vector<LogNode> loadLogTree(const std::string& file);
 // "###,###,##0": thousands grouped with ",", no decimals.
 std::string groupThousands(long long value);
 
-// The size warning (SizeTvLog for the polling log with POLLINGLOG_FILESIZE, the end of
-// ShowTvStationLog with STATIONLOG_FILESIZE): when the file exists and is larger than the
+// The size warning (checkPollingLogSize for the polling log with POLLINGLOG_FILESIZE, the end of
+// showStationLog with STATIONLOG_FILESIZE): when the file exists and is larger than the
 // key's kilobytes, asks "File Over Size !" ... and deletes the file on Yes. A key of 0 or
 // absent sets no limit. Returns true when it deleted the file. A key that is not a number
 // throws settings::ConversionError.

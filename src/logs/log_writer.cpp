@@ -47,25 +47,25 @@ std::string logLine(const std::string& prefix, const std::string& store, const s
   return prefix + stamp + " [" + store + "] - " + text + " ";
 }
 
-void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message) {
+void writePollingLog(const std::string& prefix, const std::string& store, const std::string& message) {
   appendLine(pollingLogFile(), logLine(prefix, store, message));
 }
 
-void WriteStationLog(const std::string& prefix, const std::string& store, const std::string& message) {
+void writeStationLog(const std::string& prefix, const std::string& store, const std::string& message) {
   appendLine(stationLogFile(store), logLine(prefix, store, message));
 }
 
 void logRunError(const std::string& station, const std::string& what) noexcept {
   try {
     const std::string text = what + "   (Error)";
-    if (!station.empty()) WriteStationLog(kStep, station, text);
-    WritePollingLog(kStep, station, text);
+    if (!station.empty()) writeStationLog(kStep, station, text);
+    writePollingLog(kStep, station, text);
   } catch (...) {
     // The error travels on to whoever shows it.
   }
 }
 
-std::string PadText(const std::string& text, size_t width, char fill) {
+std::string padText(const std::string& text, size_t width, char fill) {
   const auto first = text.find_first_not_of(' ');
   std::string out = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
   if (out.size() < width) out.append(width - out.size(), fill);
@@ -77,7 +77,7 @@ std::string checkDefaultStoreSql(const std::string& code) {
   return "Select M_Code From Mas_Store\r\nWhere M_Code = " + db::quote(code);
 }
 
-bool CheckDefaultStore(stations::TdmMMGroupAccess& menu, app::Prompter& prompter,
+bool checkDefaultStore(stations::GroupAccessData& menu, app::Prompter& prompter,
                        const std::string& code) {
   bool found = false;
   {

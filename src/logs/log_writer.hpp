@@ -1,6 +1,6 @@
 #pragma once
 // The polling log and the station logs (Log/Polling/ under the program directory), and
-// the two small shared helpers PadText and CheckDefaultStore.
+// the two small shared helpers padText and checkDefaultStore.
 //
 // Each line is written with its own open, append and close, so it is on disk when the
 // writer returns. Errors: std::runtime_error "Cannot create " + folder when the log
@@ -11,7 +11,7 @@ namespace polling::app {
 class Prompter;
 }
 namespace polling::stations {
-class TdmMMGroupAccess;
+class GroupAccessData;
 }
 
 namespace polling::logs {
@@ -32,15 +32,15 @@ std::string stationLogFile(const std::string& store);
 // time), " [", store, "] - ", message, " ". Line breaks in the message become blanks.
 std::string logLine(const std::string& prefix, const std::string& store, const std::string& message);
 
-void WritePollingLog(const std::string& prefix, const std::string& store, const std::string& message);
-void WriteStationLog(const std::string& prefix, const std::string& store, const std::string& message);
+void writePollingLog(const std::string& prefix, const std::string& store, const std::string& message);
+void writeStationLog(const std::string& prefix, const std::string& store, const std::string& message);
 // The error that ends a run: "#12 " + what + "   (Error)" in the station's log (when a
 // station was being processed) and in the polling log. Never throws: a log that cannot
 // be written must not hide the error itself.
 void logRunError(const std::string& station, const std::string& what) noexcept;
 
 // Trims blanks at both ends, then pads with `fill` or cuts to `width`.
-std::string PadText(const std::string& text, size_t width, char fill);
+std::string padText(const std::string& text, size_t width, char fill);
 
 // The check query's text: "Select M_Code From Mas_Store", CRLF, "Where M_Code = " and the
 // code as a quoted literal.
@@ -48,7 +48,7 @@ std::string checkDefaultStoreSql(const std::string& code);
 // True when the code is a MAS_STORE row's M_CODE (asked on the system database of the
 // menu data module); otherwise shows "Default Store Code Not Found !" / "Please define
 // the default store code." and returns false. Database errors travel on as DbError.
-bool CheckDefaultStore(stations::TdmMMGroupAccess& menu, app::Prompter& prompter,
+bool checkDefaultStore(stations::GroupAccessData& menu, app::Prompter& prompter,
                        const std::string& code);
 
 }  // namespace polling::logs

@@ -82,7 +82,7 @@ void addBalances(MergeJob& m) {
 
 }  // namespace
 
-void His31(MergeJob& m) {
+void mergeHis31(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::His));
   m.showTable(job.table, job.desc);
@@ -104,7 +104,7 @@ void His31(MergeJob& m) {
   m.done();
 }
 
-void Cus41(MergeJob& m) {
+void mergeCus41(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
   m.showTable(job.table, job.desc);

@@ -82,51 +82,51 @@ void replaceLogged(MergeJob& m, std::span<const ReplacedTable> tables) {
   }
 }
 
-void SpSchema(MergeJob& m) {
+void mergeSpSchema(MergeJob& m) {
   m.show(RunLabel::lblCategory, packageLabel(Db::App));
   replaceLogged(m, kSpSchemaTables);
 }
 
 }  // namespace
 
-void Sys1(MergeJob& m) {
+void mergeSys1(MergeJob& m) {
   begin(m, Db::Sys);
   appendUpdateMirror(m, Db::Sys, m.job().table, settings::upper(m.job().table) == "MAS_USERGROUPACCESS");
   m.done();
 }
 
-void Sys4(MergeJob& m) {
+void mergeSys4(MergeJob& m) {
   begin(m, Db::Sys);
   replaceWhole(m, Db::Sys, m.job().table, m.job().desc);
   m.done();
 }
 
-void App1(MergeJob& m) {
+void mergeApp1(MergeJob& m) {
   begin(m, Db::App);
   appendUpdateMirror(m, Db::App, m.job().table, false);
   m.done();
 }
 
-void App2(MergeJob& m) {
+void mergeApp2(MergeJob& m) {
   begin(m, Db::App);
   appendUpdateMirror(m, Db::App, m.job().table, false);
   appendUpdateMirror(m, Db::App, "MAS_Measurement_Link", false);
   m.done();
 }
 
-void App4(MergeJob& m) {
+void mergeApp4(MergeJob& m) {
   begin(m, Db::App);
   replaceWhole(m, Db::App, m.job().table, m.job().desc);
   m.done();
 }
 
-void App5(MergeJob& m) {
+void mergeApp5(MergeJob& m) {
   begin(m, Db::App);
   replaceLogged(m, kUserTables);
-  SpSchema(m);
+  mergeSpSchema(m);
 }
 
-void AppCS(MergeJob& m) {
+void mergeAppCs(MergeJob& m) {
   const std::string& table = m.job().table;
   begin(m, Db::App);
   if (m.modeAll()) {

@@ -44,7 +44,7 @@ std::string traceText(const std::string& a, const std::string& b, const std::str
   return a + " [" + b + "]" + (c == "B" ? " : Begin" : c == "E" ? " : End" : c);
 }
 
-MergeDatabases mergeDatabases(stations::TdmPolling& dm) {
+MergeDatabases mergeDatabases(stations::PollingData& dm) {
   return {{&dm.dbFromSys, &dm.dbFromApp, &dm.dbFromStk, &dm.dbFromHis},
           {&dm.dbToSys, &dm.dbToApp, &dm.dbToStk, &dm.dbToHis}};
 }
@@ -65,12 +65,12 @@ void MergeJob::showTable(const std::string& table, const std::string& desc) {
   show(app::RunLabel::lblDesc, desc);
 }
 
-void MergeJob::TraceLine(const std::string& a, const std::string& b, const std::string& c) {
+void MergeJob::traceLine(const std::string& a, const std::string& b, const std::string& c) {
   view_.traceLine(traceText(a, b, c));
 }
 
 void MergeJob::logDesc(const char* prefix, const std::string& lead, const std::string& outcome) {
-  logs::WriteStationLog(prefix, context_.station, lead + shown(app::RunLabel::lblDesc) + "   (" + outcome + ")");
+  logs::writeStationLog(prefix, context_.station, lead + shown(app::RunLabel::lblDesc) + "   (" + outcome + ")");
 }
 
 db::Transaction& MergeJob::central(Db db) {

@@ -66,7 +66,7 @@ struct MergeDatabases {
   std::function<void(Db)> connectPackage{};
 };
 // The data module's "From" and "To" connections.
-MergeDatabases mergeDatabases(stations::TdmPolling& dm);
+MergeDatabases mergeDatabases(stations::PollingData& dm);
 
 // Status texts of the merges. The dialog's label stores "&&", which it shows as "&";
 // these are the texts as shown.
@@ -79,7 +79,7 @@ inline constexpr const char* kDeletingMarked = "Deleting Marked Records...";
 // Splits an index field list "A;B;C" into its fields.
 std::vector<std::string> fieldList(const std::string& fields);
 
-// The text of TraceLine: a + " [" + b + "]", then " : Begin" when c is "B", " : End"
+// The text of traceLine: a + " [" + b + "]", then " : Begin" when c is "B", " : End"
 // when c is "E", and c itself otherwise.
 std::string traceText(const std::string& a, const std::string& b, const std::string& c);
 
@@ -106,7 +106,7 @@ class MergeJob {
   void repaint() { view_.repaint(); }
   const std::string& shown(app::RunLabel label) const { return texts_[static_cast<size_t>(label)]; }
   // Appends traceText(a, b, c) to the trace memo.
-  void TraceLine(const std::string& a, const std::string& b, const std::string& c);
+  void traceLine(const std::string& a, const std::string& b, const std::string& c);
   // Station log line: `lead`, the text of lblDesc, "   (" + outcome + ")".
   void logDesc(const char* prefix, const std::string& lead, const std::string& outcome);
   // The job done line: "#12 ", lblDesc + "   (Done)".

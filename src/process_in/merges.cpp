@@ -29,23 +29,23 @@ struct Merge {
 };
 
 const Merge kMerges[] = {
-    {"SYS", 1, "MAS_STORE", Sys4, WorksAt::MasterReceiving, Db::Sys},
-    {"SYS", 1, nullptr, Sys1, WorksAt::MasterReceiving, Db::Sys},
-    {"APP", 1, "MAS_COLORSIZE", App4, WorksAt::MasterReceiving, Db::App},
-    {"APP", 1, "MAS_USER", App5, WorksAt::MasterReceiving, Db::App},
-    {"APP", 1, nullptr, App1, WorksAt::MasterReceiving, Db::App},
-    {"APP", 2, nullptr, App2, WorksAt::MasterReceiving, Db::App},
-    {"APP", 3, "MAS_STOCK", App3, WorksAt::MasterReceiving, Db::App},
-    {"APP", 3, "MAS_PROMOTION", App3P, WorksAt::MasterReceiving, Db::App},
-    {"APP", 3, nullptr, AppCS, WorksAt::MasterReceiving, Db::App},
-    {"STP", kAnyNumber, nullptr, STP, WorksAt::MasterReceiving, Db::Stk, true},
-    {"STK", 11, nullptr, Stk11, WorksAt::Everywhere, Db::Stk},
-    {"STK", 12, nullptr, Stk12, WorksAt::MasterReceiving, Db::Stk},
-    {"STK", 13, nullptr, Stk13, WorksAt::MasterReceiving, Db::Stk},
-    {"STK", 14, nullptr, Stk14, WorksAt::MasterReceiving, Db::Stk},
-    {"POS", 21, nullptr, Pos21, WorksAt::TransactionReceiving, Db::His},
-    {"HIS", 31, nullptr, His31, WorksAt::TransactionReceiving, Db::His},
-    {"CUS", 41, nullptr, Cus41, WorksAt::TransactionReceiving, Db::Stk},
+    {"SYS", 1, "MAS_STORE", mergeSys4, WorksAt::MasterReceiving, Db::Sys},
+    {"SYS", 1, nullptr, mergeSys1, WorksAt::MasterReceiving, Db::Sys},
+    {"APP", 1, "MAS_COLORSIZE", mergeApp4, WorksAt::MasterReceiving, Db::App},
+    {"APP", 1, "MAS_USER", mergeApp5, WorksAt::MasterReceiving, Db::App},
+    {"APP", 1, nullptr, mergeApp1, WorksAt::MasterReceiving, Db::App},
+    {"APP", 2, nullptr, mergeApp2, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, "MAS_STOCK", mergeApp3, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, "MAS_PROMOTION", mergeApp3P, WorksAt::MasterReceiving, Db::App},
+    {"APP", 3, nullptr, mergeAppCs, WorksAt::MasterReceiving, Db::App},
+    {"STP", kAnyNumber, nullptr, mergeStp, WorksAt::MasterReceiving, Db::Stk, true},
+    {"STK", 11, nullptr, mergeStk11, WorksAt::Everywhere, Db::Stk},
+    {"STK", 12, nullptr, mergeStk12, WorksAt::MasterReceiving, Db::Stk},
+    {"STK", 13, nullptr, mergeStk13, WorksAt::MasterReceiving, Db::Stk},
+    {"STK", 14, nullptr, mergeStk14, WorksAt::MasterReceiving, Db::Stk},
+    {"POS", 21, nullptr, mergePos21, WorksAt::TransactionReceiving, Db::His},
+    {"HIS", 31, nullptr, mergeHis31, WorksAt::TransactionReceiving, Db::His},
+    {"CUS", 41, nullptr, mergeCus41, WorksAt::TransactionReceiving, Db::Stk},
 };
 
 const Merge* findMerge(const JobRow& job) {
@@ -77,7 +77,7 @@ bool worksHere(WorksAt where, const MergeContext& context) {
 
 }  // namespace
 
-void STP(MergeJob& m) {
+void mergeStp(MergeJob& m) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, "Preferences");
   m.showTable(job.table, job.desc);
@@ -86,7 +86,7 @@ void STP(MergeJob& m) {
   // file's (the store identity, the database aliases, the FTP engine) is refused.
   const stations::CatalogueEntry* file = stations::preferenceFile(job.table);
   if (!file) {
-    logs::WriteStationLog(logs::kStep, m.context().station, "Not a preference file: " + job.table + "   (Error)");
+    logs::writeStationLog(logs::kStep, m.context().station, "Not a preference file: " + job.table + "   (Error)");
     return;
   }
   // A file the package does not carry leaves the program directory's file as it is.

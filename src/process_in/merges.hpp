@@ -9,28 +9,28 @@ namespace polling::process_in {
 
 // Master files: stores, regions, user groups and access rights, users, the simple
 // master tables, measurements, colour/size, customers and suppliers.
-void Sys1(MergeJob& job);
-void Sys4(MergeJob& job);
-void App1(MergeJob& job);
-void App2(MergeJob& job);
-void App4(MergeJob& job);
-void App5(MergeJob& job);
-void AppCS(MergeJob& job);
+void mergeSys1(MergeJob& job);
+void mergeSys4(MergeJob& job);
+void mergeApp1(MergeJob& job);
+void mergeApp2(MergeJob& job);
+void mergeApp4(MergeJob& job);
+void mergeApp5(MergeJob& job);
+void mergeAppCs(MergeJob& job);
 // The stock master with its sub-tables, and the promotions.
-void App3(MergeJob& job);
-void App3P(MergeJob& job);
+void mergeApp3(MergeJob& job);
+void mergeApp3P(MergeJob& job);
 // Stock journals, movements, suppliers' stock information and vouchers.
-void Stk11(MergeJob& job);
-void Stk12(MergeJob& job);
-void Stk13(MergeJob& job);
-void Stk14(MergeJob& job);
+void mergeStk11(MergeJob& job);
+void mergeStk12(MergeJob& job);
+void mergeStk13(MergeJob& job);
+void mergeStk14(MergeJob& job);
 // Sales transactions.
-void Pos21(MergeJob& job);
+void mergePos21(MergeJob& job);
 // Audit roll and activity log; customer sales log and balances.
-void His31(MergeJob& job);
-void Cus41(MergeJob& job);
+void mergeHis31(MergeJob& job);
+void mergeCus41(MergeJob& job);
 // A preference file copied into the program directory.
-void STP(MergeJob& job);
+void mergeStp(MergeJob& job);
 
 // Runs the routine that the job row selects (by P_TYPE exactly, P_FILENO as a number,
 // P_TABLE in upper case; the first matching line of the dispatch table decides) when

@@ -361,7 +361,7 @@ void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
 
 }  // namespace
 
-Restore ExecRestore(const PackageStation& station, char storeRole, std::chrono::year_month_day fileDate,
+Restore readPackage(const PackageStation& station, char storeRole, std::chrono::year_month_day fileDate,
                     app::RunView& view, const IntakeLookup& recorded, const IntakeRules& rules) {
   process_out::showPackingStart(view, "De-Compress In Progress ...");
   const PackageNames names = process_out::receivedPackageNames(storeRole, station, fileDate);
@@ -416,8 +416,8 @@ void rejectPackage(const PackageStation& station, const std::string& archive, co
     process_out::logPackingStep(station.station, e.what(), "Error");
   }
   const std::string text = in + "Files/" + archive + ": " + reason + "   (Rejected)";
-  logs::WriteStationLog(logs::kStep, station.station, text);
-  logs::WritePollingLog(logs::kStep, station.station, text);
+  logs::writeStationLog(logs::kStep, station.station, text);
+  logs::writePollingLog(logs::kStep, station.station, text);
 }
 
 }  // namespace polling::process_in

@@ -101,7 +101,7 @@ struct Restore {
 // rejection or an error the end lines read "De-Compressing   (Error)".
 // The caller closes its connections to the package databases first: Process/ is
 // emptied. Throws only what the log writers throw.
-[[nodiscard]] Restore ExecRestore(const process_out::PackageStation& station, char storeRole,
+[[nodiscard]] Restore readPackage(const process_out::PackageStation& station, char storeRole,
                                   std::chrono::year_month_day fileDate, app::RunView& view,
                                   const IntakeLookup& recorded, const IntakeRules& rules = {});
 

@@ -161,14 +161,14 @@ void logPackagesOfNoStation(db::Attachment& stationDb, const std::string& root) 
     if (!folder.is_directory(ec) || stations.contains(code) || !fs::is_directory(folder.path() / "Files", ec)) continue;
     for (const fs::directory_entry& package : fs::directory_iterator(folder.path() / "Files", ec))
       if (package.is_regular_file(ec))
-        logs::WritePollingLog(logs::kStep, "",
+        logs::writePollingLog(logs::kStep, "",
                               package.path().string() + ": waiting for " + code + ", which is no station   (Warning)");
   }
 }
 
 }  // namespace
 
-ProcessIn::ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+ProcessIn::ProcessIn(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                      app::RunView& view, ProgressView& progress, std::chrono::year_month_day fileDate)
     : dm_(dm), settings_(settings), identity_(identity), view_(view), progress_(progress), fileDate_(fileDate) {
   deleteMarked_ = settings_.yes(settings::kConfirmDeleteSuppStkCust);
@@ -177,8 +177,8 @@ ProcessIn::ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, con
 
 ProcessIn::~ProcessIn() {
   try {
-    dm_.tblStation.setFilter("");
-    reopen(dm_.tblStation);
+    dm_.stationTable.setFilter("");
+    reopen(dm_.stationTable);
   } catch (...) {
     // The table is read again at its next use; nothing to report from here.
   }
@@ -192,9 +192,9 @@ std::string ProcessIn::caption() const {
 ProcessIn::Result ProcessIn::run() {
   okPressed_ = true;
   settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
-  dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'I'");
-  reopen(dm_.tblStation);
-  const bool sound = StartProcessIn();
+  dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'I'");
+  reopen(dm_.stationTable);
+  const bool sound = processStations();
   view_.setText(RunLabel::lblStation, "Done");
   view_.setText(RunLabel::lblFiles, "Done");
   view_.setText(RunLabel::lblStatus, "Completed");
@@ -220,18 +220,18 @@ void upgradeStagingTables(db::Attachment& stock, db::Attachment& application) {
   }
 }
 
-bool ProcessIn::StartProcessIn() {
+bool ProcessIn::processStations() {
   view_.setProgress(RunGauge::Gauge1, 0);
   view_.setProgress(RunGauge::Gauge2, 0);
   view_.setColour(RunGauge::Gauge1, GaugeColour::Blue);
   view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
   view_.repaint();
   upgradeStagingTables(dm_.dbFromStk, dm_.dbFromApp);
-  auto& stations = dm_.tblStation;
+  auto& stations = dm_.stationTable;
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
   const IntakeRules rules = intakeRules(settings_);
-  logs::WritePollingLog(logs::kTop, "", "Process In   (Start)");
+  logs::writePollingLog(logs::kTop, "", "Process In   (Start)");
   logPackagesOfNoStation(dm_.dbStk, root);
   bool allSound = true;
   int number = 1;
@@ -250,23 +250,23 @@ bool ProcessIn::StartProcessIn() {
       dm_.disconnectPackage();
       const process_out::PackageStation package{root, station, identity_.defaultStore,
                                                 settings_.read(settings::kPackageKey)};
-      Restore restored = ExecRestore(
+      Restore restored = readPackage(
           package, storeRole, fileDate_, view_,
           [&](const PackageIdentity& p) { return lookUpIntake(dm_.dbFromStk, station, p); }, rules);
       view_.setProgress(RunGauge::Gauge2, 0);
       view_.setColour(RunGauge::Gauge2, GaugeColour::Aqua);
       view_.repaint();
       stampStation();
-      logs::WritePollingLog(logs::kStep, station, "Process In   (Start)");
-      logs::WriteStationLog(logs::kTop, station, "Process In   (Start)");
+      logs::writePollingLog(logs::kStep, station, "Process In   (Start)");
+      logs::writeStationLog(logs::kTop, station, "Process In   (Start)");
       const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
       if (restored.result == RestoreResult::Restored) closer.close(dm_.releasePackage(), package);
       if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
         allSound = false;
       report(station, restored, merged);
       ++number;
-      logs::WriteStationLog(logs::kTop, station, "Process In   (End)");
-      logs::WritePollingLog(logs::kStep, station, "Process In   (End)");
+      logs::writeStationLog(logs::kTop, station, "Process In   (End)");
+      logs::writePollingLog(logs::kStep, station, "Process In   (End)");
     }
     dm_.disconnectPackage();
     closer.wait();
@@ -278,7 +278,7 @@ bool ProcessIn::StartProcessIn() {
     emptyWorkingFoldersAfterError(root, station);
     throw;
   }
-  logs::WritePollingLog(logs::kTop, "", "Process In   (End)");
+  logs::writePollingLog(logs::kTop, "", "Process In   (End)");
   return allSound;
 }
 
@@ -308,9 +308,9 @@ void ProcessIn::report(const std::string& station, const Restore& restored, bool
 }
 
 void ProcessIn::stampStation() {
-  dm_.tblStation.edit();
-  dm_.tblStation.setField("P_PROCESS_IN", dbTimestamp(clock().now()));
-  dm_.tblStation.post();
+  dm_.stationTable.edit();
+  dm_.stationTable.setField("P_PROCESS_IN", dbTimestamp(clock().now()));
+  dm_.stationTable.post();
 }
 
 bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored) {

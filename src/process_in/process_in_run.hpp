@@ -48,7 +48,7 @@ class ProcessIn {
   // `fileDate`: which day's packages are taken in (the date of the package selected in
   // the main window, or today). Reads the deletion flag and marker from the settings.
   // Everything given must outlive the run.
-  ProcessIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+  ProcessIn(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
             app::RunView& view, ProgressView& progress, std::chrono::year_month_day fileDate);
   // Clears the station filter the run set.
   ~ProcessIn();
@@ -79,7 +79,7 @@ class ProcessIn {
   void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
  private:
-  bool StartProcessIn();
+  bool processStations();
   void stampStation();
   // Empties the station's working folders after the run's error, logging a failure.
   void waitForCloserAfterError(PackageCloser& closer, const std::string& station);
@@ -97,7 +97,7 @@ class ProcessIn {
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 
-  stations::TdmPolling& dm_;
+  stations::PollingData& dm_;
   settings::Settings& settings_;
   app::StoreIdentity identity_;
   app::RunView& view_;

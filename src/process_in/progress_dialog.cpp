@@ -4,7 +4,7 @@
 
 namespace polling::process_in {
 
-void RefreshScreen(ProgressView& view, const std::string& message, int n, int total) {
+void refreshScreen(ProgressView& view, const std::string& message, int n, int total) {
   view.setMessage(message);
   view.setCounter(std::to_string(n) + " / " + std::to_string(total));
   view.setPercent(total > 0 ? app::percentOf(n, total) : 0);

@@ -36,7 +36,7 @@ class NullProgressView final : public ProgressView {
 // Shows record `n` of `total`: the message, the counter n + " / " + total and the bar
 // at n / total in per cent (rounded, halves to even; 0 when total is 0), then lets
 // pending events through.
-void RefreshScreen(ProgressView& view, const std::string& message, int n, int total);
+void refreshScreen(ProgressView& view, const std::string& message, int n, int total);
 
 // The dialog for the length of one walk: opened on construction, closed on destruction,
 // also when the walk fails.
@@ -46,7 +46,7 @@ class ProgressWalk {
   ~ProgressWalk() { view_.close(); }
   ProgressWalk(const ProgressWalk&) = delete;
   ProgressWalk& operator=(const ProgressWalk&) = delete;
-  void refresh(const std::string& message, int n, int total) { RefreshScreen(view_, message, n, total); }
+  void refresh(const std::string& message, int n, int total) { refreshScreen(view_, message, n, total); }
 
  private:
   ProgressView& view_;

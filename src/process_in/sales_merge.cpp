@@ -45,7 +45,7 @@ const SalesTable kSalesTables[] = {
 
 }  // namespace
 
-void Pos21(MergeJob& m) {
+void mergePos21(MergeJob& m) {
   const std::vector<std::string> stores = stationStores(m.context());
   for (const SalesTable& t : kSalesTables) {
     const std::string table = t.table ? t.table : m.job().table;

@@ -82,7 +82,7 @@ void copySerialMovements(MergeJob& m, const std::string& byStation) {
   }
 }
 
-// Stk13 and Stk14: mode "A" first deletes with `allCondition`, then append-or-update.
+// mergeStk13 and mergeStk14: mode "A" first deletes with `allCondition`, then append-or-update.
 void replaceByMode(MergeJob& m, const std::string& allCondition) {
   const JobRow& job = m.job();
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
@@ -94,7 +94,7 @@ void replaceByMode(MergeJob& m, const std::string& allCondition) {
 
 }  // namespace
 
-void Stk11(MergeJob& m) {
+void mergeStk11(MergeJob& m) {
   const JobRow& job = m.job();
   const std::string letter = stations::journalDocument(job.file);
   const bool replacing = m.context().masterReceiving;
@@ -120,7 +120,7 @@ void Stk11(MergeJob& m) {
   m.done();
 }
 
-void Stk12(MergeJob& m) {
+void mergeStk12(MergeJob& m) {
   const JobRow& job = m.job();
   const std::string byStation = " WHERE S_STORE=" + db::quote(m.context().station);
   m.show(RunLabel::lblCategory, packageLabel(Db::Stk));
@@ -135,8 +135,8 @@ void Stk12(MergeJob& m) {
   m.done();
 }
 
-void Stk13(MergeJob& m) { replaceByMode(m, " Where S_Store=" + db::quote(m.context().station)); }
+void mergeStk13(MergeJob& m) { replaceByMode(m, " Where S_Store=" + db::quote(m.context().station)); }
 
-void Stk14(MergeJob& m) { replaceByMode(m, " Where M_Store<>'0' "); }
+void mergeStk14(MergeJob& m) { replaceByMode(m, " Where M_Store<>'0' "); }
 
 }  // namespace polling::process_in

@@ -83,18 +83,18 @@ void clear(MergeJob& m, const std::string& sql) {
 
 // A whole-table copy between trace lines.
 void tracedCopy(MergeJob& m, const std::string& table, BatchMode mode) {
-  m.TraceLine(table, m.job().mode, "B");
+  m.traceLine(table, m.job().mode, "B");
   m.copy(Db::App, table, mode);
-  m.TraceLine(table, m.job().mode, "E");
+  m.traceLine(table, m.job().mode, "E");
 }
 
 // A record-by-record merge between trace lines.
 void tracedMerge(MergeJob& m, const std::string& packageTable, const std::string& centralTable,
                  std::span<const char* const> fields, const char* locate) {
-  m.TraceLine(centralTable, m.job().mode, "B");
+  m.traceLine(centralTable, m.job().mode, "B");
   m.mergeRecords(Db::App, packageTable, centralTable, fields, locate ? fieldList(locate) : std::vector<std::string>{},
                  caption(centralTable));
-  m.TraceLine(centralTable, m.job().mode, "E");
+  m.traceLine(centralTable, m.job().mode, "E");
 }
 
 // Stages the package's stock records in TMP_STOCK (mode "A" leaves it empty).
@@ -132,7 +132,7 @@ void mergeStockSubTable(MergeJob& m, const StockSubTable& sub, const std::vector
 }
 
 // One promotion child table: emptied in mode "A" or with CLEAR_CHILD, then copied whole.
-void App3PChild(MergeJob& m, const std::string& table) {
+void mergeApp3PChild(MergeJob& m, const std::string& table) {
   const bool all = m.modeAll();
   m.showTable(table, m.job().desc);
   if (all || m.clearChild()) clear(m, "Delete From " + table);
@@ -147,7 +147,7 @@ void App3PChild(MergeJob& m, const std::string& table) {
 bool startMasterMerge(MergeJob& m, const char* routine) {
   const std::string& table = m.job().table;
   const bool all = m.modeAll();
-  m.TraceLine(m.context().station, routine, "");
+  m.traceLine(m.context().station, routine, "");
   m.show(RunLabel::lblCategory, packageLabel(Db::App));
   m.showTable(table, m.job().desc);
   if (all) clear(m, "Delete From " + table);
@@ -159,7 +159,7 @@ bool startMasterMerge(MergeJob& m, const char* routine) {
 
 }  // namespace
 
-void App3(MergeJob& m) {
+void mergeApp3(MergeJob& m) {
   const std::string& table = m.job().table;
   const bool all = m.modeAll();
   const bool rows = startMasterMerge(m, "App3");
@@ -175,7 +175,7 @@ void App3(MergeJob& m) {
   m.done();
 }
 
-void App3P(MergeJob& m) {
+void mergeApp3P(MergeJob& m) {
   const std::string& table = m.job().table;
   const bool all = m.modeAll();
   const bool rows = startMasterMerge(m, "App3P");
@@ -183,7 +183,7 @@ void App3P(MergeJob& m) {
     tracedCopy(m, table, all ? BatchMode::Append : BatchMode::AppendUpdate);
     if (!all && m.context().deleteMarked) m.deleteMarked(Db::App, table, "M_Code");
   }
-  for (const char* child : kPromotionChildren) App3PChild(m, child);
+  for (const char* child : kPromotionChildren) mergeApp3PChild(m, child);
 }
 
 }  // namespace polling::process_in

@@ -22,7 +22,7 @@ struct ReceivingStation {
   char role;  // the option string's first character
 };
 
-std::vector<ReceivingStation> receivingStations(stations::TdmPolling& dm) {
+std::vector<ReceivingStation> receivingStations(stations::PollingData& dm) {
   db::Transaction tra(dm.dbStk);
   db::Statement query(tra, "Select P_Store, P_Status From POL_Station Where P_Active = 'T' or P_Active = 'I'");
   db::Cursor rows = query.open();
@@ -38,7 +38,7 @@ std::string shortDateOf(std::chrono::year_month_day day) { return shortDate(loca
 
 }  // namespace
 
-std::vector<WaitingPackage> waitingPackages(stations::TdmPolling& dm, const settings::Settings& settings,
+std::vector<WaitingPackage> waitingPackages(stations::PollingData& dm, const settings::Settings& settings,
                                             const app::StoreIdentity& identity, std::chrono::year_month_day day) {
   const std::string root = settings::pollingRoot(settings);
   std::vector<WaitingPackage> waiting;
@@ -69,14 +69,14 @@ std::vector<std::string> reportWaitingPackages(const std::vector<WaitingPackage>
     const std::string line = process_out::inDir({root, p.station, ""}) + "Files/" + p.archive + ": package of " +
                              date + " not taken in: run process-in --waiting (or process-in --date " + date +
                              ")   (Waiting)";
-    logs::WritePollingLog(logs::kStep, p.station, line);
-    logs::WriteStationLog(logs::kStep, p.station, line);
+    logs::writePollingLog(logs::kStep, p.station, line);
+    logs::writeStationLog(logs::kStep, p.station, line);
     lines.push_back(line);
   }
   return lines;
 }
 
-TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn takeInEarlierDays(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                          app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
                          app::PackageJournal* journal) {
   std::map<std::chrono::year_month_day, std::vector<std::string>> byDay;
@@ -92,7 +92,7 @@ TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings,
   return result;
 }
 
-TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn processInWaiting(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                         app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
                         app::PackageJournal* journal) {
   TakeIn result = takeInEarlierDays(dm, settings, identity, view, progress, day, journal);
@@ -103,7 +103,7 @@ TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, 
   return result;
 }
 
-TakeIn takeIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn takeIn(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
               app::RunView& view, ProgressView& progress, std::chrono::year_month_day day, bool waiting,
               std::vector<std::string>& warnings, app::PackageJournal* journal) {
   if (waiting) return processInWaiting(dm, settings, identity, view, progress, day, journal);

@@ -25,7 +25,7 @@ struct WaitingPackage {
 // The packages in In/<station>/Files/ of every station active for receiving that bear
 // the name the station sends for a day other than `day`, oldest day first. Reads
 // POL_STATION (DbError) and the folders (a missing folder holds nothing).
-std::vector<WaitingPackage> waitingPackages(stations::TdmPolling& dm, const settings::Settings& settings,
+std::vector<WaitingPackage> waitingPackages(stations::PollingData& dm, const settings::Settings& settings,
                                             const app::StoreIdentity& identity, std::chrono::year_month_day day);
 
 // One warning per package, written to the polling log and the station's log as a "#12 "
@@ -41,7 +41,7 @@ struct TakeIn {
 // One Process In run per day other than `day` for which packages wait, oldest first, over
 // the stations that have one, each package its own unit. Throws what a run throws; the
 // runs before it stay taken in.
-TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn takeInEarlierDays(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                          app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
                          app::PackageJournal* journal = nullptr);
 
@@ -49,14 +49,14 @@ TakeIn takeInEarlierDays(stations::TdmPolling& dm, settings::Settings& settings,
 // Process In run per other day for which packages wait, oldest first, over the stations
 // that have one, each package its own unit; then the run of `day` over every station, as
 // a plain run does, so that LAST_PROCESS_IN ends at `day`. Throws what a run throws; the runs before it stay taken in.
-TakeIn processInWaiting(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn processInWaiting(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                         app::RunView& view, ProgressView& progress, std::chrono::year_month_day day,
                         app::PackageJournal* journal = nullptr);
 
 // A Process In of `day`: with `waiting`, processInWaiting; otherwise the plain run,
 // followed by reportWaitingPackages for the packages of other days, whose lines are
 // added to `warnings`. Each package is reported to `journal` when given.
-TakeIn takeIn(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+TakeIn takeIn(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
               app::RunView& view, ProgressView& progress, std::chrono::year_month_day day, bool waiting,
               std::vector<std::string>& warnings, app::PackageJournal* journal = nullptr);
 

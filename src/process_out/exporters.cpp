@@ -46,12 +46,12 @@ bool changedSinceFrom(const JobContext& c) {
   return year_month_day{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}} >= c.from;
 }
 
-std::vector<Step> Sys1(const JobContext& c) {
+std::vector<Step> exportSys1(const JobContext& c) {
   if (!c.hasUpdateRow || !changedSinceFrom(c)) return {};
   return {copy(Db::Sys, c.job.table, c.job.desc, selectAll(c.job.table)), done(c.job.desc)};
 }
 
-std::vector<Step> SpSchema(const JobContext& c) {
+std::vector<Step> exportSpSchema(const JobContext& c) {
   const std::string schema = c.job.desc + " (Sp Schema)";
   const std::string link = c.job.desc + " (Sp Schema Link)";
   const auto pass = [&](const std::string& table, const std::string& description) {
@@ -69,7 +69,7 @@ std::vector<Step> SpSchema(const JobContext& c) {
           PauseStep{}};
 }
 
-std::vector<Step> App1(const JobContext& c) {
+std::vector<Step> exportApp1(const JobContext& c) {
   if (upper(c.job.file) != "SURVEY" && !c.hasUpdateRow) return {};
   if (!changedSinceFrom(c)) return {};
   std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table)),
@@ -83,7 +83,7 @@ std::vector<Step> App1(const JobContext& c) {
                   LogStep{"#121 ", "[Process Out] " + userLink + kDone}, PauseStep{},
                   copy(Db::App, "Mas_User_PriceLevel", priceLevel, selectAll("Mas_User_PriceLevel")),
                   LogStep{"#122 ", "[Process Out] " + priceLevel + kDone}, PauseStep{}});
-    const auto sp = SpSchema(c);
+    const auto sp = exportSpSchema(c);
     steps.insert(steps.end(), sp.begin(), sp.end());
     lastShown = c.job.desc + " (Sp Schema Link)";
   }
@@ -91,7 +91,7 @@ std::vector<Step> App1(const JobContext& c) {
   return steps;
 }
 
-std::vector<Step> App2(const JobContext& c) {
+std::vector<Step> exportApp2(const JobContext& c) {
   if (!c.hasUpdateRow || !changedSinceFrom(c)) return {};
   std::vector<Step> steps{copy(Db::App, c.job.table, c.job.desc, selectAll(c.job.table))};
   if (upper(c.job.table) == "MAS_MEASUREMENT")
@@ -122,7 +122,7 @@ std::string stockPriceSql(const JobContext& c) {
   return base + " Where " + levels + " and " + changedStock(c);
 }
 
-std::vector<Step> App3(const JobContext& c) {
+std::vector<Step> exportApp3(const JobContext& c) {
   const auto byUpdate = [&](const std::string& table, const std::string& tail) {
     return modeAll(c) ? selectAll(table)
                       : selectAll(table) + " Where M_Update >= " + fromText(c) + " and M_Update <= " +
@@ -174,7 +174,7 @@ std::string journalFilter(const JobContext& c) {
   return filter;
 }
 
-std::vector<Step> STK11(const JobContext& c) {
+std::vector<Step> exportStk11(const JobContext& c) {
   const std::string filter = journalFilter(c);
   const auto step = [&](const std::string& table, const std::string& sql) {
     CopyStep s = copy(Db::Stk, table, c.job.desc, sql, BatchMode::AppendUpdate);
@@ -189,7 +189,7 @@ std::vector<Step> STK11(const JobContext& c) {
   return steps;
 }
 
-std::vector<Step> STK12(const JobContext& c) {
+std::vector<Step> exportStk12(const JobContext& c) {
   if (!c.identity.mainStore && !c.identity.stockPost) return {};
   const std::string cond = storeCondition(c);
   std::string sql = selectAll(c.job.table) + " where S_Store " + cond;
@@ -206,20 +206,20 @@ std::vector<Step> STK12(const JobContext& c) {
   return steps;
 }
 
-std::vector<Step> STK13(const JobContext& c) {
+std::vector<Step> exportStk13(const JobContext& c) {
   std::string sql = selectAll(c.job.table) + " Where S_Store = " + db::quote(c.station);
   if (!modeAll(c)) sql += " and S_Update >= " + fromText(c) + " and S_Update <= " + toPlusOneText(c);
   return {copy(Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
 }
 
-std::vector<Step> STK14(const JobContext& c) {
+std::vector<Step> exportStk14(const JobContext& c) {
   const std::string sql = modeAll(c) ? selectAll(c.job.table) + " Where M_Store <> '0' "
                                      : selectAll(c.job.table) + " Where M_Store <> '0' and M_Date_Change >= " +
                                            fromText(c) + " and M_Date_Change <= " + toPlusOneText(c);
   return {copy(Db::Stk, c.job.table, c.job.desc, sql), done(c.job.desc)};
 }
 
-std::vector<Step> POS21(const JobContext& c) {
+std::vector<Step> exportPos21(const JobContext& c) {
   struct SalesTable {
     std::string table, description;
     const char* dateColumn;
@@ -252,7 +252,7 @@ std::vector<Step> POS21(const JobContext& c) {
   return steps;
 }
 
-std::vector<Step> HIS31(const JobContext& c) {
+std::vector<Step> exportHis31(const JobContext& c) {
   const std::string table = upper(c.job.table);
   std::string sql;
   if (table == "CTRAUDIT")
@@ -266,7 +266,7 @@ std::vector<Step> HIS31(const JobContext& c) {
   return {copy(Db::His, c.job.table, c.job.desc, sql.empty() ? " " : sql), done(c.job.desc)};
 }
 
-std::vector<Step> CUS41(const JobContext& c) {
+std::vector<Step> exportCus41(const JobContext& c) {
   const std::string sql = modeAll(c) ? selectAll(c.job.table)
                                      : selectAll(c.job.table) + " Where CB_CloseDate >= " + fromText(c) +
                                            " and CB_CloseDate <= " + toText(c);
@@ -275,7 +275,7 @@ std::vector<Step> CUS41(const JobContext& c) {
           LogStep{logs::kPointDetail, std::string("Customer Point") + kDone}};
 }
 
-std::vector<Step> STP(const JobContext& c) {
+std::vector<Step> exportStp(const JobContext& c) {
   return {FileCopyStep{c.job.table, c.job.desc}, done(c.job.desc)};
 }
 
@@ -301,12 +301,12 @@ struct Exporter {
 
 // Dispatch by job type and routine number; the first matching line wins.
 const Exporter kExporters[] = {
-    {"SYS", 1, Sys1, ActsAt::MainStore, true},        {"APP", 1, App1, ActsAt::MainStore, true},
-    {"APP", 2, App2, ActsAt::MainStore, true},        {"APP", 3, App3, ActsAt::MainStore, false},
-    {"STP", -1, STP, ActsAt::MainStore, false},       {"STK", 11, STK11, ActsAt::Always, false},
-    {"STK", 12, STK12, ActsAt::MainOrStockPost, false}, {"STK", 13, STK13, ActsAt::MainStore, false},
-    {"STK", 14, STK14, ActsAt::MainStore, false},     {"POS", 21, POS21, ActsAt::NotInfoCenter, false},
-    {"HIS", 31, HIS31, ActsAt::NotInfoCenter, false}, {"CUS", 41, CUS41, ActsAt::NotInfoCenter, false},
+    {"SYS", 1, exportSys1, ActsAt::MainStore, true},        {"APP", 1, exportApp1, ActsAt::MainStore, true},
+    {"APP", 2, exportApp2, ActsAt::MainStore, true},        {"APP", 3, exportApp3, ActsAt::MainStore, false},
+    {"STP", -1, exportStp, ActsAt::MainStore, false},       {"STK", 11, exportStk11, ActsAt::Always, false},
+    {"STK", 12, exportStk12, ActsAt::MainOrStockPost, false}, {"STK", 13, exportStk13, ActsAt::MainStore, false},
+    {"STK", 14, exportStk14, ActsAt::MainStore, false},     {"POS", 21, exportPos21, ActsAt::NotInfoCenter, false},
+    {"HIS", 31, exportHis31, ActsAt::NotInfoCenter, false}, {"CUS", 41, exportCus41, ActsAt::NotInfoCenter, false},
 };
 
 const Exporter* exporterOf(const JobContext& context) {
@@ -331,12 +331,12 @@ std::vector<Step> exportJob(const JobContext& context) {
 
 bool skippedForWantOfUpdateRow(const JobContext& context) {
   const Exporter* e = exporterOf(context);
-  // The survey travels without a row (App1).
+  // The survey travels without a row (exportApp1).
   return !context.hasUpdateRow && e && e->needsUpdateRow && acts(e->when, context.identity) &&
          upper(context.job.file) != "SURVEY";
 }
 
-std::vector<Step> Job99() {
+std::vector<Step> exportStationTables() {
   const char* description = "Polling Job Status";
   return {copy(Db::Stk, "POL_Station", description, selectAll("POL_Station")),
           copy(Db::Stk, "POL_Station_Job", description, selectAll("POL_Station_Job")),

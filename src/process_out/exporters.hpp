@@ -101,6 +101,6 @@ bool skippedForWantOfUpdateRow(const JobContext& context);
 // matches or the matching one does not act at this store.
 std::vector<Step> exportJob(const JobContext& context);
 // The station tables, copied for every station after its job rows.
-std::vector<Step> Job99();
+std::vector<Step> exportStationTables();
 
 }  // namespace polling::process_out

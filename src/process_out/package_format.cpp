@@ -59,17 +59,17 @@ void showPackingStart(app::RunView& view, const std::string& status) {
 }
 
 void logPackingStart(const std::string& station, const std::string& activity) {
-  logs::WritePollingLog(logs::kPack, station, withOutcome(activity, "Start"));
-  logs::WriteStationLog(logs::kTop, station, withOutcome(activity, "Start"));
+  logs::writePollingLog(logs::kPack, station, withOutcome(activity, "Start"));
+  logs::writeStationLog(logs::kTop, station, withOutcome(activity, "Start"));
 }
 
 void logPackingStep(const std::string& station, const std::string& text, const std::string& outcome) {
-  logs::WriteStationLog(logs::kStep, station, withOutcome(text, outcome));
+  logs::writeStationLog(logs::kStep, station, withOutcome(text, outcome));
 }
 
 void logPackingEnd(const std::string& station, const std::string& activity, const std::string& outcome) {
-  logs::WriteStationLog(logs::kTop, station, withOutcome(activity, outcome));
-  logs::WritePollingLog(logs::kPack, station, withOutcome(activity, outcome));
+  logs::writeStationLog(logs::kTop, station, withOutcome(activity, outcome));
+  logs::writePollingLog(logs::kPack, station, withOutcome(activity, outcome));
 }
 
 }  // namespace polling::process_out

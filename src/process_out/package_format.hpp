@@ -3,7 +3,7 @@
 // package database, and the combined archive that holds them and is the only file that
 // travels; all are ZIP archives named "*.#ZV". The names tell who wrote them: a main
 // store names a package after the station it goes to ("M"), a remote store after
-// itself ("R"). Packing (ExecBackup) and unpacking (ExecRestore) share the names, the
+// itself ("R"). Packing (writePackage) and unpacking (readPackage) share the names, the
 // station directories, the first display and the log lines given here.
 #include <array>
 #include <chrono>

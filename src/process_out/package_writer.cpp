@@ -168,7 +168,7 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
 
 }  // namespace
 
-bool ExecBackup(const PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
+bool writePackage(const PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
                 app::RunView& view, const PartReuse& reuse) {
   showPackingStart(view, "Compress In Progress ...");
   logPackingStart(station.station, kActivity);

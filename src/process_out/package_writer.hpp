@@ -40,7 +40,7 @@ struct PartReuse {
 // "Compressing   (Error)", and no combined archive is written; the caller goes on with
 // the next station and ends the command non-zero. Throws only what the log writers
 // throw.
-[[nodiscard]] bool ExecBackup(const PackageStation& station, bool mainStore,
+[[nodiscard]] bool writePackage(const PackageStation& station, bool mainStore,
                               std::chrono::year_month_day toDate, app::RunView& view,
                               const PartReuse& reuse = {});
 

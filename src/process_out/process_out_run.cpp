@@ -68,7 +68,7 @@ void removePreferenceFiles(const std::string& dir) {
 
 // The run only reads the central databases: read-only snapshots spare their synchronous
 // writes.
-RunSnapshot beginRun(stations::TdmPolling& dm) {
+RunSnapshot beginRun(stations::PollingData& dm) {
   const auto snapshot = [](db::Attachment& db) { return db::Transaction::readOnly(db, db::Isolation::Snapshot); };
   return RunSnapshot{{snapshot(dm.dbFromSys), snapshot(dm.dbFromApp), snapshot(dm.dbFromStk), snapshot(dm.dbFromHis)}};
 }
@@ -93,10 +93,10 @@ void reopen(db::Table& table) {
 
 // The stores whose journals an information-centre station receives: its own code and
 // its additional stores, quoted, as ('S001','S005').
-std::string stationStoreList(stations::TdmPolling& dm, const std::string& station) {
+std::string stationStoreList(stations::PollingData& dm, const std::string& station) {
   std::string list = "(" + db::quote(station);
-  for (dm.tblStationAdd.first(); !dm.tblStationAdd.eof(); dm.tblStationAdd.next())
-    if (!dm.tblStationAdd.isEmpty()) list += "," + db::quote(dm.tblStationAdd.text("P_STORE_ADD"));
+  for (dm.additionalStoreTable.first(); !dm.additionalStoreTable.eof(); dm.additionalStoreTable.next())
+    if (!dm.additionalStoreTable.isEmpty()) list += "," + db::quote(dm.additionalStoreTable.text("P_STORE_ADD"));
   return list + ")";
 }
 
@@ -132,9 +132,9 @@ class StepRunner {
     copied_ = !package_.isReused(s.copy.target);
     const bool done = copied_ ? guardedCopy(s.copy) : package_.reused[d]->guardedOutcomes.at(reusedGuarded_[d]++);
     if (copied_) package_.guardedOutcomes[d].push_back(done);
-    logs::WriteStationLog(s.prefix, station_, s.text + (done ? "   (Done)" : "   (Error)"));
+    logs::writeStationLog(s.prefix, station_, s.text + (done ? "   (Done)" : "   (Error)"));
   }
-  void operator()(const LogStep& s) { logs::WriteStationLog(s.prefix, station_, s.text); }
+  void operator()(const LogStep& s) { logs::writeStationLog(s.prefix, station_, s.text); }
   // The rest after a copy; a copy not carried out needs none.
   void operator()(const PauseStep&) {
     if (copied_) view_.pause(kStepPause);
@@ -190,7 +190,7 @@ class StepRunner {
 
 }  // namespace
 
-ProcessOut::ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+ProcessOut::ProcessOut(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
                        app::RunView& view, app::Prompter& prompter)
     : dm_(dm), settings_(settings), identity_(identity), view_(view), prompter_(prompter) {
   to_ = localDay(clock().now());
@@ -199,17 +199,17 @@ ProcessOut::ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, c
   from_ = year_month_day{sys_days{to_} - days{changedDays_}};
   // A remote store never sends system or application master files.
   if (!identity_.isMainStore()) {
-    dm_.tblJob.setFilter("P_Type <> 'APP' and P_Type <> 'SYS'");
-    reopen(dm_.tblJob);
+    dm_.jobTable.setFilter("P_Type <> 'APP' and P_Type <> 'SYS'");
+    reopen(dm_.jobTable);
   }
 }
 
 ProcessOut::~ProcessOut() {
   try {
-    dm_.tblStation.setFilter("");
-    dm_.tblJob.setFilter("");
-    reopen(dm_.tblStation);
-    reopen(dm_.tblJob);
+    dm_.stationTable.setFilter("");
+    dm_.jobTable.setFilter("");
+    reopen(dm_.stationTable);
+    reopen(dm_.jobTable);
   } catch (...) {
     // The tables are read again at the next use; nothing to report from here.
   }
@@ -236,10 +236,10 @@ ProcessOut::Result ProcessOut::run() {
   }
   runStarted_ = true;
   settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
-  dm_.tblStation.setFilter("P_Active = 'T' or P_Active = 'O'");
-  reopen(dm_.tblStation);
-  CopyZeroFiles();
-  const bool packed = StartProcessOut();
+  dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'O'");
+  reopen(dm_.stationTable);
+  copyTemplates();
+  const bool packed = processStations();
   for (RunLabel label : {RunLabel::lblStation, RunLabel::lblCategory, RunLabel::lblFiles, RunLabel::lblDesc})
     view_.setText(label, "Done");
   view_.setText(RunLabel::lblStatus, "Completed");
@@ -248,14 +248,14 @@ ProcessOut::Result ProcessOut::run() {
   return packed ? Result::Completed : Result::PackingFailed;
 }
 
-void ProcessOut::CopyZeroFiles() {
+void ProcessOut::copyTemplates() {
   view_.setProgress(RunGauge::Gauge1, 0);
   view_.setProgress(RunGauge::Gauge2, 0);
   view_.setColour(RunGauge::Gauge1, app::GaugeColour::Maroon);
   view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
   view_.repaint();
   const std::string root = settings::pollingRoot(settings_);
-  auto& stations = dm_.tblStation;
+  auto& stations = dm_.stationTable;
   const int total = stations.recordCount();
   int number = 1;
   for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next(), ++number) {
@@ -276,16 +276,16 @@ void ProcessOut::CopyZeroFiles() {
   }
 }
 
-bool ProcessOut::StartProcessOut() {
+bool ProcessOut::processStations() {
   view_.setProgress(RunGauge::Gauge1, 0);
   view_.setProgress(RunGauge::Gauge2, 0);
   view_.setColour(RunGauge::Gauge1, app::GaugeColour::Blue);
   view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);
   view_.repaint();
-  auto& stations = dm_.tblStation;
+  auto& stations = dm_.stationTable;
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
-  logs::WritePollingLog(logs::kTop, "", "Process Out   (Start)");
+  logs::writePollingLog(logs::kTop, "", "Process Out   (Start)");
   RunSnapshot snapshot = beginRun(dm_);
   BuiltPackages built;
   bool allPacked = true;
@@ -307,15 +307,15 @@ bool ProcessOut::StartProcessOut() {
       throw;
     }
     ++number;
-    logs::WriteStationLog(logs::kTop, station, "Process Out   (End)");
-    logs::WritePollingLog(logs::kStep, station, "Process Out   (End)");
+    logs::writeStationLog(logs::kTop, station, "Process Out   (End)");
+    logs::writePollingLog(logs::kStep, station, "Process Out   (End)");
     // The package databases are closed before their files are packed or shared.
     dm_.disconnectPackage();
     for (int d = 0; d < 4; ++d)
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
-    const bool packedSound = ExecBackup(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
+    const bool packedSound = writePackage(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
     allPacked = packedSound && allPacked;
     if (journal_) {
       app::PackageReport report{station, writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
@@ -329,7 +329,7 @@ bool ProcessOut::StartProcessOut() {
     }
   }
   for (db::Transaction& t : snapshot.central) t.commit();
-  logs::WritePollingLog(logs::kTop, "", "Process Out   (End)");
+  logs::writePollingLog(logs::kTop, "", "Process Out   (End)");
   return allPacked;
 }
 
@@ -367,13 +367,13 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
                    settings_.numberFlag(settings::kPosSalesDtl), settings_.numberFlag(settings::kPosTransVoid),
                    settings_.numberFlag(settings::kPosTimeAttendance)};
   std::vector<std::vector<Step>> jobs;
-  auto& rows = dm_.tblJob;
+  auto& rows = dm_.jobTable;
   for (rows.first(); !rows.eof() && !rows.isEmpty(); rows.next()) {
     context.job = {rows.text("P_FILE"), rows.text("P_TYPE"), rows.text("P_TABLE"),
                    static_cast<int>(settings::parseInteger(rows.text("P_FILENO")).value_or(-1)), rows.text("P_DESC"),
                    rows.text("P_STATUS")};
-    context.hasUpdateRow = !dm_.tblMUpdate.isEmpty();
-    context.fileUpdate = context.hasUpdateRow ? dm_.tblMUpdate.field("M_UPDATE") : std::nullopt;
+    context.hasUpdateRow = !dm_.updateStampTable.isEmpty();
+    context.fileUpdate = context.hasUpdateRow ? dm_.updateStampTable.field("M_UPDATE") : std::nullopt;
     warnOfNothingSent(context);
     jobs.push_back(exportJob(context));
   }
@@ -383,7 +383,7 @@ std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& statio
 void ProcessOut::exportStation(const std::string& station, const std::string& status, const std::string& dir,
                                RunSnapshot& snapshot, BuiltPackages& built, StationPackage& package) {
   const std::vector<std::vector<Step>> jobs = planStation(station, status, snapshot);
-  const std::vector<Step> job99 = Job99();
+  const std::vector<Step> job99 = exportStationTables();
   std::vector<Step> all = job99;
   for (const auto& job : jobs) all.insert(all.end(), job.begin(), job.end());
   const std::string root = settings::pollingRoot(settings_);
@@ -403,8 +403,8 @@ void ProcessOut::exportStation(const std::string& station, const std::string& st
   for (int d = 0; d < 4; ++d)
     if (write[d]) package.writing[d].emplace(*connections[d]);
 
-  logs::WritePollingLog(logs::kStep, station, "Process Out   (Start)");
-  logs::WriteStationLog(logs::kTop, station, "Process Out   (Start)");
+  logs::writePollingLog(logs::kStep, station, "Process Out   (Start)");
+  logs::writeStationLog(logs::kTop, station, "Process Out   (Start)");
   StepRunner runStep(snapshot, package, view_, station, dir);
   const int total = static_cast<int>(jobs.size());
   int number = 1;

@@ -31,7 +31,7 @@ class ProcessOut {
  public:
   // The data module, settings, view and prompter must outlive the run. After each user
   // and sp schema copy step the run asks the view for its rest (RunView::pause).
-  ProcessOut(stations::TdmPolling& dm, settings::Settings& settings, const app::StoreIdentity& identity,
+  ProcessOut(stations::PollingData& dm, settings::Settings& settings, const app::StoreIdentity& identity,
              app::RunView& view, app::Prompter& prompter);
   // Clears the filters the run put on the station and job tables.
   ~ProcessOut();
@@ -61,8 +61,8 @@ class ProcessOut {
   void setJournal(app::PackageJournal* journal) { journal_ = journal; }
 
  private:
-  void CopyZeroFiles();
-  bool StartProcessOut();
+  void copyTemplates();
+  bool processStations();
   void warnOfNothingSent(const JobContext& context);
   // The steps of each job row of the station, in order.
   std::vector<std::vector<Step>> planStation(const std::string& station, const std::string& status,
@@ -73,7 +73,7 @@ class ProcessOut {
                      RunSnapshot& snapshot, BuiltPackages& built, StationPackage& package);
   void setGauge(app::RunGauge gauge, int n, int total);
 
-  stations::TdmPolling& dm_;
+  stations::PollingData& dm_;
   settings::Settings& settings_;
   app::StoreIdentity identity_;
   app::RunView& view_;

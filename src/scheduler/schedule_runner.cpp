@@ -178,7 +178,7 @@ void ScheduleRunner::moveOn(size_t i, LocalMinute now) {
 void ScheduleRunner::report(const std::string& caption, const std::string& text) {
   prompter_.error(text);
   try {
-    logs::WritePollingLog(logs::kTop, "", "Schedule " + caption + " : " + text + "   (Error)");
+    logs::writePollingLog(logs::kTop, "", "Schedule " + caption + " : " + text + "   (Error)");
   } catch (const std::exception& e) {
     prompter_.error(e.what());
   }

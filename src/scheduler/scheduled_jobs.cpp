@@ -11,7 +11,7 @@ using Kind = JobOutcome::Kind;
 
 JobOutcome processOut(JobServices& s) {
   transfer::FtpContext& c = s.ftp;
-  if (!stationCountAllowed("Process Out", c.identity, c.dm.tblStation.recordCount(), c.prompter))
+  if (!stationCountAllowed("Process Out", c.identity, c.dm.stationTable.recordCount(), c.prompter))
     return {Kind::Failed, "refused"};
   if (!s.processOutRun) throw std::runtime_error("Process Out is not available");
   return s.processOutRun();
@@ -19,7 +19,7 @@ JobOutcome processOut(JobServices& s) {
 
 JobOutcome processIn(JobServices& s) {
   transfer::FtpContext& c = s.ftp;
-  if (!stationCountAllowed("Process In", c.identity, c.dm.tblStation.recordCount(), c.prompter))
+  if (!stationCountAllowed("Process In", c.identity, c.dm.stationTable.recordCount(), c.prompter))
     return {Kind::Failed, "refused"};
   if (!scheduledProcessInRuns(c.dm, c.identity))
     return {Kind::Nothing, "a remote store takes in from one station only, and more are active for receiving"};
@@ -49,7 +49,7 @@ bool stationCountAllowed(const char* run, const app::StoreIdentity& identity, in
   return false;
 }
 
-bool scheduledProcessInRuns(stations::TdmPolling& dm, const app::StoreIdentity& identity) {
+bool scheduledProcessInRuns(stations::PollingData& dm, const app::StoreIdentity& identity) {
   db::Transaction tra(dm.dbStk);
   db::Statement qryTmp(tra, "Select * From POL_Station Where P_Active = 'I' or P_Active = 'T'");
   db::Cursor rows = qryTmp.open();
@@ -58,7 +58,7 @@ bool scheduledProcessInRuns(stations::TdmPolling& dm, const app::StoreIdentity& 
   return count <= 1 || settings::upper(identity.mainStore) != "N";
 }
 
-bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
+bool processInAllowed(stations::PollingData& dm, const app::StoreIdentity& identity, app::Prompter& prompter) {
   if (scheduledProcessInRuns(dm, identity)) return true;
   prompter.error(
       "Process In Denied !\nAs a Remote Store, only accept Main Store in station list.\n\n"
@@ -82,8 +82,8 @@ ScheduleRunner::JobTable scheduledJobs(JobServices& services) {
   return {
       [s] { return processIn(*s); },
       [s] { return processOut(*s); },
-      [s] { return transferred(s->ftp, transfer::FtpUpload(s->ftp, true, true)); },
-      [s] { return transferred(s->ftp, transfer::FtpDownload(s->ftp, true, true)); },
+      [s] { return transferred(s->ftp, transfer::ftpUpload(s->ftp, true, true)); },
+      [s] { return transferred(s->ftp, transfer::ftpDownload(s->ftp, true, true)); },
   };
 }
 

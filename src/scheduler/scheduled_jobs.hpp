@@ -20,9 +20,9 @@ bool stationCountAllowed(const char* run, const app::StoreIdentity& identity, in
 
 // Whether the scheduled Process In runs: at most one station active for receiving, or a
 // store that is not a remote store. Otherwise it is skipped without a message.
-bool scheduledProcessInRuns(stations::TdmPolling& dm, const app::StoreIdentity& identity);
+bool scheduledProcessInRuns(stations::PollingData& dm, const app::StoreIdentity& identity);
 // The Process In command's own check: the same rule, refused with "Process In Denied !".
-bool processInAllowed(stations::TdmPolling& dm, const app::StoreIdentity& identity, app::Prompter& prompter);
+bool processInAllowed(stations::PollingData& dm, const app::StoreIdentity& identity, app::Prompter& prompter);
 
 struct JobServices {
   transfer::FtpContext& ftp;  // the data module, settings, identity and prompter

@@ -21,24 +21,24 @@ void openQuery(db::Attachment& db, const std::string& sql) {
 
 }  // namespace
 
-TdmMMGroupAccess::TdmMMGroupAccess()
+GroupAccessData::GroupAccessData()
     : dbMainMenu(connectAlias(db::kAliasSys)),
       dbMainMenuApp(connectAlias(db::kAliasApp)),
       dbMainMenuHis(connectAlias(db::kAliasHis)),
-      tblUserGroupAccess(dbMainMenu, "MAS_USERGROUPACCESS"),
-      tblFileType1(dbMainMenu, "MAS_FILETYPE1"),
-      tblFileType2(dbMainMenu, "MAS_FILETYPE2"),
-      tblFileType3(dbMainMenu, "MAS_FILETYPE3") {
-  tblFileType1.setFilter("M_CODE='FM'");
-  tblFileType1.setOrder({"M_SEQ"});
-  tblFileType2.setMaster(tblFileType1, {{"M_TYPE1", "M_TYPE1"}});
-  tblFileType2.setOrder({"M_TYPE1", "M_SEQ"});
-  tblFileType3.setMaster(tblFileType2, {{"M_TYPE2", "M_TYPE2"}});
-  tblFileType3.setOrder({"M_TYPE2", "M_SEQ"});
-  tblUserGroupAccess.open();
-  tblFileType1.open();
-  tblFileType2.open();
-  tblFileType3.open();
+      userGroupAccessTable(dbMainMenu, "MAS_USERGROUPACCESS"),
+      fileType1Table(dbMainMenu, "MAS_FILETYPE1"),
+      fileType2Table(dbMainMenu, "MAS_FILETYPE2"),
+      fileType3Table(dbMainMenu, "MAS_FILETYPE3") {
+  fileType1Table.setFilter("M_CODE='FM'");
+  fileType1Table.setOrder({"M_SEQ"});
+  fileType2Table.setMaster(fileType1Table, {{"M_TYPE1", "M_TYPE1"}});
+  fileType2Table.setOrder({"M_TYPE1", "M_SEQ"});
+  fileType3Table.setMaster(fileType2Table, {{"M_TYPE2", "M_TYPE2"}});
+  fileType3Table.setOrder({"M_TYPE2", "M_SEQ"});
+  userGroupAccessTable.open();
+  fileType1Table.open();
+  fileType2Table.open();
+  fileType3Table.open();
   openQuery(dbMainMenuApp, "Select *\nFrom\nMas_User");
   openQuery(dbMainMenuApp, "Select *\nFrom\nMas_User_Link");
   openQuery(dbMainMenu, "Select * \nFrom\nMas_UserGroup\nOrder By\nM_Code");

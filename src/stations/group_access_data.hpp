@@ -6,20 +6,20 @@
 
 namespace polling::stations {
 
-class TdmMMGroupAccess {
+class GroupAccessData {
  public:
-  TdmMMGroupAccess();
-  TdmMMGroupAccess(const TdmMMGroupAccess&) = delete;
-  TdmMMGroupAccess& operator=(const TdmMMGroupAccess&) = delete;
+  GroupAccessData();
+  GroupAccessData(const GroupAccessData&) = delete;
+  GroupAccessData& operator=(const GroupAccessData&) = delete;
 
   db::Attachment dbMainMenu;     // ZoMainMenuDB
   db::Attachment dbMainMenuApp;  // ZoMainMenuDBApp
   db::Attachment dbMainMenuHis;  // ZoMainMenuDBHis
 
-  db::Table tblUserGroupAccess;
-  db::Table tblFileType1;
-  db::Table tblFileType2;
-  db::Table tblFileType3;
+  db::Table userGroupAccessTable;
+  db::Table fileType1Table;
+  db::Table fileType2Table;
+  db::Table fileType3Table;
 };
 
 }  // namespace polling::stations

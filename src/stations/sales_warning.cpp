@@ -31,7 +31,7 @@ std::string salesFlagsWarning(const std::string& station, const std::string& mod
          "and so on for each";
 }
 
-std::optional<std::string> salesWarningFor(TdmPolling& dm, const settings::Settings& settings,
+std::optional<std::string> salesWarningFor(PollingData& dm, const settings::Settings& settings,
                                            const std::string& station) {
   if (!salesFlagsAllOff(settings)) return std::nullopt;
   db::Transaction tra(dm.dbStk);
@@ -46,8 +46,8 @@ std::optional<std::string> salesWarningFor(TdmPolling& dm, const settings::Setti
 
 void logWarning(const std::string& station, const std::string& text) {
   const std::string line = text + "   (Warning)";
-  logs::WritePollingLog(logs::kStep, station, line);
-  if (!station.empty()) logs::WriteStationLog(logs::kStep, station, line);
+  logs::writePollingLog(logs::kStep, station, line);
+  if (!station.empty()) logs::writeStationLog(logs::kStep, station, line);
 }
 
 }  // namespace polling::stations

@@ -22,7 +22,7 @@ std::string salesFlagsWarning(const std::string& station, const std::string& mod
 
 // The warning when the station's job rows send the sales file in a mode other than "N"
 // while every flag is off; nothing otherwise. Reads POL_STATION_JOB (DbError).
-std::optional<std::string> salesWarningFor(TdmPolling& dm, const settings::Settings& settings,
+std::optional<std::string> salesWarningFor(PollingData& dm, const settings::Settings& settings,
                                            const std::string& station);
 
 // A warning of a run: "#12 " + text + "   (Warning)" in the polling log and the

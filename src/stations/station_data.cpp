@@ -35,21 +35,21 @@ void ensureForcedWrites(db::Attachment& central, const std::string& alias) {
   }
 }
 
-TdmPolling::TdmPolling()
+PollingData::PollingData()
     : dbSys(connectAlias(db::kAliasSys)),
       dbStk(connectAlias(db::kAliasStk)),
       dbFromSys(connectAlias(db::kAliasSys)),
       dbFromApp(connectAlias(db::kAliasApp)),
       dbFromStk(connectAlias(db::kAliasStk)),
       dbFromHis(connectAlias(db::kAliasHis)),
-      tblStation(dbStk, "POL_STATION"),
-      tblJob(dbStk, "POL_STATION_JOB"),
-      tblStationAdd(dbStk, "POL_STATION_ADD"),
-      tblMUpdate(dbStk, "MAS_DATE_UPDATE"),
-      tblStore(dbSys, "MAS_STORE"),
-      tblRegion(dbSys, "MAS_REGION"),
-      tblStoreType(dbSys, "MAS_STORETYPE"),
-      tblStationSearch(dbStk, "POL_STATION") {
+      stationTable(dbStk, "POL_STATION"),
+      jobTable(dbStk, "POL_STATION_JOB"),
+      additionalStoreTable(dbStk, "POL_STATION_ADD"),
+      updateStampTable(dbStk, "MAS_DATE_UPDATE"),
+      storeTable(dbSys, "MAS_STORE"),
+      regionTable(dbSys, "MAS_REGION"),
+      storeTypeTable(dbSys, "MAS_STORETYPE"),
+      stationSearchTable(dbStk, "POL_STATION") {
   // A take-in killed between the two phases of its commit holds rows in limbo that no
   // one can read: it is ended before anything else reads the central databases.
   ensureForcedWrites(dbFromSys, db::kAliasSys);
@@ -58,46 +58,46 @@ TdmPolling::TdmPolling()
   ensureForcedWrites(dbFromHis, db::kAliasHis);
   ensureIntakeTable(dbFromStk);
   resolveUnfinishedIntakes({&dbFromSys, &dbFromApp, &dbFromStk, &dbFromHis});
-  tblJob.setMaster(tblStation, {{"P_STORE", "P_STORE"}});
-  tblJob.setOrder({"P_STORE", "P_TYPE"});
-  tblStationAdd.setMaster(tblStation, {{"P_STORE", "P_STORE"}});
-  tblStationAdd.setOrder({"P_STORE"});
-  tblMUpdate.setMaster(tblJob, {{"M_FILE", "P_FILE"}});
-  tblMUpdate.setOrder({"M_FILE"});
-  tblStore.setOrder({"M_CODE"});
-  tblStation.open();
-  tblJob.open();
-  tblStationAdd.open();
-  tblMUpdate.open();
-  tblStore.open();
-  tblRegion.open();
-  tblStoreType.open();
-  tblStationSearch.open();
+  jobTable.setMaster(stationTable, {{"P_STORE", "P_STORE"}});
+  jobTable.setOrder({"P_STORE", "P_TYPE"});
+  additionalStoreTable.setMaster(stationTable, {{"P_STORE", "P_STORE"}});
+  additionalStoreTable.setOrder({"P_STORE"});
+  updateStampTable.setMaster(jobTable, {{"M_FILE", "P_FILE"}});
+  updateStampTable.setOrder({"M_FILE"});
+  storeTable.setOrder({"M_CODE"});
+  stationTable.open();
+  jobTable.open();
+  additionalStoreTable.open();
+  updateStampTable.open();
+  storeTable.open();
+  regionTable.open();
+  storeTypeTable.open();
+  stationSearchTable.open();
 }
 
-bool TdmPolling::insertStation(const app::StoreIdentity& identity, app::Prompter& prompter) {
+bool PollingData::insertStation(const app::StoreIdentity& identity, app::Prompter& prompter) {
   const int maximum = identity.maximumStations();
-  if (maximum > 0 && tblStation.recordCount() >= maximum) {
-    tblStation.cancel();
+  if (maximum > 0 && stationTable.recordCount() >= maximum) {
+    stationTable.cancel();
     prompter.error("Insert New Record Denied !\n\nMaximum Store : " + std::to_string(maximum));
     return false;
   }
-  tblStation.insert();
-  tblStation.setField("P_ACTIVE", identity.informationCenter ? "I" : "T");
+  stationTable.insert();
+  stationTable.setField("P_ACTIVE", identity.informationCenter ? "I" : "T");
   return true;
 }
 
-void TdmPolling::postStation() {
-  tblStation.post();
-  tblStationSearch.refresh();
+void PollingData::postStation() {
+  stationTable.post();
+  stationSearchTable.refresh();
 }
 
-void TdmPolling::removeStation() {
-  tblStation.remove();
-  tblStationSearch.refresh();
+void PollingData::removeStation() {
+  stationTable.remove();
+  stationSearchTable.refresh();
 }
 
-StationLookup TdmPolling::lookupStation(const std::string& store) {
+StationLookup PollingData::lookupStation(const std::string& store) {
   db::Transaction tra(dbSys);
   db::Statement stmt(tra,
                      "SELECT s.M_DESC, s.M_ODESC, r.M_DESC, t.M_DESC FROM MAS_STORE s "
@@ -109,18 +109,18 @@ StationLookup TdmPolling::lookupStation(const std::string& store) {
           c.value(3).value_or("")};
 }
 
-bool TdmPolling::storeExists(const std::string& code) {
+bool PollingData::storeExists(const std::string& code) {
   db::Transaction tra(dbSys);
   return tra.scalar("SELECT M_CODE FROM MAS_STORE WHERE M_CODE = ?", {code}).has_value();
 }
 
-void TdmPolling::connectPackage(const std::string& dir, const std::string& suffix, std::array<bool, 4> which) {
+void PollingData::connectPackage(const std::string& dir, const std::string& suffix, std::array<bool, 4> which) {
   disconnectPackage();
   for (size_t i = 0; i < which.size(); ++i)
     if (which[i]) connectPackageDatabase(dir, i, suffix);
 }
 
-void TdmPolling::connectPackageDatabase(const std::string& dir, size_t which, const std::string& suffix) {
+void PollingData::connectPackageDatabase(const std::string& dir, size_t which, const std::string& suffix) {
   struct Package {
     db::Attachment& connection;
     const char* name;
@@ -135,15 +135,15 @@ void TdmPolling::connectPackageDatabase(const std::string& dir, size_t which, co
   p.connection = db::Attachment::open(dir + p.name + suffix + ".gdb", p.who);
 }
 
-void TdmPolling::dropPackage() noexcept {
+void PollingData::dropPackage() noexcept {
   for (db::Attachment* a : {&dbToSys, &dbToApp, &dbToStk, &dbToHis}) *a = db::Attachment();
 }
 
-std::array<db::Attachment, 4> TdmPolling::releasePackage() noexcept {
+std::array<db::Attachment, 4> PollingData::releasePackage() noexcept {
   return {std::move(dbToSys), std::move(dbToApp), std::move(dbToStk), std::move(dbToHis)};
 }
 
-void TdmPolling::disconnectPackage() {
+void PollingData::disconnectPackage() {
   dbToSys.close();
   dbToApp.close();
   dbToStk.close();

@@ -39,11 +39,11 @@ const db::Credentials& centralUser(const std::string& alias);
 // std::runtime_error naming the database and the next step when the user may not.
 void ensureForcedWrites(db::Attachment& central, const std::string& alias);
 
-class TdmPolling {
+class PollingData {
  public:
-  TdmPolling();
-  TdmPolling(const TdmPolling&) = delete;
-  TdmPolling& operator=(const TdmPolling&) = delete;
+  PollingData();
+  PollingData(const PollingData&) = delete;
+  PollingData& operator=(const PollingData&) = delete;
 
   // Station tables.
   db::Attachment dbSys;  // ZoPollingSys
@@ -59,24 +59,24 @@ class TdmPolling {
   db::Attachment dbToStk;
   db::Attachment dbToHis;
 
-  db::Table tblStation;
-  db::Table tblJob;
-  db::Table tblStationAdd;
-  db::Table tblMUpdate;
-  db::Table tblStore;
-  db::Table tblRegion;
-  db::Table tblStoreType;
-  db::Table tblStationSearch;
+  db::Table stationTable;
+  db::Table jobTable;
+  db::Table additionalStoreTable;
+  db::Table updateStampTable;
+  db::Table storeTable;
+  db::Table regionTable;
+  db::Table storeTypeTable;
+  db::Table stationSearchTable;
 
   // The station table's rules, whoever inserts, posts or deletes a station row:
-  // Inserts a new row into tblStation after the station-count rule of a remote store
+  // Inserts a new row into stationTable after the station-count rule of a remote store
   // (refused: the error "Insert New Record Denied !" / "Maximum Store : n" is shown, the
   // table is left in browse state and the result is false); the new row's P_ACTIVE is
   // "I" at an information centre, otherwise "T".
   bool insertStation(const app::StoreIdentity& identity, app::Prompter& prompter);
-  // Posts tblStation's current row, then refreshes tblStationSearch.
+  // Posts stationTable's current row, then refreshes stationSearchTable.
   void postStation();
-  // Deletes tblStation's current row, then refreshes tblStationSearch.
+  // Deletes stationTable's current row, then refreshes stationSearchTable.
   void removeStation();
 
   StationLookup lookupStation(const std::string& store);

@@ -9,29 +9,29 @@ void deleteAllRows(db::Table& table) {
   for (int n = table.recordCount(); n > 0; --n) table.remove();
 }
 
-void insertJobRows(db::Table& tblJob, const Choices& choices) {
+void insertJobRows(db::Table& jobTable, const Choices& choices) {
   for (size_t i = 0; i < kCatalogue.size(); ++i) {
     if (choices[i] == Mode::None) continue;
     const CatalogueEntry& e = kCatalogue[i];
-    tblJob.insert();
-    tblJob.setField("P_FILE", e.file);
-    tblJob.setField("P_TYPE", e.type);
-    tblJob.setField("P_TABLE", e.table);
-    tblJob.setField("P_FILENO", std::to_string(e.fileNo));
-    tblJob.setField("P_DESC", e.desc);
-    if (choices[i]) tblJob.setField("P_STATUS", modeLetter(*choices[i]));
-    tblJob.post();
+    jobTable.insert();
+    jobTable.setField("P_FILE", e.file);
+    jobTable.setField("P_TYPE", e.type);
+    jobTable.setField("P_TABLE", e.table);
+    jobTable.setField("P_FILENO", std::to_string(e.fileNo));
+    jobTable.setField("P_DESC", e.desc);
+    if (choices[i]) jobTable.setField("P_STATUS", modeLetter(*choices[i]));
+    jobTable.post();
   }
 }
 
-Choice readChoice(db::Table& tblJob, const CatalogueEntry& entry) {
-  if (!tblJob.locate({"P_FILE"}, {entry.file})) return Mode::None;
-  return choiceOfLetter(entry, tblJob.text("P_STATUS"));
+Choice readChoice(db::Table& jobTable, const CatalogueEntry& entry) {
+  if (!jobTable.locate({"P_FILE"}, {entry.file})) return Mode::None;
+  return choiceOfLetter(entry, jobTable.text("P_STATUS"));
 }
 
-Choices readChoices(db::Table& tblJob) {
+Choices readChoices(db::Table& jobTable) {
   Choices choices;
-  for (size_t i = 0; i < kCatalogue.size(); ++i) choices[i] = readChoice(tblJob, kCatalogue[i]);
+  for (size_t i = 0; i < kCatalogue.size(); ++i) choices[i] = readChoice(jobTable, kCatalogue[i]);
   return choices;
 }
 

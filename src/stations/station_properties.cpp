@@ -69,7 +69,7 @@ std::vector<Category> StationProperties::categories() const {
 }
 
 void StationProperties::load() {
-  auto& st = ctx_.dm.tblStation;
+  auto& st = ctx_.dm.stationTable;
   const std::string stored = st.text("P_STATUS");
   const std::string normal = normaliseOptionString(stored, ctx_.identity.installation());
   if (normal != stored) {
@@ -77,19 +77,19 @@ void StationProperties::load() {
     st.setField("P_STATUS", normal);
     ctx_.dm.postStation();
   }
-  if (ctx_.identity.installation() == app::StoreRole::Remote) deleteAllRows(ctx_.dm.tblStationAdd);
+  if (ctx_.identity.installation() == app::StoreRole::Remote) deleteAllRows(ctx_.dm.additionalStoreTable);
   options_ = readOptionString(normal);
-  choices_ = readChoices(ctx_.dm.tblJob);
+  choices_ = readChoices(ctx_.dm.jobTable);
 }
 
-std::string StationProperties::station() const { return ctx_.dm.tblStation.text("P_STORE"); }
+std::string StationProperties::station() const { return ctx_.dm.stationTable.text("P_STORE"); }
 
 void StationProperties::setStation(const std::string& code) {
-  ctx_.dm.tblStation.setField("P_STORE", code);
+  ctx_.dm.stationTable.setField("P_STORE", code);
 }
 
 std::vector<StationProperties::Store> StationProperties::stores() const {
-  auto& store = ctx_.dm.tblStore;
+  auto& store = ctx_.dm.storeTable;
   store.refresh();
   std::vector<Store> list;
   for (store.first(); !store.eof(); store.next())
@@ -103,11 +103,11 @@ bool StationProperties::activeEnabled() const {
   return ctx_.identity.installation() != app::StoreRole::InfoCenter;
 }
 
-std::string StationProperties::active() const { return ctx_.dm.tblStation.text("P_ACTIVE"); }
+std::string StationProperties::active() const { return ctx_.dm.stationTable.text("P_ACTIVE"); }
 
 void StationProperties::setActive(const std::string& flag) {
-  ctx_.dm.tblStation.edit();
-  ctx_.dm.tblStation.setField("P_ACTIVE", flag);
+  ctx_.dm.stationTable.edit();
+  ctx_.dm.stationTable.setField("P_ACTIVE", flag);
 }
 
 bool StationProperties::roleEnabled() const {
@@ -131,21 +131,21 @@ bool StationProperties::chooseRole(std::optional<int> index) {
 bool StationProperties::storeGridEnabled() const { return options_.role == kInformationCentre; }
 
 void StationProperties::addStore(const std::string& code) {
-  auto& add = ctx_.dm.tblStationAdd;
+  auto& add = ctx_.dm.additionalStoreTable;
   add.insert();
   add.setField("P_STORE_ADD", code);
   add.post();
 }
 
 std::vector<std::string> StationProperties::additionalStores() const {
-  auto& add = ctx_.dm.tblStationAdd;
+  auto& add = ctx_.dm.additionalStoreTable;
   std::vector<std::string> codes;
   for (add.first(); !add.eof(); add.next()) codes.push_back(add.text("P_STORE_ADD"));
   return codes;
 }
 
 void StationProperties::editStore(size_t row, const std::string& code) {
-  auto& add = ctx_.dm.tblStationAdd;
+  auto& add = ctx_.dm.additionalStoreTable;
   add.cancel();
   if (moveTo(add, row)) add.edit();
   else add.insert();
@@ -153,25 +153,25 @@ void StationProperties::editStore(size_t row, const std::string& code) {
 }
 
 bool StationProperties::storeEditPending() const {
-  const auto state = ctx_.dm.tblStationAdd.state();
+  const auto state = ctx_.dm.additionalStoreTable.state();
   return state == db::Table::State::Edit || state == db::Table::State::Insert;
 }
 
 void StationProperties::postStore() {
-  if (storeEditPending()) ctx_.dm.tblStationAdd.post();
+  if (storeEditPending()) ctx_.dm.additionalStoreTable.post();
 }
 
-void StationProperties::cancelStore() { ctx_.dm.tblStationAdd.cancel(); }
+void StationProperties::cancelStore() { ctx_.dm.additionalStoreTable.cancel(); }
 
 void StationProperties::deleteStore(size_t row) {
-  auto& add = ctx_.dm.tblStationAdd;
+  auto& add = ctx_.dm.additionalStoreTable;
   add.cancel();
   if (moveTo(add, row)) add.remove();
 }
 
 void StationProperties::refreshStores() {
-  ctx_.dm.tblStationAdd.cancel();
-  ctx_.dm.tblStationAdd.refresh();
+  ctx_.dm.additionalStoreTable.cancel();
+  ctx_.dm.additionalStoreTable.refresh();
 }
 
 bool StationProperties::categoryEnabledFor(std::optional<int> role, Category category) {
@@ -196,10 +196,10 @@ bool StationProperties::apply() {
   const std::string code = station();
   if (!dm.storeExists(code)) {
     ctx_.prompter.error("Station Code Not Found !\nPlease key in the valid station code.");
-    if (!addMode_) dm.tblStation.cancel();
+    if (!addMode_) dm.stationTable.cancel();
     return false;
   }
-  if (addMode_ && dm.tblStationSearch.locate({"P_STORE"}, {code})) {
+  if (addMode_ && dm.stationSearchTable.locate({"P_STORE"}, {code})) {
     ctx_.prompter.error("Station Code Found !\nPlease key in the others station code.");
     return false;
   }
@@ -208,23 +208,23 @@ bool StationProperties::apply() {
   settings::createStationDirectories(ctx_.settings, code);
   {
     // The job rows are replaced in one transaction: an error on the way loses none.
-    db::TableTransaction edits(dm.dbStk, {&dm.tblStation, &dm.tblJob, &dm.tblStationAdd});
-    deleteAllRows(dm.tblJob);
-    dm.tblStation.edit();
-    dm.tblStation.setField("P_STATUS", buildOptionString(options_));
+    db::TableTransaction edits(dm.dbStk, {&dm.stationTable, &dm.jobTable, &dm.additionalStoreTable});
+    deleteAllRows(dm.jobTable);
+    dm.stationTable.edit();
+    dm.stationTable.setField("P_STATUS", buildOptionString(options_));
     dm.postStation();
-    if (options_.role != kInformationCentre) deleteAllRows(dm.tblStationAdd);
-    insertJobRows(dm.tblJob, choices_);
+    if (options_.role != kInformationCentre) deleteAllRows(dm.additionalStoreTable);
+    insertJobRows(dm.jobTable, choices_);
     edits.commit();
   }
   if (refreshStationList_) refreshStationList_();
-  dm.tblStation.locate({"P_STORE"}, {code});
+  dm.stationTable.locate({"P_STORE"}, {code});
   return true;
 }
 
 void StationProperties::cancel() {
-  ctx_.dm.tblStationAdd.cancel();
-  ctx_.dm.tblStation.cancel();
+  ctx_.dm.additionalStoreTable.cancel();
+  ctx_.dm.stationTable.cancel();
 }
 
 void StationProperties::ok() {

@@ -3,7 +3,7 @@
 // transmission settings edited. The window shows the states below and forwards what the
 // user does; everything else happens here.
 //
-// It works on the current row of tblStation and its detail tables. Errors: DbError from
+// It works on the current row of stationTable and its detail tables. Errors: DbError from
 // the database; settings::ConversionError from load() when the option string holds a
 // non-digit in position 1 or 2; std::runtime_error "Cannot create " + path from apply().
 // Messages to the user go through the Prompter.
@@ -24,7 +24,7 @@ namespace polling::stations {
 // What the station commands and the dialog work with; all of it outlives them (the main
 // window holds it for the run).
 struct StationContext {
-  TdmPolling& dm;
+  PollingData& dm;
   const settings::Settings& settings;
   const app::StoreIdentity& identity;
   app::Prompter& prompter;

@@ -94,14 +94,14 @@ void writeOwnerOnly(const std::string& file, const std::string& content) {
 
 void logFailure(FtpJob job, const std::string& store, const std::string& text) {
   const std::string line = std::string(activityOf(job)) + " : " + text + "   (Error)";
-  logs::WritePollingLog(logs::kStep, store, line);
-  if (!store.empty()) logs::WriteStationLog(logs::kTop, store, line);
+  logs::writePollingLog(logs::kStep, store, line);
+  if (!store.empty()) logs::writeStationLog(logs::kTop, store, line);
 }
 
 // A package sent or fetched, in the station's log: what follows a failed transfer.
 void logTransferred(FtpJob job, const EngineFile& file) {
   if (file.store.empty() || (file.outcome != "Sent" && file.outcome != "Fetched")) return;
-  logs::WriteStationLog(logs::kTop, file.store,
+  logs::writeStationLog(logs::kTop, file.store,
                         std::string(activityOf(job)) + " : " + file.name + "   (" + file.outcome + ")");
 }
 
@@ -141,7 +141,7 @@ std::string ftpJobText(const settings::Settings& settings, const std::string& ow
 
 std::string ftpJobFile() { return programDir() + "/FtpE.ini"; }
 
-std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, const std::string& enginePath) {
+std::vector<EngineCheckStep> checkFtpServer(const settings::Settings& settings, const std::string& enginePath) {
   // A job file of its own, so that a check never rewrites the one of a transfer that
   // the schedule or the window runs meanwhile; it holds the password, so it goes after.
   const std::string file = programDir() + "/" + ftpe::kCheckJobFile;
@@ -156,16 +156,16 @@ std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, 
   return checkWithFtpEngine(enginePath);
 }
 
-void stampConnect(stations::TdmPolling& dm) {
-  auto& station = dm.tblStation;
+void stampConnect(stations::PollingData& dm) {
+  auto& station = dm.stationTable;
   if (station.isEmpty() || station.eof()) return;
   station.edit();
   station.setField("P_CONNECT", dbTimestamp(clock().now()));
   station.post();
 }
 
-bool ExecFtp(FtpContext& context, FtpJob job) {
-  auto& table = context.dm.tblStation;
+bool runFtpJob(FtpContext& context, FtpJob job) {
+  auto& table = context.dm.stationTable;
   std::vector<JobStation> stations;
   for (table.first(); !table.eof() && !table.isEmpty(); table.next()) {
     const std::string store = table.text("P_STORE");

@@ -1,5 +1,5 @@
 #pragma once
-// ExecFtp: the job file FtpE.ini for all stations, and one run of the FTP engine on it.
+// runFtpJob: the job file FtpE.ini for all stations, and one run of the FTP engine on it.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ namespace polling::transfer {
 
 // What the transfer commands work with; everything given must outlive the calls.
 struct FtpContext {
-  stations::TdmPolling& dm;
+  stations::PollingData& dm;
   settings::Settings& settings;
   const app::StoreIdentity& identity;
   app::Prompter& prompter;
@@ -65,17 +65,17 @@ std::string ftpJobFile();
 // and "   (Sent)" or "   (Fetched)".
 // Returns true when the engine ran and reported no failure. Throws DbError when a stamp
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
-bool ExecFtp(FtpContext& context, FtpJob job);
+bool runFtpJob(FtpContext& context, FtpJob job);
 
 // The connection check of the FTP engine on the server of the FTP keys: writes the
 // check's job file (section SYSTEM, no station; removed afterwards), stamps nothing and
 // runs the check. Throws
 // EngineError when the engine cannot be loaded, std::runtime_error when the job file
 // cannot be written.
-std::vector<EngineCheckStep> CheckFtpServer(const settings::Settings& settings, const std::string& enginePath);
+std::vector<EngineCheckStep> checkFtpServer(const settings::Settings& settings, const std::string& enginePath);
 
-// Sets P_CONNECT of tblStation's current row to now and posts it; nothing when the
+// Sets P_CONNECT of stationTable's current row to now and posts it; nothing when the
 // table has no rows.
-void stampConnect(stations::TdmPolling& dm);
+void stampConnect(stations::PollingData& dm);
 
 }  // namespace polling::transfer

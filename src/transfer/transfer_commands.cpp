@@ -17,9 +17,9 @@ CommandResult ftpCommand(FtpContext& context, bool scheduleRunning, bool schedul
   context.files.clear();
   if (scheduleRunning && !scheduled) return CommandResult::Skipped;
   if (!isFtp(context.settings)) return CommandResult::Skipped;
-  logs::WritePollingLog(logs::kTop, "", std::string("FTP Connection-") + activityOf(job));
+  logs::writePollingLog(logs::kTop, "", std::string("FTP Connection-") + activityOf(job));
   stampConnect(context.dm);
-  const bool transferred = ExecFtp(context, job);
+  const bool transferred = runFtpJob(context, job);
   std::this_thread::sleep_for(context.pause);
   return resultOf(transferred);
 }
@@ -36,15 +36,15 @@ constexpr OpenedConnection kOpenedConnections[] = {
 
 }  // namespace
 
-CommandResult FtpUpload(FtpContext& context, bool scheduleRunning, bool scheduled) {
+CommandResult ftpUpload(FtpContext& context, bool scheduleRunning, bool scheduled) {
   return ftpCommand(context, scheduleRunning, scheduled, FtpJob::Send);
 }
 
-CommandResult FtpDownload(FtpContext& context, bool scheduleRunning, bool scheduled) {
+CommandResult ftpDownload(FtpContext& context, bool scheduleRunning, bool scheduled) {
   return ftpCommand(context, scheduleRunning, scheduled, FtpJob::Receive);
 }
 
-CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen& open) {
+CommandResult runPolling(FtpContext& context, bool scheduleRunning, const ShellOpen& open) {
   context.files.clear();
   if (scheduleRunning) return CommandResult::Skipped;
   const std::string type = context.settings.read(settings::kConnectionType);
@@ -55,7 +55,7 @@ CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen
       context.prompter.error("No Connection File !\nPlease specifiy a connection file.");
       return CommandResult::Refused;
     }
-    logs::WritePollingLog(logs::kTop, "", c.logLine);
+    logs::writePollingLog(logs::kTop, "", c.logLine);
     stampConnect(context.dm);
     open(file);
     return CommandResult::Completed;
@@ -64,11 +64,11 @@ CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen
     context.prompter.error("No Connection Type !\nPlease specifiy a connection type.");
     return CommandResult::Refused;
   }
-  logs::WritePollingLog(logs::kTop, "", "Call ftp Server Connection.");
+  logs::writePollingLog(logs::kTop, "", "Call ftp Server Connection.");
   stampConnect(context.dm);
-  const bool sent = ExecFtp(context, FtpJob::Send);
+  const bool sent = runFtpJob(context, FtpJob::Send);
   std::this_thread::sleep_for(context.pause);
-  const bool received = ExecFtp(context, FtpJob::Receive);
+  const bool received = runFtpJob(context, FtpJob::Receive);
   return resultOf(sent && received);
 }
 

@@ -2,7 +2,7 @@
 // The main window's transfer commands without the window: "FTP Upload", "FTP Download"
 // and "Polling". The caller refreshes the station list and the polling log afterwards.
 //
-// Errors: as ExecFtp (DbError, std::runtime_error from the logs and the job file).
+// Errors: as runFtpJob (DbError, std::runtime_error from the logs and the job file).
 #include <functional>
 #include <string>
 
@@ -20,9 +20,9 @@ enum class CommandResult {
 // "FTP Upload" (job "S") and "FTP Download" (job "R"). While the schedule runs they do
 // nothing unless the schedule itself started them (`scheduled`); with a CONNECTION_TYPE
 // other than "FTP" they do nothing. Otherwise: the "#1  " line "FTP Connection-FTP
-// Upload" (or "-FTP Download"), P_CONNECT of the current station, ExecFtp, the pause.
-CommandResult FtpUpload(FtpContext& context, bool scheduleRunning, bool scheduled);
-CommandResult FtpDownload(FtpContext& context, bool scheduleRunning, bool scheduled);
+// Upload" (or "-FTP Download"), P_CONNECT of the current station, runFtpJob, the pause.
+CommandResult ftpUpload(FtpContext& context, bool scheduleRunning, bool scheduled);
+CommandResult ftpDownload(FtpContext& context, bool scheduleRunning, bool scheduled);
 
 // Hands a connection file to the desktop's "Open" action without waiting for it.
 using ShellOpen = std::function<void(const std::string& file)>;
@@ -31,7 +31,7 @@ using ShellOpen = std::function<void(const std::string& file)>;
 // log their line, stamp the current station and open CONNECTION_FILE ("No Connection
 // File !" when it is empty); "FTP" logs "Call ftp Server Connection.", stamps, sends,
 // pauses and receives; any other type is refused with "No Connection Type !".
-CommandResult Polling(FtpContext& context, bool scheduleRunning, const ShellOpen& open);
+CommandResult runPolling(FtpContext& context, bool scheduleRunning, const ShellOpen& open);
 
 // What became of the files of a transfer, counted by outcome in the order sent, fetched,
 // kept, skipped, failed: "1 fetched, 1 kept", or "nothing to transfer".

@@ -157,7 +157,7 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
     for (const std::string& line : c.log) lines.push_back(forStore(line, store));
     writeLog(store, lines);
   }
-  stations::TdmPolling dm;
+  stations::PollingData dm;
   const app::ExchangeStatus status = app::exchangeStatus(dm, settings());
   ASSERT_EQ(status.stations.size(), cases.size());
   EXPECT_TRUE(status.fromDatabases);
@@ -181,7 +181,7 @@ TEST_F(ExchangeStatusTest, PackagesWaitingBothWaysAreCounted) {
   for (const char* name : {"M-2026-06-14-0000.#ZV", "M-2026-06-15-0000.#zv", "notes.txt"})
     std::ofstream(root + "/Out/0001/Files/" + name) << "x";
   std::ofstream(root + "/In/0001/Files/M-2026-06-15-0001.#ZV") << "x";
-  stations::TdmPolling dm;
+  stations::PollingData dm;
   const auto status = app::exchangeStatus(dm, settings());
   ASSERT_EQ(status.stations.size(), 1u);
   const auto& s = status.stations[0];

@@ -82,9 +82,9 @@ class StartUpTest : public test::InstallationTest {};
 
 TEST_F(StartUpTest, SecondCopyIsRefusedWithItsMessage) {
   RecordingPrompter prompter;
-  auto lock = CheckPrevInstance(kInstanceName, prompter);
+  auto lock = checkPreviousInstance(kInstanceName, prompter);
   ASSERT_TRUE(lock);
-  EXPECT_FALSE(CheckPrevInstance(kInstanceName, prompter));
+  EXPECT_FALSE(checkPreviousInstance(kInstanceName, prompter));
   EXPECT_EQ(prompter.errors, std::vector<std::string>{"Program Already Running !"});
   // Another process: a command that may change something gives up before it touches
   // anything (the commands that only look read the files instead: status_cli_test).

@@ -42,13 +42,13 @@ class StationCommandsTest : public test::InstallationTest {
   struct Session {
     explicit Session(const std::string& home)
         : settings(settings::Settings::fileIn(home)), identity(readStoreIdentity(home)) {}
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings;
     StoreIdentity identity;
     test::RecordingPrompter prompter;
     bool scheduleRunning = false;
     StationCommands commands{{dm, settings, identity, prompter}, scheduleRunning};
-    bool select(const std::string& store) { return dm.tblStation.locate({"P_STORE"}, {store}); }
+    bool select(const std::string& store) { return dm.stationTable.locate({"P_STORE"}, {store}); }
   };
   std::unique_ptr<Session> open() { return std::make_unique<Session>(home.path().string()); }
   // Every job row of a station as text, by file code.
@@ -78,7 +78,7 @@ TEST_F(StationCommandsTest, RemoveDeletesTheStationWithItsJobRowsOnly) {
   EXPECT_TRUE(jobs("0001").empty());
   EXPECT_EQ(jobs("0002").size(), 1u);
   EXPECT_EQ(count("SELECT COUNT(*) FROM POL_STATION_ADD"), "1");  // stays
-  EXPECT_FALSE(s->dm.tblStationSearch.locate({"P_STORE"}, {"0001"}));
+  EXPECT_FALSE(s->dm.stationSearchTable.locate({"P_STORE"}, {"0001"}));
 }
 
 TEST_F(StationCommandsTest, ConfirmationsFollowTheirKeys) {
@@ -125,7 +125,7 @@ TEST_F(StationCommandsTest, CopyAndPasteJobRows) {
 
   // A station without job rows, copied and pasted, empties the target.
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0003', 'T')"});
-  s->dm.tblStation.refresh();
+  s->dm.stationTable.refresh();
   ASSERT_TRUE(s->select("0003"));
   ASSERT_TRUE(s->commands.copy(true));
   EXPECT_EQ(s->commands.pasteHint(), "");  // a new copy clears the Paste hint
@@ -175,7 +175,7 @@ TEST_F(StationCommandsTest, StationListRows) {
   for (const Case& c : cases) {
     writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS", c.changedDays);
     auto s = open();
-    const auto rows = ListStation(s->dm, s->settings);
+    const auto rows = listStations(s->dm, s->settings);
     ASSERT_EQ(rows.size(), 4u);
     std::vector<std::string> states;
     for (const auto& r : rows) states.push_back(r.state);
@@ -189,18 +189,18 @@ TEST_F(StationCommandsTest, StationListRows) {
     std::vector<std::string> active;
     for (const auto& r : rows) active.push_back(r.active);
     EXPECT_EQ(active, (std::vector<std::string>{"Out In", "No", "In", "Out"}));
-    EXPECT_EQ(s->dm.tblStation.text("P_STORE"), "0001");
+    EXPECT_EQ(s->dm.stationTable.text("P_STORE"), "0001");
   }
   clock.reset();
 
   writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS", "abc");
   auto s = open();
-  EXPECT_THROW(ListStation(s->dm, s->settings), settings::ConversionError);
+  EXPECT_THROW(listStations(s->dm, s->settings), settings::ConversionError);
 }
 
 TEST_F(StationCommandsTest, SummaryRowsAndPackageLists) {
   auto s = open();
-  const auto rows = ListProInOut(s->dm);
+  const auto rows = listSummaryRows(s->dm);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1].store, "0002");
   EXPECT_EQ(pollingPathText(s->settings), "Polling Path : " + home.file("DB/Polling"));

@@ -203,10 +203,10 @@ TEST_F(StationCliTest, RemoteStoreListsOneStation) {
 // `log` only reads, whatever the size limit and --yes say; only --clear deletes.
 TEST_F(StationCliTest, LogShowsTheTreeAndOnlyClearDeletes) {
   setProgramDir(home_->path());
-  logs::WritePollingLog("#1  ", "", "Process Out   (Start)");
-  logs::WritePollingLog("#12 ", "0001", "Process Out   (Start)");
-  logs::WritePollingLog("#13 ", "0001", "hidden");
-  logs::WriteStationLog("#1  ", "0001", "Process Out   (Start)");
+  logs::writePollingLog("#1  ", "", "Process Out   (Start)");
+  logs::writePollingLog("#12 ", "0001", "Process Out   (Start)");
+  logs::writePollingLog("#13 ", "0001", "hidden");
+  logs::writeStationLog("#1  ", "0001", "Process Out   (Start)");
   const auto log = polling("--yes log");
   EXPECT_EQ(log.exitCode, 0);
   EXPECT_EQ(log.output.find("File Over Size"), std::string::npos);

@@ -126,7 +126,7 @@ TEST_F(ServerConnectionTest, InitUsesTheServersDatabasesAndCreatesNoneThere) {
   Transaction tra(sys);
   EXPECT_EQ(tra.scalar("SELECT M_DESC FROM MAS_STORE WHERE M_CODE = '0000'"), "Head Office");
   // The program's data module opens all four through the server.
-  EXPECT_NO_THROW(stations::TdmPolling());
+  EXPECT_NO_THROW(stations::PollingData());
 }
 
 }  // namespace

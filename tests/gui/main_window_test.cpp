@@ -63,7 +63,7 @@ class MainWindowTest : public test::InstallationTest {
   // Starts the window as the program does and shows it.
   void open() {
     core.emplace(prompter);
-    window = std::make_unique<TfrmMain>(*core, prompter);
+    window = std::make_unique<MainWindow>(*core, prompter);
     window->show();
   }
 
@@ -132,7 +132,7 @@ class MainWindowTest : public test::InstallationTest {
 
   test::RecordingPrompter prompter;
   std::optional<app::MainCore> core;
-  std::unique_ptr<TfrmMain> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, StationListShowsItsColumnsAndTheStateByChangedDays) {
@@ -257,8 +257,8 @@ TEST_F(MainWindowTest, RemoteStoresAreRefusedRunsBeyondTheirStations) {
     const std::string dialog = closingTheDialog([&] { click(c.button); });
     if (c.error.empty()) {
       EXPECT_TRUE(prompter.errors.empty());
-      EXPECT_EQ(dialog, std::string(c.button) == "btnProcessOut" ? "polling::gui::TdlgProcessOut"
-                                                                : "polling::gui::TdlgProcessIn");
+      EXPECT_EQ(dialog, std::string(c.button) == "btnProcessOut" ? "polling::gui::ProcessOutDialog"
+                                                                : "polling::gui::ProcessInDialog");
     } else {
       EXPECT_EQ(prompter.errors, std::vector<std::string>{c.error});
       EXPECT_EQ(dialog, "");
@@ -275,7 +275,7 @@ TEST_F(MainWindowTest, ProcessInPresetsTheDateOfThePickedPackage) {
   writeFile(files / "M-20.#ZV", "short");
   open();
 
-  EXPECT_EQ(closingTheDialog([&] { click("btnProcessIn"); }), "polling::gui::TdlgProcessIn");
+  EXPECT_EQ(closingTheDialog([&] { click("btnProcessIn"); }), "polling::gui::ProcessInDialog");
   EXPECT_EQ(window->processInPreset(), std::chrono::year_month_day(std::chrono::year(2024) / 3 / 1));
   EXPECT_EQ(openedDate, QDate(2024, 3, 1));
 
@@ -297,7 +297,7 @@ TEST_F(MainWindowTest, ProcessInPresetsTheDateOfThePickedPackage) {
     if (c.preset) {
       EXPECT_TRUE(prompter.errors.empty());
       EXPECT_EQ(window->processInPreset(), *c.preset);
-      EXPECT_EQ(dialog, "polling::gui::TdlgProcessIn");
+      EXPECT_EQ(dialog, "polling::gui::ProcessInDialog");
       EXPECT_EQ(openedDate, QDate(int(c.preset->year()), unsigned(c.preset->month()), unsigned(c.preset->day())));
     } else {
       EXPECT_EQ(prompter.errors, std::vector<std::string>{"'/V/20.#' is not a valid date"});
@@ -313,9 +313,9 @@ QStringList answeringDateDialogs(F&& act, const QString& cancelled = {}) {
   QTimer answer;
   answer.setInterval(10);
   QObject::connect(&answer, &QTimer::timeout, [&] {
-    if (auto* dialog = qobject_cast<TdlgSelectDate*>(QApplication::activeModalWidget())) {
+    if (auto* dialog = qobject_cast<SelectDateDialog*>(QApplication::activeModalWidget())) {
       captions << dialog->windowTitle();
-      QTest::mouseClick(dialog->windowTitle() == cancelled ? dialog->BitBtn2 : dialog->BitBtn1, Qt::LeftButton);
+      QTest::mouseClick(dialog->windowTitle() == cancelled ? dialog->cancelButton : dialog->okButton, Qt::LeftButton);
     }
   });
   answer.start();
@@ -423,8 +423,8 @@ TEST_F(MainWindowTest, WhileTheScheduleRunsTheCommandsDoNothing) {
   // Stopped, the commands open their dialogs again.
   widget<QAction>("mnuScheduleStart")->trigger();
   EXPECT_EQ(closingTheDialog([&] { widget<QAction>("mnuScheduleSetup")->trigger(); }),
-            "polling::gui::TdlgScheduleSetup");
-  EXPECT_EQ(closingTheDialog([&] { click("btnProcessOut"); }), "polling::gui::TdlgProcessOut");
+            "polling::gui::ScheduleSetupDialog");
+  EXPECT_EQ(closingTheDialog([&] { click("btnProcessOut"); }), "polling::gui::ProcessOutDialog");
 }
 
 TEST_F(MainWindowTest, TheStatusBarSaysWhatATransferDidUntilTheNextCommand) {
@@ -531,11 +531,11 @@ TEST_F(MainWindowTest, LogPageShowsBothTreesAndClearsOnYes) {
     // Below the size limits: the size warning has its own question.
     writeIni("Polling.ini", "GENERAL", "POLLINGLOG_FILESIZE", "64");
     writeIni("Polling.ini", "GENERAL", "STATIONLOG_FILESIZE", "64");
-    logs::WritePollingLog(logs::kTop, "", "Process Out   (Start)");
-    logs::WritePollingLog(logs::kStep, "0001", "Process Out   (Start)");
-    logs::WritePollingLog(logs::kPack, "0001", "Compressing   (Start)");
-    logs::WritePollingLog(logs::kPointDetail, "0001", "not shown");
-    logs::WriteStationLog(logs::kTop, "0001", "Process Out   (Start)");
+    logs::writePollingLog(logs::kTop, "", "Process Out   (Start)");
+    logs::writePollingLog(logs::kStep, "0001", "Process Out   (Start)");
+    logs::writePollingLog(logs::kPack, "0001", "Compressing   (Start)");
+    logs::writePollingLog(logs::kPointDetail, "0001", "not shown");
+    logs::writeStationLog(logs::kTop, "0001", "Process Out   (Start)");
     prompter = test::RecordingPrompter(yes);
     open();
     auto* tvLog = widget<QTreeWidget>("tvLog");

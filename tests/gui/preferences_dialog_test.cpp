@@ -42,16 +42,16 @@ class PreferencesDialogTest : public test::InstallationTest {
   std::string programDir() const { return home.path().string(); }
 
   // Opens the dialog on the installation's Polling.ini, as the Option menu does.
-  std::unique_ptr<TdlgPreferences> open(const app::StoreIdentity& identity) {
+  std::unique_ptr<PreferencesDialog> open(const app::StoreIdentity& identity) {
     settings_.emplace(settings::Settings::fileIn(programDir()));
-    auto dialog = std::make_unique<TdlgPreferences>(*settings_, identity, programDir(), prompter);
+    auto dialog = std::make_unique<PreferencesDialog>(*settings_, identity, programDir(), prompter);
     EXPECT_TRUE(test::showActive(*dialog));
     return dialog;
   }
 
   // Types into the connection type box and leaves it with Tab.
-  static void typeConnectionType(TdlgPreferences& dialog, const QString& text) {
-    dialog.PageControl1->setCurrentIndex(2);
+  static void typeConnectionType(PreferencesDialog& dialog, const QString& text) {
+    dialog.pages->setCurrentIndex(2);
     dialog.cbConnectionType->setFocus(Qt::TabFocusReason);
     dialog.cbConnectionType->lineEdit()->selectAll();
     QTest::keyClick(dialog.cbConnectionType->lineEdit(), Qt::Key_Delete);
@@ -73,7 +73,7 @@ TEST_F(PreferencesDialogTest, OpeningAtAnInformationCentreWritesTheSalesFlagsAnd
   for (const char* key : keys) EXPECT_EQ(setting("SALES_TRANSACTION", key), "0") << key;
   EXPECT_EQ(setting("GENERAL", "POLLING_PATH"), programDir() + "/DB/Polling/");
   EXPECT_EQ(dialog->dePollingPath->text().toStdString(), programDir() + "/DB/Polling/");
-  EXPECT_EQ(dialog->PageControl1->currentIndex(), 0);
+  EXPECT_EQ(dialog->pages->currentIndex(), 0);
   // The seven boxes are cleared and disabled; the Process Out and Process In controls enabled.
   for (QCheckBox* box : {dialog->cbPosSales, dialog->cbPosSalesDtl, dialog->cbPosPayment, dialog->cbPosPaySumm,
                          dialog->cbPosCloseInfo, dialog->cbPosTransVoid, dialog->cbPosTimeAttendance}) {
@@ -103,7 +103,7 @@ TEST_F(PreferencesDialogTest, ShowsItsPagesCaptionsAndTheStatesOfTheInstallation
     auto dialog = open(c.identity);
     EXPECT_EQ(dialog->windowTitle(), "Preferences");
     QStringList tabs;
-    for (int i = 0; i < dialog->PageControl1->count(); ++i) tabs << dialog->PageControl1->tabText(i);
+    for (int i = 0; i < dialog->pages->count(); ++i) tabs << dialog->pages->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"   General    ", " Confirmation ", " Connection ", "Process In", "Process Out",
                                  "FTP Setup"}));
     EXPECT_EQ(dialog->cbConfirmDeleteSuppStkCust->text(), "Delete Supplier, Stock && Customer When Description =");
@@ -130,7 +130,7 @@ TEST_F(PreferencesDialogTest, ShowsItsPagesCaptionsAndTheStatesOfTheInstallation
     EXPECT_EQ(dialog->rgClearChild->isEnabled(), c.processIn);
     if (c.identity.isMainStore()) {
       test::saveScreenshot(*dialog, "preferences_dialog.png");
-      dialog->PageControl1->setCurrentIndex(5);
+      dialog->pages->setCurrentIndex(5);
       test::saveScreenshot(*dialog, "preferences_dialog_ftp.png");
     }
   }
@@ -158,14 +158,14 @@ TEST_F(PreferencesDialogTest, TheConnectionTypeChosenOrTypedMapsToItsStoredValue
     if (c.typed) {
       typeConnectionType(*dialog, c.typed);
     } else {
-      dialog->PageControl1->setCurrentIndex(2);
+      dialog->pages->setCurrentIndex(2);
       dialog->cbConnectionType->setFocus(Qt::TabFocusReason);
       dialog->cbConnectionType->setCurrentIndex(c.item);
       QTest::keyClick(dialog->cbConnectionType, Qt::Key_Tab);
     }
     EXPECT_EQ(dialog->connectionFileFilter(), c.filter);
     bool pollingEnabled = false;
-    QObject::connect(dialog.get(), &TdlgPreferences::applied, [&](bool enabled) { pollingEnabled = enabled; });
+    QObject::connect(dialog.get(), &PreferencesDialog::applied, [&](bool enabled) { pollingEnabled = enabled; });
     QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(setting("CONNECTION", "CONNECTION_TYPE"), c.stored);
@@ -211,7 +211,7 @@ TEST_F(PreferencesDialogTest, AMissingDirectoryAsksAndIsSavedOnNoOrCreatedOnYes)
 TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
   auto dialog = open(kMain);
   const std::string opened = settingsFile();
-  dialog->PageControl1->setCurrentIndex(5);
+  dialog->pages->setCurrentIndex(5);
   dialog->edServerHostname->setFocus(Qt::TabFocusReason);
   dialog->edServerHostname->selectAll();
   QTest::keyClicks(dialog->edServerHostname, "ftp.example.com");
@@ -225,7 +225,7 @@ TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
   QTest::mouseClick(dialog->cbUsedPassive, Qt::LeftButton);
   dialog->cbAllowToChange->setCurrentIndex(0);
   // A bounded spinner brings a value into range when it is left.
-  dialog->PageControl1->setCurrentIndex(0);
+  dialog->pages->setCurrentIndex(0);
   dialog->sePollingLogFileSize->setFocus(Qt::TabFocusReason);
   dialog->sePollingLogFileSize->selectAll();
   QTest::keyClicks(dialog->sePollingLogFileSize, "2000");
@@ -266,8 +266,8 @@ TEST_F(PreferencesDialogTest, OkAndApplyKeepEveryKeyTheyDoNotShowAndTheEncryptio
   };
   const struct {
     const char* button;
-    QPushButton* TdlgPreferences::*member;
-  } buttons[] = {{"OK", &TdlgPreferences::btnOK}, {"Apply", &TdlgPreferences::btnApply}};
+    QPushButton* PreferencesDialog::*member;
+  } buttons[] = {{"OK", &PreferencesDialog::btnOK}, {"Apply", &PreferencesDialog::btnApply}};
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.button);
     fresh();
@@ -307,11 +307,11 @@ TEST_F(PreferencesDialogTest, TheEncryptionControlsShowAndWriteTheirKeys) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.useTls);
     dialog = open(kMain);
-    dialog->PageControl1->setCurrentIndex(5);
+    dialog->pages->setCurrentIndex(5);
     dialog->cbUseTls->setCurrentIndex(c.useTls);
     dialog->cbTlsVerify->setChecked(c.verify);
     dialog->edTlsCaFile->setText(c.caFile);
-    dialog->PageControl1->setCurrentIndex(0);
+    dialog->pages->setCurrentIndex(0);
     dialog->edPackageKey->setFocus(Qt::TabFocusReason);
     dialog->edPackageKey->selectAll();
     QTest::keyClick(dialog->edPackageKey, Qt::Key_Delete);
@@ -340,7 +340,7 @@ TEST_F(PreferencesDialogTest, TheEncryptionControlsShowAndWriteTheirKeys) {
 TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPolling) {
   test::RecordingPrompter windowPrompter;
   app::MainCore core(windowPrompter);
-  TfrmMain window(core, windowPrompter);
+  MainWindow window(core, windowPrompter);
   window.show();
   auto* polling = window.findChild<QToolButton*>("btnPolling");
   ASSERT_NE(polling, nullptr);
@@ -351,7 +351,7 @@ TEST_F(PreferencesDialogTest, TheOptionMenuOpensItAndApplySetsTheStatusBarAndPol
   auto* item = window.findChild<QAction*>("mnuPreferences");
   ASSERT_NE(item, nullptr);
   EXPECT_TRUE(item->isEnabled());
-  test::inModalDialog<TdlgPreferences>([&] { item->trigger(); }, [&](TdlgPreferences& dialog) {
+  test::inModalDialog<PreferencesDialog>([&] { item->trigger(); }, [&](PreferencesDialog& dialog) {
     opened = dialog.windowTitle().toStdString();
     dialog.cbConnectionType->setCurrentIndex(2);
     dialog.dePollingPath->setText(QString::fromStdString(elsewhere));

@@ -93,23 +93,23 @@ TEST_P(ProcessInFileDateTest, TakesInThePackageOfTheFileDate) {
     const fs::path updated = fs::path(root) / "In/0000/Updated" / archive.filename();
     {
       auto s = settings();
-      stations::TdmPolling dm;
-      TdlgProcessIn dialog(dm, s, kRemote, prompter, process_in::kFileDate);
+      stations::PollingData dm;
+      ProcessInDialog dialog(dm, s, kRemote, prompter, process_in::kFileDate);
       ASSERT_TRUE(test::showActive(dialog));
       EXPECT_EQ(dialog.windowTitle(), "Process In...[ Last Process Date : Nil ]");
-      EXPECT_EQ(dialog.size(), QSize(463, TdlgProcessIn::kShortHeight));
-      EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker1), "05/03/2024");
-      if (c.typed) test::typeDate(*dialog.wwDBDateTimePicker1, c.typed);
+      EXPECT_EQ(dialog.size(), QSize(463, ProcessInDialog::kShortHeight));
+      EXPECT_EQ(test::shown(*dialog.fileDateField), "05/03/2024");
+      if (c.typed) test::typeDate(*dialog.fileDateField, c.typed);
 
       // What the "Please Wait ..." dialog shows while the stock records are merged.
       QStringList progressTexts;
       QTimer watch;
       QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (TdlgProgress* p = dialog.progress().dialog())
+        if (ProgressDialog* p = dialog.progress().dialog())
           progressTexts << p->lblMessage->text() + " " + p->lblCounter->text();
       });
       watch.start(0);
-      QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+      QTest::mouseClick(dialog.okButton, Qt::LeftButton);
       watch.stop();
       ASSERT_EQ(prompter.errors, Lines{});
 
@@ -119,10 +119,10 @@ TEST_P(ProcessInFileDateTest, TakesInThePackageOfTheFileDate) {
       EXPECT_EQ(view.label(RunLabel::lblStatus)->text(), "Completed");
       EXPECT_EQ(view.gauge(RunGauge::Gauge1)->value(), 100);
       EXPECT_EQ(view.colour(RunGauge::Gauge2).name(), "#00ffff");
-      EXPECT_FALSE(dialog.wwDBDateTimePicker1->isEnabled());
-      EXPECT_FALSE(dialog.BitBtn2->isEnabled());
-      EXPECT_TRUE(dialog.BitBtn1->isEnabled());
-      EXPECT_EQ(dialog.focusWidget(), dialog.BitBtn1);
+      EXPECT_FALSE(dialog.fileDateField->isEnabled());
+      EXPECT_FALSE(dialog.okButton->isEnabled());
+      EXPECT_TRUE(dialog.closeButton->isEnabled());
+      EXPECT_EQ(dialog.focusWidget(), dialog.closeButton);
       EXPECT_TRUE(dialog.okPressed());
       EXPECT_EQ(dialog.progress().dialog(), nullptr);
       if (c.takenIn) {
@@ -130,11 +130,11 @@ TEST_P(ProcessInFileDateTest, TakesInThePackageOfTheFileDate) {
         EXPECT_FALSE(progressTexts.isEmpty());
         EXPECT_TRUE(progressTexts.last().endsWith(" / 2")) << progressTexts.last().toStdString();
         // The stock merge traced its steps into the hidden memo.
-        EXPECT_FALSE(dialog.Memo1->toPlainText().isEmpty());
+        EXPECT_FALSE(dialog.traceMemo->toPlainText().isEmpty());
         test::saveScreenshot(dialog, "process_in_dialog.png");
       } else {
         EXPECT_TRUE(progressTexts.isEmpty());
-        EXPECT_TRUE(dialog.Memo1->toPlainText().isEmpty());
+        EXPECT_TRUE(dialog.traceMemo->toPlainText().isEmpty());
       }
     }
     EXPECT_EQ(central("SELECT M_CODE FROM MAS_BRAND"), c.takenIn ? Lines{"B1"} : Lines{});
@@ -147,24 +147,24 @@ TEST_P(ProcessInFileDateTest, TakesInThePackageOfTheFileDate) {
 
 TEST_F(ProcessInDialogTest, DoubleClickShowsAndHidesTheTraceMemo) {
   auto s = settings();
-  stations::TdmPolling dm;
-  TdlgProcessIn dialog(dm, s, kRemote, prompter, process_in::kFileDate);
+  stations::PollingData dm;
+  ProcessInDialog dialog(dm, s, kRemote, prompter, process_in::kFileDate);
   ASSERT_TRUE(test::showActive(dialog));
   const QPoint empty(dialog.width() - 4, 4);  // a spot of the dialog without a control
-  for (int height : {TdlgProcessIn::kTallHeight, TdlgProcessIn::kShortHeight, TdlgProcessIn::kTallHeight}) {
+  for (int height : {ProcessInDialog::kTallHeight, ProcessInDialog::kShortHeight, ProcessInDialog::kTallHeight}) {
     QTest::mouseDClick(dialog.childAt(empty) ? dialog.childAt(empty) : &dialog, Qt::LeftButton);
     EXPECT_EQ(dialog.height(), height);
   }
   // Shown, the memo lies below the controls inside the dialog.
-  EXPECT_GE(dialog.Memo1->geometry().top(), TdlgProcessIn::kShortHeight);
-  EXPECT_LE(dialog.Memo1->geometry().bottom(), TdlgProcessIn::kTallHeight);
+  EXPECT_GE(dialog.traceMemo->geometry().top(), ProcessInDialog::kShortHeight);
+  EXPECT_LE(dialog.traceMemo->geometry().bottom(), ProcessInDialog::kTallHeight);
 }
 
 TEST_F(ProcessInDialogTest, ScheduledRunPressesOkItselfAndCloses) {
   const fs::path archive = sendPackage();
   auto s = settings();
-  stations::TdmPolling dm;
-  TdlgProcessIn dialog(dm, s, kRemote, prompter, process_in::kFileDate);
+  stations::PollingData dm;
+  ProcessInDialog dialog(dm, s, kRemote, prompter, process_in::kFileDate);
   QElapsedTimer elapsed;
   elapsed.start();
   EXPECT_TRUE(dialog.runScheduled());

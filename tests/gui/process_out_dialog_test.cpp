@@ -87,54 +87,54 @@ TEST_F(ProcessOutDialogTest, OpensOnTheRangeTheSettingsGiveAndFollowsTheToField)
     writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", c.changedDaysTF);
     writeIni("Polling.ini", "HISTORY", "LAST_PROCESS_OUT", c.lastProcessOut ? c.lastProcessOut : "");
     auto s = settings();
-    stations::TdmPolling dm;
-    TdlgProcessOut dialog(dm, s, kMain, prompter);
+    stations::PollingData dm;
+    ProcessOutDialog dialog(dm, s, kMain, prompter);
     ASSERT_TRUE(test::showActive(dialog));
     EXPECT_EQ(dialog.windowTitle().toStdString(), c.caption);
     // The form's size, in characters and lines of the font here.
     EXPECT_EQ(dialog.size(), fontScaled(&dialog, QSize(464, 281)));
-    EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker2), "03/03/2024");
-    EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker1), "10/03/2024");
-    EXPECT_EQ(dialog.wwDBDateTimePicker2->isEnabled(), c.fromEditable);
-    EXPECT_TRUE(dialog.BitBtn2->isEnabled());
-    EXPECT_TRUE(dialog.BitBtn1->isEnabled());
-    EXPECT_EQ(dialog.BitBtn2->text(), "OK");
-    EXPECT_EQ(dialog.BitBtn1->text(), "Close");
+    EXPECT_EQ(test::shown(*dialog.fromDateField), "03/03/2024");
+    EXPECT_EQ(test::shown(*dialog.toDateField), "10/03/2024");
+    EXPECT_EQ(dialog.fromDateField->isEnabled(), c.fromEditable);
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+    EXPECT_TRUE(dialog.closeButton->isEnabled());
+    EXPECT_EQ(dialog.okButton->text(), "OK");
+    EXPECT_EQ(dialog.closeButton->text(), "Close");
 
-    test::typeDate(*dialog.wwDBDateTimePicker1, "20/03/2024");
-    EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker1), "20/03/2024");
-    EXPECT_EQ(test::shown(*dialog.wwDBDateTimePicker2), c.fromAfterLeavingTo);
+    test::typeDate(*dialog.toDateField, "20/03/2024");
+    EXPECT_EQ(test::shown(*dialog.toDateField), "20/03/2024");
+    EXPECT_EQ(test::shown(*dialog.fromDateField), c.fromAfterLeavingTo);
   }
 }
 
 TEST_F(ProcessOutDialogTest, SettingThatIsNoNumberKeepsTheDialogShut) {
   writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS", "seven");
   auto s = settings();
-  stations::TdmPolling dm;
-  EXPECT_THROW(TdlgProcessOut(dm, s, kMain, prompter), settings::ConversionError);
+  stations::PollingData dm;
+  EXPECT_THROW(ProcessOutDialog(dm, s, kMain, prompter), settings::ConversionError);
 }
 
 TEST_F(ProcessOutDialogTest, FromAfterToIsRefusedAndTheDialogStaysAsItWas) {
   stationWithJobs();
   writeIni("Polling.ini", "GENERAL", "CHANGED_DAYS_TF", "0");
   auto s = settings();
-  stations::TdmPolling dm;
-  TdlgProcessOut dialog(dm, s, kMain, prompter);
+  stations::PollingData dm;
+  ProcessOutDialog dialog(dm, s, kMain, prompter);
   ASSERT_TRUE(test::showActive(dialog));
-  test::typeDate(*dialog.wwDBDateTimePicker2, "11/03/2024");
-  QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+  test::typeDate(*dialog.fromDateField, "11/03/2024");
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
 
   EXPECT_EQ(prompter.errors, Lines{"Date Range Defined Error !\nPlease re-define the date range again."});
   EXPECT_FALSE(dialog.runStarted());
-  EXPECT_TRUE(dialog.BitBtn2->isEnabled());
-  EXPECT_TRUE(dialog.BitBtn1->isEnabled());
+  EXPECT_TRUE(dialog.okButton->isEnabled());
+  EXPECT_TRUE(dialog.closeButton->isEnabled());
   EXPECT_EQ(dialog.view()->label(RunLabel::lblStatus)->text(), "<None>");
   EXPECT_FALSE(fs::exists(home.path() / "DB/Polling/Out/0001/Files"));
   EXPECT_EQ(setting("HISTORY", "LAST_PROCESS_OUT"), "<absent>");
 
   // Put right, the same dialog runs.
-  test::typeDate(*dialog.wwDBDateTimePicker2, "01/03/2024");
-  QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+  test::typeDate(*dialog.fromDateField, "01/03/2024");
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
   EXPECT_TRUE(dialog.runStarted());
   EXPECT_EQ(prompter.errors.size(), 1u);
   EXPECT_TRUE(fs::exists(home.path() / "DB/Polling/Out/0001/Files/M-2024-03-10-0001.#ZV"));
@@ -149,16 +149,16 @@ TEST_F(ProcessOutDialogTest, ErrorEndingTheRunIsShownAndLeavesTheButtonsDisabled
                    "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_TYPE, P_TABLE, P_FILENO, P_DESC, P_STATUS) "
                    "VALUES ('0001', 'GHOSTX', 'SYS', 'MAS_Ghost', 1, 'Ghost Maintenance', 'A')"});
   auto s = settings();
-  stations::TdmPolling dm;
-  TdlgProcessOut dialog(dm, s, kMain, prompter);
+  stations::PollingData dm;
+  ProcessOutDialog dialog(dm, s, kMain, prompter);
   ASSERT_TRUE(test::showActive(dialog));
-  QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
 
   ASSERT_EQ(prompter.errors.size(), 1u);
   EXPECT_NE(prompter.errors[0].find("MAS_GHOST"), std::string::npos) << prompter.errors[0];
   EXPECT_TRUE(dialog.runStarted());
-  EXPECT_FALSE(dialog.BitBtn2->isEnabled());
-  EXPECT_FALSE(dialog.BitBtn1->isEnabled());
+  EXPECT_FALSE(dialog.okButton->isEnabled());
+  EXPECT_FALSE(dialog.closeButton->isEnabled());
   EXPECT_NE(dialog.view()->label(RunLabel::lblStatus)->text(), "Completed");
   EXPECT_EQ(setting("HISTORY", "LAST_PROCESS_OUT"), "<absent>");
   EXPECT_TRUE(dialog.close());
@@ -193,12 +193,12 @@ TEST_F(ProcessOutDialogTest, BuildsTheSamePackageAsTheCommand) {
 
   {
     auto s = settings();
-    stations::TdmPolling dm;
-    TdlgProcessOut dialog(dm, s, kMain, prompter);
+    stations::PollingData dm;
+    ProcessOutDialog dialog(dm, s, kMain, prompter);
     ASSERT_TRUE(test::showActive(dialog));
-    test::typeDate(*dialog.wwDBDateTimePicker1, "05/03/2024");
-    test::typeDate(*dialog.wwDBDateTimePicker2, "01/03/2024");
-    QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+    test::typeDate(*dialog.toDateField, "05/03/2024");
+    test::typeDate(*dialog.fromDateField, "01/03/2024");
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     ASSERT_EQ(prompter.errors, Lines{});
 
     // After the run: everything done, only Close left.
@@ -209,12 +209,12 @@ TEST_F(ProcessOutDialogTest, BuildsTheSamePackageAsTheCommand) {
     EXPECT_EQ(view.gauge(RunGauge::Gauge1)->value(), 100);
     EXPECT_EQ(view.gauge(RunGauge::Gauge2)->value(), 100);
     EXPECT_EQ(view.colour(RunGauge::Gauge1).name(), "#0000ff");
-    EXPECT_FALSE(dialog.BitBtn2->isEnabled());
-    EXPECT_TRUE(dialog.BitBtn1->isEnabled());
-    EXPECT_EQ(dialog.focusWidget(), dialog.BitBtn1);
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    EXPECT_TRUE(dialog.closeButton->isEnabled());
+    EXPECT_EQ(dialog.focusWidget(), dialog.closeButton);
     EXPECT_TRUE(dialog.runStarted());
     test::saveScreenshot(dialog, "process_out_dialog.png");
-    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.closeButton, Qt::LeftButton);
     EXPECT_FALSE(dialog.isVisible());
   }
   EXPECT_EQ(setting("HISTORY", "LAST_PROCESS_OUT"), "05/03/2024");
@@ -251,8 +251,8 @@ TEST_F(ProcessOutDialogTest, BuildsTheSamePackageAsTheCommand) {
 // closes at the end.
 TEST_F(ProcessOutDialogTest, ScheduledRunPressesOkItselfAndCloses) {
   auto s = settings();
-  stations::TdmPolling dm;
-  TdlgProcessOut dialog(dm, s, kMain, prompter);
+  stations::PollingData dm;
+  ProcessOutDialog dialog(dm, s, kMain, prompter);
   QElapsedTimer elapsed;
   elapsed.start();
   EXPECT_TRUE(dialog.runScheduled());

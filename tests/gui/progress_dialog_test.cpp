@@ -1,4 +1,4 @@
-// The "Please Wait ..." dialog as Process In drives it through the core's RefreshScreen.
+// The "Please Wait ..." dialog as Process In drives it through the core's refreshScreen.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -16,14 +16,14 @@ TEST(ProgressDialog, OpensOnItsInitialTexts) {
   ProgressDialogView view;
   EXPECT_EQ(view.dialog(), nullptr);
   view.open();
-  TdlgProgress* dialog = view.dialog();
+  ProgressDialog* dialog = view.dialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_EQ(dialog->windowTitle(), "Please Wait ...");
   EXPECT_EQ(dialog->lblMessage->text(), "Please Wait ...");
   EXPECT_EQ(dialog->lblCounter->text(), "0 / 0");
-  EXPECT_EQ(dialog->ProgressBar1->value(), 0);
-  EXPECT_TRUE(dialog->ProgressBar1->styleSheet().contains("#008000"));  // green
+  EXPECT_EQ(dialog->percentBar->value(), 0);
+  EXPECT_TRUE(dialog->percentBar->styleSheet().contains("#008000"));  // green
   view.close();
   EXPECT_EQ(view.dialog(), nullptr);
 }
@@ -47,7 +47,7 @@ TEST(ProgressDialog, RefreshShowsMessageCounterAndBar) {
     walk.refresh("Database Table : SAL_CUSTOMER_BAL", c.n, c.total);
     EXPECT_EQ(view.dialog()->lblMessage->text(), "Database Table : SAL_CUSTOMER_BAL");
     EXPECT_EQ(view.dialog()->lblCounter->text(), c.counter) << c.n << "/" << c.total;
-    EXPECT_EQ(view.dialog()->ProgressBar1->value(), c.bar) << c.n << "/" << c.total;
+    EXPECT_EQ(view.dialog()->percentBar->value(), c.bar) << c.n << "/" << c.total;
   }
   walk.refresh("Database Table : POS_SALES", 2, 5);
   test::saveScreenshot(*view.dialog(), "progress_dialog.png");
@@ -66,7 +66,7 @@ TEST(ProgressDialog, EachWalkHasItsOwnDialog) {
   EXPECT_EQ(view.dialog(), nullptr);
   process_in::ProgressWalk walk(view);
   EXPECT_EQ(view.dialog()->lblCounter->text(), "0 / 0");
-  EXPECT_EQ(view.dialog()->ProgressBar1->value(), 0);
+  EXPECT_EQ(view.dialog()->percentBar->value(), 0);
   bool ticked = false;
   QTimer::singleShot(0, [&] { ticked = true; });
   walk.refresh("second", 1, 2);

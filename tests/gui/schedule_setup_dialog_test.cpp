@@ -42,25 +42,25 @@ class ScheduleSetupDialogTest : public ::testing::Test {
 };
 
 TEST_F(ScheduleSetupDialogTest, FreshSettingsShowEveryJobOffAtMidnightInItsOwnPlace) {
-  TdlgScheduleSetup dialog(settings);
+  ScheduleSetupDialog dialog(settings);
   ASSERT_TRUE(test::showActive(dialog));
   EXPECT_EQ(dialog.windowTitle(), "Schedule Setup");
   QStringList tabs;
-  for (int i = 0; i < dialog.PageControl1->count(); ++i) tabs << dialog.PageControl1->tabText(i);
+  for (int i = 0; i < dialog.pages->count(); ++i) tabs << dialog.pages->tabText(i);
   EXPECT_EQ(tabs, (QStringList{"General", "Process In", "Process Out", "FTP Upload", "FTP Download"}));
-  EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
+  EXPECT_EQ(dialog.pages->currentIndex(), 0);
   // The General tab's controls are kept hidden.
   EXPECT_FALSE(dialog.cbProcessInOut->isVisible());
   EXPECT_FALSE(dialog.cbMinimizeScreen->isVisible());
   EXPECT_EQ(dialog.cbProcessInOut->currentText(), "Process In, Out");
-  EXPECT_EQ(dialog.BitBtn1->text(), "OK");
-  EXPECT_EQ(dialog.BitBtn2->text(), "Cancel");
+  EXPECT_EQ(dialog.okButton->text(), "OK");
+  EXPECT_EQ(dialog.cancelButton->text(), "Cancel");
 
   const char* captions[] = {"Process In", "Process Out", "FTP Upload", "FTP Download"};
   const char* sequences[] = {"1", "2", "3", "4"};
   for (size_t i = 0; i < 4; ++i) {
     SCOPED_TRACE(captions[i]);
-    const TdlgScheduleSetup::JobTab& tab = dialog.jobs[i];
+    const ScheduleSetupDialog::JobTab& tab = dialog.jobs[i];
     EXPECT_EQ(tab.enabled->text(), captions[i]);
     EXPECT_FALSE(tab.enabled->isChecked());
     EXPECT_EQ(tab.recurrence->currentText(), "Every Day");
@@ -78,10 +78,10 @@ TEST_F(ScheduleSetupDialogTest, FreshSettingsShowEveryJobOffAtMidnightInItsOwnPl
                                     : "Run at Specific Time Interval : (24 hours)";
     EXPECT_EQ(labels, (QStringList{interval, "min", "Schedule Sequence"}));
   }
-  dialog.PageControl1->setCurrentIndex(2);
+  dialog.pages->setCurrentIndex(2);
   test::saveScreenshot(dialog, "schedule_setup_dialog.png");
   // Cancel writes nothing.
-  QTest::mouseClick(dialog.BitBtn2, Qt::LeftButton);
+  QTest::mouseClick(dialog.cancelButton, Qt::LeftButton);
   EXPECT_EQ(dialog.result(), QDialog::Rejected);
   EXPECT_EQ(ini("PROCESS_IN_TF"), "<absent>");
   EXPECT_EQ(ini("SEQUENCE_OUT"), "<absent>");
@@ -104,11 +104,11 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
       {Job::FtpDownload, true, "1205", "12:05", "4", "12345", "1234"},
   };
   {
-    TdlgScheduleSetup dialog(settings);
+    ScheduleSetupDialog dialog(settings);
     ASSERT_TRUE(test::showActive(dialog));
     for (const Entry& e : entries) {
-      TdlgScheduleSetup::JobTab& tab = dialog.jobs[static_cast<size_t>(e.job)];
-      dialog.PageControl1->setCurrentIndex(static_cast<int>(e.job) + 1);
+      ScheduleSetupDialog::JobTab& tab = dialog.jobs[static_cast<size_t>(e.job)];
+      dialog.pages->setCurrentIndex(static_cast<int>(e.job) + 1);
       if (e.enabled) QTest::mouseClick(tab.enabled, Qt::LeftButton);
       typeInto(*tab.time, e.typedTime);
       typeInto(*tab.sequence, e.sequence);
@@ -119,7 +119,7 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
         typeInto(*tab.minutes, e.minutes);
       }
     }
-    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
   }
   EXPECT_EQ(ini("PROCESS_INOUT"), "1");
@@ -140,11 +140,11 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
   // The hidden General values are kept as they were read.
   setIni("PROCESS_INOUT", "0");
   setIni("MINIMIZE_SCREEN", "T");
-  TdlgScheduleSetup reopened(settings);
+  ScheduleSetupDialog reopened(settings);
   EXPECT_EQ(reopened.cbProcessInOut->currentText(), "Process Out, In");
   EXPECT_TRUE(reopened.cbMinimizeScreen->isChecked());
   for (const Entry& e : entries) {
-    const TdlgScheduleSetup::JobTab& tab = reopened.jobs[static_cast<size_t>(e.job)];
+    const ScheduleSetupDialog::JobTab& tab = reopened.jobs[static_cast<size_t>(e.job)];
     SCOPED_TRACE(flags[static_cast<size_t>(e.job)]);
     EXPECT_EQ(tab.enabled->isChecked(), e.enabled);
     EXPECT_EQ(tab.time->displayText().toStdString(), e.savedTime);
@@ -153,7 +153,7 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
     EXPECT_EQ(tab.continueAtEvery->isChecked(), e.minutes != nullptr);
     EXPECT_EQ(tab.minutes->isEnabled(), e.minutes != nullptr);
   }
-  QTest::mouseClick(reopened.BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(reopened.okButton, Qt::LeftButton);
   EXPECT_EQ(ini("PROCESS_INOUT"), "0");
   EXPECT_EQ(ini("MINIMIZE_SCREEN"), "T");
 }
@@ -161,13 +161,13 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
 TEST_F(ScheduleSetupDialogTest, UntickingContinueWritesZeroAndEmptyMinutesAreWrittenEmpty) {
   setIni("CONTINUE_IN", "45");
   setIni("CONTINUE_OUT", "30");
-  TdlgScheduleSetup dialog(settings);
+  ScheduleSetupDialog dialog(settings);
   ASSERT_TRUE(test::showActive(dialog));
-  TdlgScheduleSetup::JobTab& in = dialog.jobs[static_cast<size_t>(Job::ProcessIn)];
-  TdlgScheduleSetup::JobTab& out = dialog.jobs[static_cast<size_t>(Job::ProcessOut)];
+  ScheduleSetupDialog::JobTab& in = dialog.jobs[static_cast<size_t>(Job::ProcessIn)];
+  ScheduleSetupDialog::JobTab& out = dialog.jobs[static_cast<size_t>(Job::ProcessOut)];
   EXPECT_TRUE(in.continueAtEvery->isChecked());
   EXPECT_EQ(text(in.minutes), "45");
-  dialog.PageControl1->setCurrentIndex(1);
+  dialog.pages->setCurrentIndex(1);
   QTest::mouseClick(in.continueAtEvery, Qt::LeftButton);
   EXPECT_EQ(text(in.minutes), "0");
   EXPECT_FALSE(in.minutes->isEnabled());
@@ -175,9 +175,9 @@ TEST_F(ScheduleSetupDialogTest, UntickingContinueWritesZeroAndEmptyMinutesAreWri
   QTest::mouseClick(in.continueAtEvery, Qt::LeftButton);
   EXPECT_TRUE(in.minutes->isEnabled());
   EXPECT_EQ(text(in.minutes), "0");
-  dialog.PageControl1->setCurrentIndex(2);
+  dialog.pages->setCurrentIndex(2);
   typeInto(*out.minutes, "");
-  QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
   EXPECT_EQ(ini("CONTINUE_IN"), "0");
   EXPECT_EQ(ini("CONTINUE_OUT"), "");
 }
@@ -196,23 +196,23 @@ TEST_F(ScheduleSetupDialogTest, TimesKeepTheirBlanks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     setIni("FTP_UPLOAD", c.stored);
-    TdlgScheduleSetup dialog(settings);
+    ScheduleSetupDialog dialog(settings);
     QLineEdit& time = *dialog.jobs[static_cast<size_t>(Job::FtpUpload)].time;
     EXPECT_EQ(time.displayText().toStdString(), c.shown);
-    QTest::mouseClick(dialog.BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(dialog.okButton, Qt::LeftButton);
     // As the line stands in the file: reading it back trims the blanks, as a profile does.
     EXPECT_NE(test::readFile(file).find(std::string("FTP_UPLOAD=") + c.written + "\n"), std::string::npos)
         << test::readFile(file);
   }
   // An hour typed as one digit and left: the blank goes in front of it.
-  TdlgScheduleSetup dialog(settings);
+  ScheduleSetupDialog dialog(settings);
   ASSERT_TRUE(test::showActive(dialog));
   QLineEdit& time = *dialog.jobs[static_cast<size_t>(Job::FtpUpload)].time;
-  dialog.PageControl1->setCurrentIndex(3);
+  dialog.pages->setCurrentIndex(3);
   typeInto(time, "9");
   time.setCursorPosition(3);
   QTest::keyClicks(&time, "05");
-  EXPECT_EQ(TdlgScheduleSetup::shownTime(time), " 9:05");
+  EXPECT_EQ(ScheduleSetupDialog::shownTime(time), " 9:05");
 }
 
 TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStillOpenTheDialog) {
@@ -220,13 +220,13 @@ TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStillOpenTheDialog) {
   for (const char* minutes : stored) {
     SCOPED_TRACE(minutes);
     setIni("CONTINUE_DOWNLOAD", minutes);
-    TdlgScheduleSetup dialog(settings);
+    ScheduleSetupDialog dialog(settings);
     const auto& tab = dialog.jobs[static_cast<size_t>(Job::FtpDownload)];
     EXPECT_FALSE(tab.continueAtEvery->isChecked());
     // Ticking and typing minutes mends the key.
     tab.continueAtEvery->click();
     tab.minutes->setText("15");
-    dialog.BitBtn1->click();
+    dialog.okButton->click();
     EXPECT_EQ(settings.read(settings::kContinueDownload), "15");
   }
 }

@@ -19,8 +19,8 @@ namespace {
 
 // Runs `answer` on the date dialog once it is shown modally, and asks.
 std::optional<TimePoint> askAndAnswer(const QString& caption, TimePoint initial,
-                                      std::function<void(TdlgSelectDate&)> answer) {
-  return test::inModalDialog<TdlgSelectDate>([&] { return TdlgSelectDate::ask(nullptr, caption, initial); },
+                                      std::function<void(SelectDateDialog&)> answer) {
+  return test::inModalDialog<SelectDateDialog>([&] { return SelectDateDialog::ask(nullptr, caption, initial); },
                                              std::move(answer));
 }
 
@@ -39,13 +39,13 @@ TEST(SelectDateDialog, AnswersAsTheButtonsSay) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string title, label, shownDate;
-    const auto chosen = askAndAnswer("Select Date - Process In", today, [&](TdlgSelectDate& dialog) {
+    const auto chosen = askAndAnswer("Select Date - Process In", today, [&](SelectDateDialog& dialog) {
       title = dialog.windowTitle().toStdString();
-      label = dialog.Label1->text().toStdString();
-      shownDate = test::shown(*dialog.wwDBDateTimePicker1);
-      if (c.typed) test::typeDate(*dialog.wwDBDateTimePicker1, c.typed);
+      label = dialog.dateLabel->text().toStdString();
+      shownDate = test::shown(*dialog.dateField);
+      if (c.typed) test::typeDate(*dialog.dateField, c.typed);
       if (c.ok) test::saveScreenshot(dialog, "select_date_dialog.png");
-      QTest::mouseClick(c.ok ? dialog.BitBtn1 : dialog.BitBtn2, Qt::LeftButton);
+      QTest::mouseClick(c.ok ? dialog.okButton : dialog.cancelButton, Qt::LeftButton);
     });
     EXPECT_EQ(title, "Select Date - Process In");
     EXPECT_EQ(label, "Select Date : ");
@@ -64,7 +64,7 @@ TEST(SelectDateDialog, IsAsWideAsItsTitleNeeds) {
   for (const char* caption : {"Select Date - FTP Download", "Select Date - A Job Whose Caption Runs Long"}) {
     SCOPED_TRACE(caption);
     int width = 0, needed = 0;
-    askAndAnswer(caption, today, [&](TdlgSelectDate& dialog) {
+    askAndAnswer(caption, today, [&](SelectDateDialog& dialog) {
       width = dialog.width();
       needed = titleBarWidth(&dialog, dialog.windowTitle());
       dialog.reject();
@@ -74,10 +74,10 @@ TEST(SelectDateDialog, IsAsWideAsItsTitleNeeds) {
 }
 
 TEST(SelectDateDialog, CloseBoxCountsAsCancel) {
-  const auto chosen = askAndAnswer("", test::localTime(2024, 3, 10), [](TdlgSelectDate& dialog) {
+  const auto chosen = askAndAnswer("", test::localTime(2024, 3, 10), [](SelectDateDialog& dialog) {
     EXPECT_EQ(dialog.windowTitle(), "Select Date");
-    EXPECT_EQ(dialog.BitBtn1->text(), "OK");
-    EXPECT_EQ(dialog.BitBtn2->text(), "Cancel");
+    EXPECT_EQ(dialog.okButton->text(), "OK");
+    EXPECT_EQ(dialog.cancelButton->text(), "Cancel");
     dialog.close();
   });
   EXPECT_FALSE(chosen.has_value());

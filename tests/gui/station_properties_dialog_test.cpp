@@ -60,7 +60,7 @@ class StationPropertiesDialogTest : public test::InstallationTest {
   // Opens the dialog as the Properties command does, on a listed station.
   void openEdit(const std::string& store) {
     session = std::make_unique<Session>(home.path().string());
-    ASSERT_TRUE(session->dm.tblStation.locate({"P_STORE"}, {store}));
+    ASSERT_TRUE(session->dm.stationTable.locate({"P_STORE"}, {store}));
     properties = stations::StationProperties::openEdit(session->context());
     show();
   }
@@ -72,7 +72,7 @@ class StationPropertiesDialogTest : public test::InstallationTest {
     show();
   }
   void show() {
-    dialog = std::make_unique<TdlgProperties>(*properties, session->prompter);
+    dialog = std::make_unique<StationPropertiesDialog>(*properties, session->prompter);
     ASSERT_TRUE(test::showActive(*dialog));
   }
 
@@ -154,7 +154,7 @@ class StationPropertiesDialogTest : public test::InstallationTest {
 
   std::unique_ptr<Session> session;
   std::unique_ptr<stations::StationProperties> properties;
-  std::unique_ptr<TdlgProperties> dialog;
+  std::unique_ptr<StationPropertiesDialog> dialog;
 };
 
 TEST_F(StationPropertiesDialogTest, CategoriesAndStatesFollowTheInstallation) {
@@ -501,10 +501,10 @@ TEST_F(StationPropertiesDialogTest, OptionStringThatIsNoNumberKeepsTheDialogShut
   exec("ZorvStk",
        {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', 'X0000000000000000000')"});
   session = std::make_unique<Session>(home.path().string());
-  ASSERT_TRUE(session->dm.tblStation.locate({"P_STORE"}, {"0001"}));
+  ASSERT_TRUE(session->dm.stationTable.locate({"P_STORE"}, {"0001"}));
   properties = stations::StationProperties::openEdit(session->context());
-  EXPECT_THROW(TdlgProperties(*properties, session->prompter), settings::ConversionError);
-  EXPECT_EQ(session->dm.tblStation.state(), db::Table::State::Browse);
+  EXPECT_THROW(StationPropertiesDialog(*properties, session->prompter), settings::ConversionError);
+  EXPECT_EQ(session->dm.stationTable.state(), db::Table::State::Browse);
 }
 
 TEST_F(StationPropertiesDialogTest, CancelDropsUnappliedChangesButNotTheStoreGrid) {
@@ -545,23 +545,23 @@ TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   test::RecordingPrompter prompter;
   std::optional<app::MainCore> core;
   core.emplace(prompter);
-  auto window = std::make_unique<TfrmMain>(*core, prompter);
+  auto window = std::make_unique<MainWindow>(*core, prompter);
   window->show();
   auto* list = window->findChild<QTreeWidget*>("lvStation");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->topLevelItemCount(), 1);
 
   // Does `inDialog` inside the dialog that `act` opens; the dialog's title, or nothing.
-  const auto withDialog = [](auto&& act, std::function<void(TdlgProperties&)> inDialog) {
+  const auto withDialog = [](auto&& act, std::function<void(StationPropertiesDialog&)> inDialog) {
     std::string title;
-    test::inModalDialog<TdlgProperties>(act, [&](TdlgProperties& dialog) {
+    test::inModalDialog<StationPropertiesDialog>(act, [&](StationPropertiesDialog& dialog) {
       title = dialog.windowTitle().toStdString();
       inDialog(dialog);
     });
     return title;
   };
   EXPECT_EQ(withDialog([&] { QTest::mouseClick(window->findChild<QToolButton*>("btnAdd"), Qt::LeftButton); },
-                       [](TdlgProperties& d) {
+                       [](StationPropertiesDialog& d) {
                          d.cbStation->lineEdit()->setText("0002");
                          QTest::mouseClick(d.btnOK, Qt::LeftButton);
                        }),
@@ -573,7 +573,7 @@ TEST_F(StationPropertiesDialogTest, MainWindowOpensItForAddAndProperties) {
   QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.front()).center());
   std::string shown;
   EXPECT_EQ(withDialog([&] { QTest::mouseClick(window->findChild<QToolButton*>("btnProperties"), Qt::LeftButton); },
-                       [&](TdlgProperties& d) {
+                       [&](StationPropertiesDialog& d) {
                          shown = d.cbStation->currentText().toStdString();
                          d.reject();
                        }),
@@ -590,12 +590,12 @@ TEST_F(StationPropertiesDialogTest, TheListsStayInStoreCodeOrderAfterAdd) {
   test::RecordingPrompter prompter;
   std::optional<app::MainCore> core;
   core.emplace(prompter);
-  auto window = std::make_unique<TfrmMain>(*core, prompter);
+  auto window = std::make_unique<MainWindow>(*core, prompter);
   window->show();
   // A code before those listed, added where the table's cursor stands.
-  test::inModalDialog<TdlgProperties>(
+  test::inModalDialog<StationPropertiesDialog>(
       [&] { QTest::mouseClick(window->findChild<QToolButton*>("btnAdd"), Qt::LeftButton); },
-      [](TdlgProperties& d) {
+      [](StationPropertiesDialog& d) {
         d.cbStation->lineEdit()->setText("0001");
         QTest::mouseClick(d.btnOK, Qt::LeftButton);
       });

@@ -71,10 +71,10 @@ TEST_F(HousekeepingTest, DaysSevenToThirtyMoveToSentAndTheLastSixDaysStay) {
     RecordingProgress progress;
     int moved = 0;
     {
-      stations::TdmPolling dm;
+      stations::PollingData dm;
       const settings::Settings settings(home.file("Polling.ini"));
       const app::StoreIdentity identity{c.mainStore, false, "N", "0000"};
-      moved = MoveOldFiles(dm, settings, identity, progress, milliseconds(0));
+      moved = moveOldFiles(dm, settings, identity, progress, milliseconds(0));
     }
     EXPECT_EQ(moved, 24);
     for (int d = 0; d <= 35; ++d) {
@@ -96,13 +96,13 @@ TEST_F(HousekeepingTest, AbsentDayKeysLookAtDay999AndAWrongNumberIsTheConversion
   writeText(dir("Files") + name('M', 7, "0001"), "a week old");
   RecordingProgress progress;
   {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings(home.file("Polling.ini"));
     const app::StoreIdentity identity{"Y", false, "N", "0000"};
-    EXPECT_EQ(MoveOldFiles(dm, settings, identity, progress, milliseconds(0)), 0);
+    EXPECT_EQ(moveOldFiles(dm, settings, identity, progress, milliseconds(0)), 0);
     EXPECT_TRUE(progress.closed);
     settings.write(settings::kDeleteToDay, "3O");
-    EXPECT_THROW(MoveOldFiles(dm, settings, identity, progress, milliseconds(0)), settings::ConversionError);
+    EXPECT_THROW(moveOldFiles(dm, settings, identity, progress, milliseconds(0)), settings::ConversionError);
   }
   EXPECT_TRUE(fs::exists(dir("Files") + name('M', 7, "0001")));
 }
@@ -128,9 +128,9 @@ TEST_F(HousekeepingTest, OnlyAnOutletClearsItsCustomerPoints) {
   for (const Case& c : cases) {
     test::RecordingPrompter prompter;
     {
-      stations::TdmPolling dm;
+      stations::PollingData dm;
       const app::StoreIdentity identity{c.mainStore, false, "N", "0000"};
-      EXPECT_EQ(ClearCustomerPoints(dm, identity, prompter), c.cleared);
+      EXPECT_EQ(clearCustomerPoints(dm, identity, prompter), c.cleared);
     }
     EXPECT_EQ(prompter.informations, std::vector<std::string>{c.message});
     EXPECT_EQ(count(), c.rowsAfter);

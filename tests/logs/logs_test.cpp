@@ -45,12 +45,12 @@ class LogsTest : public ::testing::Test {
 };
 
 TEST_F(LogsTest, LinesByteForByteWithOnlyTheTopPrefixDated) {
-  WritePollingLog("#1  ", "", "Process Out   (Start)");
-  WritePollingLog("#12 ", "0001", "Process Out   (Start)");
-  WritePollingLog("#120 ", "0001", "User Link");
-  WritePollingLog("#1 ", "0001", "not the top prefix");
-  WriteStationLog("#1  ", "0001", "Process Out   (Start)");
-  WriteStationLog("#13 ", "0001", "Points");
+  writePollingLog("#1  ", "", "Process Out   (Start)");
+  writePollingLog("#12 ", "0001", "Process Out   (Start)");
+  writePollingLog("#120 ", "0001", "User Link");
+  writePollingLog("#1 ", "0001", "not the top prefix");
+  writeStationLog("#1  ", "0001", "Process Out   (Start)");
+  writeStationLog("#13 ", "0001", "Points");
   EXPECT_EQ(readFile(home.path() / "Log/Polling/Polling.Log"),
             "#1  15/08/2009 14:05:09 [] - Process Out   (Start) \r\n"
             "#12 14:05:09 [0001] - Process Out   (Start) \r\n"
@@ -64,7 +64,7 @@ TEST_F(LogsTest, LinesByteForByteWithOnlyTheTopPrefixDated) {
 TEST_F(LogsTest, LogFolderThatCannotBeMadeEndsTheWriter) {
   writeText(home.file("Log"), "a file in the way");
   try {
-    WritePollingLog("#1  ", "", "x");
+    writePollingLog("#1  ", "", "x");
     FAIL() << "expected an error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), "Cannot create " + home.file("Log/Polling/"));
@@ -83,14 +83,14 @@ std::vector<std::string> shape(const std::vector<LogNode>& tree) {
 }
 
 TEST_F(LogsTest, TreeOfRunsStationsAndSteps) {
-  WritePollingLog("#1  ", "", "Process Out   (Start)");
-  WritePollingLog("#12 ", "0001", "Process Out   (Start)");
-  WritePollingLog("#120 ", "0001", "User Link");
-  WritePollingLog("#13 ", "0001", "Points");
-  WritePollingLog("#2  ", "0001", "Compressing   (Start)");
-  WritePollingLog("#23 ", "0001", "Part");
-  WritePollingLog("#12 ", "0002", "Process Out   (Start)");
-  WritePollingLog("#1  ", "", "Process Out   (End)");
+  writePollingLog("#1  ", "", "Process Out   (Start)");
+  writePollingLog("#12 ", "0001", "Process Out   (Start)");
+  writePollingLog("#120 ", "0001", "User Link");
+  writePollingLog("#13 ", "0001", "Points");
+  writePollingLog("#2  ", "0001", "Compressing   (Start)");
+  writePollingLog("#23 ", "0001", "Part");
+  writePollingLog("#12 ", "0002", "Process Out   (Start)");
+  writePollingLog("#1  ", "", "Process Out   (End)");
   const auto tree = loadLogTree(pollingLogFile());
   EXPECT_EQ(shape(tree), (std::vector<std::string>{
                              "0:15/08/2009 14:05:09 [] - Process Out   (Start) ",
@@ -137,8 +137,8 @@ TEST_F(LogsTest, SizeWarningAboveTheLimitOnly) {
 
 TEST_F(LogsTest, SizeKeyZeroOrAbsentSetsNoLimitAndNotANumberFails) {
   settings::Settings settings(settings::Settings::fileIn(programDir()));
-  WriteStationLog("#1  ", "0001", "x");
-  WritePollingLog("#1  ", "0001", "x");
+  writeStationLog("#1  ", "0001", "x");
+  writePollingLog("#1  ", "0001", "x");
   const struct {
     const char* what;
     const settings::Key* key;
@@ -171,7 +171,7 @@ TEST(LogText, ThousandsGrouped) {
 }
 
 TEST_F(LogsTest, ClearAsksAndDeletesOnYes) {
-  WritePollingLog("#1  ", "", "x");
+  writePollingLog("#1  ", "", "x");
   prompter.answer = false;
   EXPECT_FALSE(clearLog(pollingLogFile(), prompter));
   EXPECT_TRUE(fs::exists(pollingLogFile()));
@@ -180,30 +180,30 @@ TEST_F(LogsTest, ClearAsksAndDeletesOnYes) {
   EXPECT_FALSE(fs::exists(pollingLogFile()));
   EXPECT_EQ(prompter.questions, (std::vector<std::string>{"Are You Sure To Clear ?", "Are You Sure To Clear ?"}));
   // No station chosen: the file "Polling-.Log" does not exist; nothing to delete.
-  WriteStationLog("#1  ", "0001", "x");
+  writeStationLog("#1  ", "0001", "x");
   EXPECT_TRUE(clearLog(stationLogFile(""), prompter));
   EXPECT_TRUE(fs::exists(stationLogFile("0001")));
   // The next line recreates a cleared log.
-  WritePollingLog("#1  ", "", "again");
+  writePollingLog("#1  ", "", "again");
   EXPECT_EQ(loadLogTree(pollingLogFile()).size(), 1u);
 }
 
-TEST(PadText, TrimsThenPadsOrCuts) {
-  EXPECT_EQ(PadText("  29  ", 20, '0'), "29000000000000000000");
-  EXPECT_EQ(PadText("abcdef", 4, '0'), "abcd");
-  EXPECT_EQ(PadText("   ", 3, '9'), "999");
+TEST(padText, TrimsThenPadsOrCuts) {
+  EXPECT_EQ(padText("  29  ", 20, '0'), "29000000000000000000");
+  EXPECT_EQ(padText("abcdef", 4, '0'), "abcd");
+  EXPECT_EQ(padText("   ", 3, '9'), "999");
 }
 
 class DefaultStoreTest : public test::InstallationTest {};
 
 TEST_F(DefaultStoreTest, CheckQueryAndItsMessage) {
   EXPECT_EQ(checkDefaultStoreSql("0'1"), "Select M_Code From Mas_Store\r\nWhere M_Code = '0''1'");
-  stations::TdmMMGroupAccess menu;
+  stations::GroupAccessData menu;
   RecordingPrompter prompter;
-  EXPECT_TRUE(CheckDefaultStore(menu, prompter, "0000"));
+  EXPECT_TRUE(checkDefaultStore(menu, prompter, "0000"));
   EXPECT_TRUE(prompter.errors.empty());
-  EXPECT_FALSE(CheckDefaultStore(menu, prompter, "0'1"));
-  EXPECT_FALSE(CheckDefaultStore(menu, prompter, ""));
+  EXPECT_FALSE(checkDefaultStore(menu, prompter, "0'1"));
+  EXPECT_FALSE(checkDefaultStore(menu, prompter, ""));
   EXPECT_EQ(prompter.errors, (std::vector<std::string>(
                                  2, "Default Store Code Not Found !\nPlease define the default store code.")));
 }

@@ -29,10 +29,10 @@ using namespace std::chrono;
 using app::GaugeColour;
 using app::RunGauge;
 using app::RunLabel;
-using process_in::ExecRestore;
+using process_in::readPackage;
 using process_in::Restore;
 using process_in::RestoreResult;
-using process_out::ExecBackup;
+using process_out::writePackage;
 using process_out::PackageStation;
 using Lines = std::vector<std::string>;
 
@@ -208,7 +208,7 @@ TEST(Package, RoundTripBetweenStores) {
     const auto packed = prepareWorkingFiles(outDir / "Process", c.writerIsMain, true);
     fs::create_directories(outDir / "Files");
     test::RecordingView packing;
-    ASSERT_TRUE(ExecBackup(out, c.writerIsMain, kDate, packing));
+    ASSERT_TRUE(writePackage(out, c.writerIsMain, kDate, packing));
 
     EXPECT_EQ(namesIn(outDir / "Resume"), parts);
     EXPECT_EQ(namesIn(outDir / "Files"), Lines{combinedName});
@@ -251,7 +251,7 @@ TEST(Package, RoundTripBetweenStores) {
     writeFile(inDir / "Process" / "ZeroApp.gdb", "left from the last package");
 
     test::RecordingView unpacking;
-    const Restore restored = ExecRestore(in, c.senderRole, kDate, unpacking, noneTakenIn);
+    const Restore restored = readPackage(in, c.senderRole, kDate, unpacking, noneTakenIn);
     ASSERT_EQ(restored.result, RestoreResult::Restored);
 
     expectContents(inDir / "Process", packed);
@@ -320,7 +320,7 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
     const auto packed = prepareWorkingFiles(outDir / "Process", true, false);
     fs::create_directories(outDir / "Files");
     test::RecordingView packing;
-    ASSERT_TRUE(ExecBackup(out, true, kDate, packing));
+    ASSERT_TRUE(writePackage(out, true, kDate, packing));
     const fs::path combined = outDir / "Files" / combinedName;
     const bool encrypted = *c.writerKey != '\0';
     const Lines listed = test::zipEntryLines(combined);
@@ -340,7 +340,7 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
     fs::create_directories(inDir / "Files");
     fs::copy_file(combined, inDir / "Files" / combinedName);
     test::RecordingView unpacking;
-    ASSERT_EQ(ExecRestore(in, '2', kDate, unpacking, noneTakenIn, {.acceptPlain = c.acceptPlain}).result, c.result);
+    ASSERT_EQ(readPackage(in, '2', kDate, unpacking, noneTakenIn, {.acceptPlain = c.acceptPlain}).result, c.result);
     if (c.result == RestoreResult::Restored) {
       expectContents(inDir / "Process", packed);
       continue;
@@ -364,10 +364,10 @@ TEST(PackageWriter, PackingAgainReplacesTheArchives) {
   prepareWorkingFiles(outDir / "Process", true, false);
   fs::create_directories(outDir / "Files");
   test::RecordingView view;
-  ASSERT_TRUE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+  ASSERT_TRUE(writePackage(store.station("S002", "HQ01"), true, kDate, view));
   fs::remove(outDir / "Process" / "Setup.ini");
   writeFile(outDir / "Process" / "ZeroSys1.gdb", "second run");
-  ASSERT_TRUE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+  ASSERT_TRUE(writePackage(store.station("S002", "HQ01"), true, kDate, view));
 
   EXPECT_EQ(entriesOf(outDir / "Resume" / "M01-S002.#ZV"), (Lines{"Barcode.ini", "ZeroSys.gdb"}));
   const fs::path unzipped = store.home.path() / "unzipped";
@@ -407,7 +407,7 @@ TEST(PackageWriter, FailureIsLoggedAndReported) {
     c.spoil(outDir);
     test::RecordingView view;
 
-    EXPECT_FALSE(ExecBackup(store.station("S002", "HQ01"), true, kDate, view));
+    EXPECT_FALSE(writePackage(store.station("S002", "HQ01"), true, kDate, view));
 
     const Lines lines = logLines(store.stationLog("S002"));
     ASSERT_EQ(lines.size(), static_cast<size_t>(c.donePartArchives) + 3);
@@ -474,7 +474,7 @@ class PackageReader : public ::testing::Test {
     SetUp();
   }
   RestoreResult restore(char senderRole = '0') {
-    return ExecRestore(station, senderRole, kDate, view, noneTakenIn).result;
+    return readPackage(station, senderRole, kDate, view, noneTakenIn).result;
   }
 };
 
@@ -587,7 +587,7 @@ TEST_F(PackageReader, PackageTakenInBeforeIsPassedOver) {
   zipPackage("-P plovertan");
   const std::string digest = sha256OfFile(combined);
   std::string asked;
-  const Restore r = ExecRestore(station, '0', kDate, view, [&](const process_in::PackageIdentity& p) {
+  const Restore r = readPackage(station, '0', kDate, view, [&](const process_in::PackageIdentity& p) {
     asked = p.sha256;
     return process_in::Recorded::Whole;
   });

@@ -51,13 +51,13 @@ TEST_F(DispatchTest, PreferenceFilesAreCopiedIntoTheProgramDirectoryUnderTheirOw
   EXPECT_EQ(view.textsOf(app::RunLabel::lblCategory).size(), 6u);
 }
 
-TEST(RefreshScreen, CounterAndBarRoundedHalvesToEven) {
+TEST(refreshScreen, CounterAndBarRoundedHalvesToEven) {
   RecordingProgress progress;
-  RefreshScreen(progress, "Database Table : MAS_STOCK", 1, 3);
-  RefreshScreen(progress, "Database Table : MAS_STOCK", 3, 3);
-  RefreshScreen(progress, "x", 1, 8);
-  RefreshScreen(progress, "x", 3, 8);
-  RefreshScreen(progress, "x", 0, 0);
+  refreshScreen(progress, "Database Table : MAS_STOCK", 1, 3);
+  refreshScreen(progress, "Database Table : MAS_STOCK", 3, 3);
+  refreshScreen(progress, "x", 1, 8);
+  refreshScreen(progress, "x", 3, 8);
+  refreshScreen(progress, "x", 0, 0);
   EXPECT_EQ(progress.refreshes, (Lines{"Database Table : MAS_STOCK 1 / 3 33", "Database Table : MAS_STOCK 3 / 3 100",
                                        "x 1 / 8 12", "x 3 / 8 38", "x 0 / 0 0"}));
 }

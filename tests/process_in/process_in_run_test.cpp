@@ -36,7 +36,7 @@ class ProcessInRunTest : public test::InstallationTest {
 
   ProcessIn::Result runProcessIn(const app::StoreIdentity& identity, app::PackageJournal* journal = nullptr) {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     NullProgressView progress;
     ProcessIn run(dm, settings, identity, view, progress, kFileDate);
     run.setJournal(journal);

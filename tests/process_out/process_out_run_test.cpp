@@ -109,7 +109,7 @@ class ProcessOutRunTest : public test::InstallationTest {
   ProcessOut::Result runProcessOut(const app::StoreIdentity& identity) {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
     settings.write(settings::kPosSales, "1");
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     ProcessOut run(dm, settings, identity, view, prompter);
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 1);
@@ -229,7 +229,7 @@ TEST_F(ProcessOutRunTest, PreferenceFilesOfAnySpellingAreClearedBeforePacking) {
 TEST_F(ProcessOutRunTest, DateRangeErrorAndMissingTemplate) {
   {
     settings::Settings settings(settings::Settings::fileIn(home.path().string()));
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     ProcessOut run(dm, settings, test::kMain, view, prompter);
     run.setTo(2024y / March / 5);
     run.setFrom(2024y / March / 6);

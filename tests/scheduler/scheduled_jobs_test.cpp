@@ -24,7 +24,7 @@ class ScheduledJobsTest : public test::InstallationTest {
   // Runs one job as the store `identity`, counting the calls of the Process In run; its
   // outcome as outcomeText.
   std::string runJob(Job job, const app::StoreIdentity& identity) {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings(home.file("Polling.ini"));
     transfer::FtpContext ftp{dm, settings, identity, prompter};
     app::NullRunView view;

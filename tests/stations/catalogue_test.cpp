@@ -108,16 +108,16 @@ TEST_F(JobRowsTest, WrittenInCatalogueOrderAndReadBack) {
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0001', 'T')",
                    "INSERT INTO POL_STATION_JOB (P_STORE, P_FILE, P_STATUS) VALUES ('0001', 'BRANDX', 'A')"});
   {
-    TdmPolling dm;
+    PollingData dm;
     Choices choices;
     choices.fill(Mode::None);
     choices[entryIndex(*findEntry("STOCKX"))] = Mode::Differences;
     choices[entryIndex(*findEntry("REGION"))] = Mode::All;
     choices[entryIndex(*findEntry("SCALEX"))] = std::nullopt;  // no button chosen
-    deleteAllRows(dm.tblJob);
-    insertJobRows(dm.tblJob, choices);
+    deleteAllRows(dm.jobTable);
+    insertJobRows(dm.jobTable, choices);
 
-    const Choices back = readChoices(dm.tblJob);
+    const Choices back = readChoices(dm.jobTable);
     EXPECT_EQ(back[entryIndex(*findEntry("REGION"))], Mode::All);
     EXPECT_EQ(back[entryIndex(*findEntry("STOCKX"))], Mode::Differences);
     EXPECT_EQ(back[entryIndex(*findEntry("SCALEX"))], std::nullopt);

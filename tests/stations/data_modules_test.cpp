@@ -52,24 +52,24 @@ TEST_F(DataModulesTest, DetailTablesFollowTheCurrentStationAndJobRow) {
         "INSERT INTO POL_STATION_ADD (P_STORE, P_STORE_ADD) VALUES ('0002', '0009')",
         "INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('STOCKX', '2024-03-01 10:00:00')"})
     exec("ZorvStk.gdb", sql);
-  TdmMMGroupAccess menu;
-  TdmPolling dm;
-  EXPECT_TRUE(dm.tblStore.locate({"M_CODE"}, {"0000"}));
+  GroupAccessData menu;
+  PollingData dm;
+  EXPECT_TRUE(dm.storeTable.locate({"M_CODE"}, {"0000"}));
 
   // Stations in key order; job rows of the current station by job type.
-  EXPECT_EQ(dm.tblStation.text("P_STORE"), "0001");
-  ASSERT_EQ(dm.tblJob.recordCount(), 2);
-  EXPECT_EQ(dm.tblJob.text("P_FILE"), "STOCKX");  // APP before SYS
-  EXPECT_EQ(dm.tblMUpdate.text("M_UPDATE"), "2024-03-01 10:00:00.0000");
-  dm.tblJob.next();
-  EXPECT_EQ(dm.tblJob.text("P_FILE"), "REGION");
-  EXPECT_TRUE(dm.tblMUpdate.isEmpty());
-  EXPECT_TRUE(dm.tblStationAdd.isEmpty());
+  EXPECT_EQ(dm.stationTable.text("P_STORE"), "0001");
+  ASSERT_EQ(dm.jobTable.recordCount(), 2);
+  EXPECT_EQ(dm.jobTable.text("P_FILE"), "STOCKX");  // APP before SYS
+  EXPECT_EQ(dm.updateStampTable.text("M_UPDATE"), "2024-03-01 10:00:00.0000");
+  dm.jobTable.next();
+  EXPECT_EQ(dm.jobTable.text("P_FILE"), "REGION");
+  EXPECT_TRUE(dm.updateStampTable.isEmpty());
+  EXPECT_TRUE(dm.additionalStoreTable.isEmpty());
 
-  dm.tblStation.next();
-  EXPECT_EQ(dm.tblJob.recordCount(), 1);
-  EXPECT_EQ(dm.tblJob.text("P_FILE"), "BRANDX");
-  EXPECT_EQ(dm.tblStationAdd.text("P_STORE_ADD"), "0009");
+  dm.stationTable.next();
+  EXPECT_EQ(dm.jobTable.recordCount(), 1);
+  EXPECT_EQ(dm.jobTable.text("P_FILE"), "BRANDX");
+  EXPECT_EQ(dm.additionalStoreTable.text("P_STORE_ADD"), "0009");
 }
 
 TEST_F(DataModulesTest, MissingTableOrDatabaseStopsTheStartWithTheDatabaseMessage) {
@@ -94,9 +94,9 @@ TEST_F(DataModulesTest, MissingTableOrDatabaseStopsTheStartWithTheDatabaseMessag
       fs::remove(home_.path() / "DB" / c.database);
     try {
       if (c.menuModule)
-        TdmMMGroupAccess menu;
+        GroupAccessData menu;
       else
-        TdmPolling dm;
+        PollingData dm;
       ADD_FAILURE() << c.message << ": no error";
     } catch (const db::DbError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
@@ -123,7 +123,7 @@ TEST_F(DataModulesTest, CentralDatabasesRunWithForcedWrites) {
     ASSERT_EQ(off.exitCode, 0) << off.output;
     ASSERT_FALSE(forcedWrites(file)) << file;
   }
-  { TdmPolling dm; }
+  { PollingData dm; }
   for (const char* file : central) EXPECT_TRUE(forcedWrites(file)) << "after connecting: " << file;
 }
 

@@ -29,7 +29,7 @@ class StationPropertiesTest : public test::InstallationTest {
   using Session = test::StationSession;
   std::unique_ptr<Session> open() { return std::make_unique<Session>(home.path().string()); }
   std::unique_ptr<StationProperties> edit(Session& s, const std::string& store) {
-    EXPECT_TRUE(s.dm.tblStation.locate({"P_STORE"}, {store}));
+    EXPECT_TRUE(s.dm.stationTable.locate({"P_STORE"}, {store}));
     auto dialog = StationProperties::openEdit(s.context());
     dialog->load();
     return dialog;
@@ -83,10 +83,10 @@ TEST_F(StationPropertiesTest, InsertRulesOfRemoteStoresAndTheNewStationsActiveFl
     EXPECT_EQ(inserted, c.refusal == nullptr);
     if (c.refusal) {
       EXPECT_EQ(s->prompter.errors, std::vector<std::string>{c.refusal});
-      EXPECT_EQ(s->dm.tblStation.state(), db::Table::State::Browse);
+      EXPECT_EQ(s->dm.stationTable.state(), db::Table::State::Browse);
     } else {
-      EXPECT_EQ(s->dm.tblStation.text("P_ACTIVE"), c.active);
-      s->dm.tblStation.cancel();
+      EXPECT_EQ(s->dm.stationTable.text("P_ACTIVE"), c.active);
+      s->dm.stationTable.cancel();
     }
   }
 }
@@ -105,11 +105,11 @@ TEST_F(StationPropertiesTest, ApplyingNewStationsSavesRowDirectoriesOptionString
     dialog->choose(*findEntry("REGION"), Mode::All);
     dialog->setStationListRefresh([&] {
       ++refreshed;
-      s->dm.tblStation.first();
+      s->dm.stationTable.first();
     });
     ASSERT_TRUE(dialog->apply());
     EXPECT_FALSE(dialog->storeFieldsEnabled());
-    EXPECT_EQ(s->dm.tblStation.text("P_STORE"), "0002");  // back on the applied station
+    EXPECT_EQ(s->dm.stationTable.text("P_STORE"), "0002");  // back on the applied station
     dialog->cancel();
   }
   EXPECT_EQ(refreshed, 1);
@@ -141,10 +141,10 @@ TEST_F(StationPropertiesTest, AddModeStartsFromAnEmptyStation) {
   auto dialog = StationProperties::openAdd(s->context());
   ASSERT_TRUE(dialog);
   dialog->load();
-  EXPECT_TRUE(s->dm.tblJob.isEmpty());
+  EXPECT_TRUE(s->dm.jobTable.isEmpty());
   for (const Choice& c : dialog->choices()) EXPECT_EQ(c, Mode::None);
   dialog->cancel();
-  EXPECT_EQ(s->dm.tblJob.recordCount(), 1);  // the current station's rows again
+  EXPECT_EQ(s->dm.jobTable.recordCount(), 1);  // the current station's rows again
   EXPECT_EQ(count("SELECT COUNT(*) FROM POL_STATION_ADD"), "1");  // not the other station's
 }
 
@@ -163,7 +163,7 @@ TEST_F(StationPropertiesTest, StoreCodeNotFoundOrAlreadyAStation) {
   }
   EXPECT_EQ(s->prompter.errors, (std::vector<std::string>{kNotFound, kFound}));
   EXPECT_EQ(count("SELECT COUNT(*) FROM POL_STATION"), "1");
-  EXPECT_EQ(s->dm.tblStation.state(), db::Table::State::Browse);
+  EXPECT_EQ(s->dm.stationTable.state(), db::Table::State::Browse);
   EXPECT_FALSE(fs::exists(home.path() / "DB/Polling/Out/0009"));
 
   // Edit mode: a station whose store has gone discards its unsaved changes.
@@ -286,7 +286,7 @@ TEST_F(StationPropertiesTest, LoadNormalisesTheOptionStringByInstallation) {
 TEST_F(StationPropertiesTest, NonDigitOptionStringFailsTheOpening) {
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', 'X3000000000000000000')"});
   auto s = open();
-  ASSERT_TRUE(s->dm.tblStation.locate({"P_STORE"}, {"0001"}));
+  ASSERT_TRUE(s->dm.stationTable.locate({"P_STORE"}, {"0001"}));
   auto dialog = StationProperties::openEdit(s->context());
   EXPECT_THROW(dialog->load(), settings::ConversionError);
 }

@@ -16,7 +16,7 @@ struct StationSession {
   explicit StationSession(const std::string& home)
       : settings(settings::Settings::fileIn(home)), identity(app::readStoreIdentity(home)) {}
   stations::StationContext context() { return {dm, settings, identity, prompter}; }
-  stations::TdmPolling dm;
+  stations::PollingData dm;
   settings::Settings settings;
   app::StoreIdentity identity;
   RecordingPrompter prompter;

@@ -133,12 +133,12 @@ class FtpInteropTest : public test::TransferTest, public testing::WithParamInter
                         std::vector<EngineFile>& files) {
     exec("ZorvStk", {"DELETE FROM POL_STATION",
                      "INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES (" + db::quote(station) + ", 'T')"});
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings(home.file("Polling.ini"));
     const app::StoreIdentity identity{mainStore, false, "N", own};
     FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
     const CommandResult result =
-        job == FtpJob::Send ? FtpUpload(context, false, false) : FtpDownload(context, false, false);
+        job == FtpJob::Send ? ftpUpload(context, false, false) : ftpDownload(context, false, false);
     files.insert(files.end(), context.files.begin(), context.files.end());
     return result;
   }

@@ -1,4 +1,4 @@
-// The job file FtpE.ini, ExecFtp's stamps and engine loading, and the transfer commands'
+// The job file FtpE.ini, runFtpJob's stamps and engine loading, and the transfer commands'
 // conditions, without a server.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -32,11 +32,11 @@ TEST_F(FtpJobTest, TheJobFileIsTheExampleByteForByte) {
                    "INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0002', 'Store Two')"});
   addStations({{"0001", "T"}, {"0002", "T"}});
   {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings(home.file("Polling.ini"));
     const app::StoreIdentity identity{"Y", false, "N", "0000"};
     FtpContext context{dm, settings, identity, prompter, home.file("no-such-libFtpE.so")};
-    EXPECT_FALSE(ExecFtp(context, FtpJob::Send));
+    EXPECT_FALSE(runFtpJob(context, FtpJob::Send));
   }
   EXPECT_EQ(readFile(home.file("FtpE.ini")),
             "[SYSTEM]\n"
@@ -134,11 +134,11 @@ TEST_F(FtpJobTest, EveryStationIsListedAndStampedAndAnEngineThatCannotLoadIsShow
   for (const Case& c : {Case{home.file("missing.so"), "Load Library Failed"}, Case{"libm.so.6", "GetProcAddress Failed"}}) {
     prompter.errors.clear();
     {
-      stations::TdmPolling dm;
+      stations::PollingData dm;
       settings::Settings settings(home.file("Polling.ini"));
       const app::StoreIdentity identity{"Y", false, "N", "0000"};
       FtpContext context{dm, settings, identity, prompter, c.engine};
-      EXPECT_FALSE(ExecFtp(context, FtpJob::Receive));
+      EXPECT_FALSE(runFtpJob(context, FtpJob::Receive));
     }
     EXPECT_EQ(prompter.errors, std::vector<std::string>{c.message});
     EXPECT_NE(pollingLog().find("[] - FTP Download : " + std::string(c.message) + "   (Error)"), std::string::npos);
@@ -172,11 +172,11 @@ TEST_F(FtpJobTest, TheFtpCommandsRunOnlyForFtpAndNotBesideTheSchedule) {
     fs::remove_all(home.file("Log"));
     writeIni("Polling.ini", "CONNECTION", "CONNECTION_TYPE", c.type);
     {
-      stations::TdmPolling dm;
+      stations::PollingData dm;
       settings::Settings settings(home.file("Polling.ini"));
       const app::StoreIdentity identity{"Y", false, "N", "0000"};
       FtpContext context{dm, settings, identity, prompter, home.file("missing.so"), std::chrono::milliseconds(0)};
-      EXPECT_EQ(FtpUpload(context, c.scheduleRunning, c.scheduled), c.result);
+      EXPECT_EQ(ftpUpload(context, c.scheduleRunning, c.scheduled), c.result);
     }
     const bool ran = c.result != CommandResult::Skipped;
     EXPECT_EQ(fs::exists(home.file("FtpE.ini")), ran);
@@ -209,12 +209,12 @@ TEST_F(FtpJobTest, PollingOpensTheConnectionFileOrRefuses) {
     writeIni("Polling.ini", "CONNECTION", "CONNECTION_FILE", c.file);
     std::vector<std::string> opened;
     {
-      stations::TdmPolling dm;
+      stations::PollingData dm;
       settings::Settings settings(home.file("Polling.ini"));
       const app::StoreIdentity identity{"N", false, "N", "0000"};
       FtpContext context{dm, settings, identity, prompter};
-      EXPECT_EQ(Polling(context, false, [&](const std::string& f) { opened.push_back(f); }), c.result);
-      EXPECT_EQ(Polling(context, true, [&](const std::string& f) { opened.push_back(f); }), CommandResult::Skipped);
+      EXPECT_EQ(runPolling(context, false, [&](const std::string& f) { opened.push_back(f); }), c.result);
+      EXPECT_EQ(runPolling(context, true, [&](const std::string& f) { opened.push_back(f); }), CommandResult::Skipped);
     }
     if (c.result == CommandResult::Completed) {
       EXPECT_EQ(opened, std::vector<std::string>{c.file});

@@ -42,13 +42,13 @@ class TransferTest : public InstallationTest {
   // showing the packages on `view` when one is given.
   transfer::CommandResult command(transfer::FtpJob job, const std::string& own, const std::string& mainStore,
                                   app::RunView* view = nullptr) {
-    stations::TdmPolling dm;
+    stations::PollingData dm;
     settings::Settings settings(home.file("Polling.ini"));
     const app::StoreIdentity identity{mainStore, false, "N", own};
     transfer::FtpContext context{dm, settings, identity, prompter, enginePath(), std::chrono::milliseconds(0)};
     context.view = view;
-    return job == transfer::FtpJob::Send ? transfer::FtpUpload(context, false, false)
-                                         : transfer::FtpDownload(context, false, false);
+    return job == transfer::FtpJob::Send ? transfer::ftpUpload(context, false, false)
+                                         : transfer::ftpDownload(context, false, false);
   }
 
   // A package of the main store 0000 for station 0001, and the server folder it goes to.
