@@ -102,12 +102,12 @@ std::string pollingRoot(const std::string& home) { return home + "/DB/Polling"; 
 // stock database is also kept as <samples>/<store>.gdb when `sample` is set.
 void sendPackage(const std::string& home, const std::string& sender, const std::string& store, long receipts,
                  long perReceipt, const std::string& samples, bool sample) {
-  const process_out::PackageStation station{sender, "0000", store};
+  const package::PackageStation station{sender, "0000", store};
   // The combined archive takes every part archive of Resume/: one store's at a time.
-  fs::remove_all(process_out::outDir(station));
-  const std::string process = process_out::outDir(station) + "Process/";
+  fs::remove_all(package::outDir(station));
+  const std::string process = package::outDir(station) + "Process/";
   fs::create_directories(process);
-  fs::create_directories(process_out::outDir(station) + "Files/");
+  fs::create_directories(package::outDir(station) + "Files/");
   for (const char* db : {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"})
     fs::copy_file(pollingRoot(home) + "/" + db + ".gdb", process + db + "1.gdb", fs::copy_options::overwrite_existing);
   {
@@ -122,10 +122,10 @@ void sendPackage(const std::string& home, const std::string& sender, const std::
   if (sample) fs::copy_file(process + "ZeroStk1.gdb", samples + "/" + store + ".gdb");
   app::NullRunView view;
   if (!process_out::writePackage(station, false, kFileDate, view)) throw std::runtime_error("packing failed: " + store);
-  const std::string name = process_out::writtenPackageNames(false, station, kFileDate).combined;
+  const std::string name = package::writtenPackageNames(false, station, kFileDate).combined;
   const std::string in = pollingRoot(home) + "/In/" + store + "/Files/";
   fs::create_directories(in);
-  fs::rename(process_out::outDir(station) + "Files/" + name, in + name);
+  fs::rename(package::outDir(station) + "Files/" + name, in + name);
 }
 
 // The sales tables staged for the engine's bound, in a copy of the central stock database.

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "process_out/package_manifest.hpp"
+#include "package/manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace polling::process_out;

@@ -22,7 +22,7 @@ constexpr std::chrono::year_month_day kDate{std::chrono::year(2024), std::chrono
 bool isEmptyDirectory(const fs::path& dir) { return !fs::exists(dir) || fs::is_empty(dir); }
 
 // Asks for each package database as the merge would; a fault of the package is thrown.
-void unpackDatabases(const process_out::PackageStation& station, process_in::Restore& restore) {
+void unpackDatabases(const package::PackageStation& station, process_in::Restore& restore) {
   for (std::size_t part = 0; part < restore.packedParts.size(); ++part) {
     try {
       process_in::unpackDatabase(station, restore, part);
@@ -33,12 +33,12 @@ void unpackDatabases(const process_out::PackageStation& station, process_in::Res
 
 void readPackage(const std::uint8_t* data, std::size_t size, const std::string& key, bool deferred) {
   const fs::path home = fuzz::scratchDir() / "home";
-  const process_out::PackageStation station{(home / "Polling").string(), "S002", "HQ01", key};
-  const fs::path in = process_out::inDir(station);
+  const package::PackageStation station{(home / "Polling").string(), "S002", "HQ01", key};
+  const fs::path in = package::inDir(station);
   fs::remove_all(in);
   fs::remove_all(home / "Log");
   fs::create_directories(in / "Files");
-  const process_out::PackageNames names = process_out::receivedPackageNames('0', station, kDate);
+  const package::PackageNames names = package::receivedPackageNames('0', station, kDate);
   fuzz::writeInput(in / "Files" / names.combined, data, size);
   app::NullRunView view;
   process_in::Restore restore = process_in::readPackage(

@@ -11,7 +11,7 @@
 
 #include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 #include "stations/catalogue.hpp"
 #include "stations/sales_warning.hpp"
@@ -48,7 +48,7 @@ std::optional<std::chrono::year_month_day> newestTakenIn(const std::string& dir)
   std::optional<std::chrono::year_month_day> newest;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    const auto day = process_out::packageFileDate(entry.path().filename().string());
+    const auto day = package::packageFileDate(entry.path().filename().string());
     if (day && (!newest || *day > *newest)) newest = day;
   }
   return newest;
@@ -62,7 +62,7 @@ int countUnresolved(const std::string& rejectedDir, const std::string& updatedDi
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(rejectedDir, ec)) {
     if (!entry.is_regular_file()) continue;
-    const auto day = process_out::packageFileDate(entry.path().filename().string());
+    const auto day = package::packageFileDate(entry.path().filename().string());
     count += day && takenInUpTo && *takenInUpTo >= *day ? 0 : 1;
   }
   return count;
@@ -93,7 +93,7 @@ void completeStation(StationStatus& s, const settings::Settings& settings, const
   const SummaryDirs dirs = summaryDirs(settings, s.store);
   s.waitingOut = countPackages(dirs.outFiles);
   s.waitingIn = countPackages(dirs.inFiles);
-  const std::string in = process_out::inDir({settings::pollingRoot(settings), s.store, ""});
+  const std::string in = package::inDir({settings::pollingRoot(settings), s.store, ""});
   s.rejected = countFiles(in + "Rejected/");
   s.rejectedUnresolved = countUnresolved(in + "Rejected/", in + "Updated/");
   s.loggedProcessOut = log.lastProcessOut;

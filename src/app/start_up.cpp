@@ -2,7 +2,7 @@
 
 #include <clocale>
 
-#include "logs/log_writer.hpp"
+#include "stations/group_access_data.hpp"
 #include "platform/program_dir.hpp"
 
 namespace polling::app {
@@ -27,7 +27,7 @@ void setDateTimeFormats() { std::setlocale(LC_TIME, ""); }
 MainCore::MainCore(Prompter& prompter)
     : programDir(formatsAndProgramDir()),
       identity(readStoreIdentity(programDir)),
-      defaultStoreFound(logs::checkDefaultStore(menu, prompter, identity.defaultStore)),
+      defaultStoreFound(stations::checkDefaultStore(menu, prompter, identity.defaultStore)),
       settings(settings::Settings::fileIn(programDir)) {}
 
 }  // namespace polling::app

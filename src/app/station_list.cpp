@@ -6,7 +6,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::app {
@@ -79,9 +79,9 @@ std::string pollingPathText(const settings::Settings& settings) {
 }
 
 SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store) {
-  const process_out::PackageStation where{settings::pollingRoot(settings), store, ""};
-  const std::string in = process_out::inDir(where);
-  const std::string out = process_out::outDir(where);
+  const package::PackageStation where{settings::pollingRoot(settings), store, ""};
+  const std::string in = package::inDir(where);
+  const std::string out = package::outDir(where);
   return {in + "Files/", in + "Updated/", out + "Files/", out + "Sent/"};
 }
 

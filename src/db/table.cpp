@@ -10,17 +10,9 @@
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "platform/text.hpp"
 
 namespace polling::db {
-namespace {
-
-std::string upper(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-  return s;
-}
-
-}  // namespace
-
 TableInfo describeTable(Transaction& tra, const std::string& table) {
   TableInfo info;
   info.name = upper(table);

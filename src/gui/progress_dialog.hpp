@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <memory>
 
-#include "process_in/progress_dialog.hpp"
+#include "process_in/progress_view.hpp"
 
 class QLabel;
 class QProgressBar;

@@ -8,7 +8,7 @@
 #include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::housekeeping {
@@ -43,17 +43,17 @@ int moveOldFiles(stations::PollingData& dm, const settings::Settings& settings, 
   auto& station = dm.stationTable;
   if (station.isEmpty()) return 0;
   station.first();
-  const process_out::PackageStation where{settings::pollingRoot(settings), station.text("P_STORE"),
+  const package::PackageStation where{settings::pollingRoot(settings), station.text("P_STORE"),
                                           identity.defaultStore};
-  const std::string files = process_out::outDir(where) + "Files/";
-  const std::string sent = process_out::outDir(where) + "Sent/";
+  const std::string files = package::outDir(where) + "Files/";
+  const std::string sent = package::outDir(where) + "Sent/";
   const long long from = settings.number(settings::kDeleteFromDay);
   const long long to = settings.number(settings::kDeleteToDay);
   const sys_days today{localDay(clock().now())};
   int moved = 0;
   for (long long d = from; d <= to; ++d) {
     const year_month_day day{today - days{d}};
-    const std::string name = process_out::writtenPackageNames(identity.isMainStore(), where, day).combined;
+    const std::string name = package::writtenPackageNames(identity.isMainStore(), where, day).combined;
     if (!copyPackage(files, sent, name)) continue;
     progress.show("Files Deleting...", percentOfDays(d, to));
     deletePackage(files + name);

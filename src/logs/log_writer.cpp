@@ -6,14 +6,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/prompter.hpp"
-#include "db/sql.hpp"
-#include "db/statement.hpp"
-#include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
-#include "stations/group_access_data.hpp"
 
 namespace polling::logs {
 namespace {
@@ -63,31 +58,6 @@ void logRunError(const std::string& station, const std::string& what) noexcept {
   } catch (...) {
     // The error travels on to whoever shows it.
   }
-}
-
-std::string padText(const std::string& text, size_t width, char fill) {
-  const auto first = text.find_first_not_of(' ');
-  std::string out = first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
-  if (out.size() < width) out.append(width - out.size(), fill);
-  else out.resize(width);
-  return out;
-}
-
-std::string checkDefaultStoreSql(const std::string& code) {
-  return "Select M_Code From Mas_Store\r\nWhere M_Code = " + db::quote(code);
-}
-
-bool checkDefaultStore(stations::GroupAccessData& menu, app::Prompter& prompter,
-                       const std::string& code) {
-  bool found = false;
-  {
-    db::Transaction tra(menu.dbMainMenu);
-    db::Statement qryCheck(tra, checkDefaultStoreSql(code));
-    db::Cursor c = qryCheck.open();
-    found = c.fetch();
-  }
-  if (!found) prompter.error("Default Store Code Not Found !\nPlease define the default store code.");
-  return found;
 }
 
 }  // namespace polling::logs

@@ -7,13 +7,6 @@
 // folder cannot be made; std::runtime_error naming the file when it cannot be written.
 #include <string>
 
-namespace polling::app {
-class Prompter;
-}
-namespace polling::stations {
-class GroupAccessData;
-}
-
 namespace polling::logs {
 
 // Level prefixes of log lines.
@@ -38,17 +31,5 @@ void writeStationLog(const std::string& prefix, const std::string& store, const 
 // station was being processed) and in the polling log. Never throws: a log that cannot
 // be written must not hide the error itself.
 void logRunError(const std::string& station, const std::string& what) noexcept;
-
-// Trims blanks at both ends, then pads with `fill` or cuts to `width`.
-std::string padText(const std::string& text, size_t width, char fill);
-
-// The check query's text: "Select M_Code From Mas_Store", CRLF, "Where M_Code = " and the
-// code as a quoted literal.
-std::string checkDefaultStoreSql(const std::string& code);
-// True when the code is a MAS_STORE row's M_CODE (asked on the system database of the
-// menu data module); otherwise shows "Default Store Code Not Found !" / "Please define
-// the default store code." and returns false. Database errors travel on as DbError.
-bool checkDefaultStore(stations::GroupAccessData& menu, app::Prompter& prompter,
-                       const std::string& code);
 
 }  // namespace polling::logs

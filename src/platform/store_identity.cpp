@@ -1,7 +1,7 @@
 #include "platform/store_identity.hpp"
 
 #include "platform/ini_file.hpp"
-#include "settings/settings.hpp"
+#include "platform/text.hpp"
 
 namespace polling::app {
 
@@ -11,8 +11,8 @@ StoreRole StoreIdentity::installation() const {
 }
 
 int StoreIdentity::maximumStations() const {
-  if (settings::upper(mainStore) != "N") return 0;
-  const std::string post = settings::upper(stockPost);
+  if (upper(mainStore) != "N") return 0;
+  const std::string post = upper(stockPost);
   if (post == "N") return 1;
   if (post == "Y") return 2;
   return 0;
@@ -22,7 +22,7 @@ StoreIdentity readStoreIdentity(const std::string& programDir) {
   const IniFile ini(programDir + "/Register.ini");
   StoreIdentity identity;
   identity.mainStore = ini.readString("STORE", "MAIN_STORE", "");
-  const auto center = settings::parseInteger(ini.readString("STORE", "INFORMATION_CENTER", "0"));
+  const auto center = parseInteger(ini.readString("STORE", "INFORMATION_CENTER", "0"));
   identity.informationCenter = center && *center != 0;
   identity.stockPost = ini.readString("STORE", "STOCK_POST", "");
   identity.defaultStore = ini.readString("STORE", "DEFAULT_STORE", "");

@@ -23,7 +23,7 @@
 #include "db/batch_move.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
-#include "process_in/progress_dialog.hpp"
+#include "process_in/progress_view.hpp"
 #include "process_out/exporters.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -31,7 +31,7 @@
 namespace polling::process_in {
 
 // The four databases, central and package alike.
-using process_out::Db;
+using package::Db;
 
 // A job row of the package's POL_Station_Job: what the station sent for this store.
 struct JobRow {

@@ -10,7 +10,7 @@ PackageCloser::~PackageCloser() {
   if (worker_.joinable()) worker_.join();
 }
 
-void PackageCloser::close(std::array<db::Attachment, 4> connections, process_out::PackageStation station) {
+void PackageCloser::close(std::array<db::Attachment, 4> connections, package::PackageStation station) {
   wait();
   worker_ = std::thread([this, connections = std::move(connections), station = std::move(station)]() mutable {
     try {

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "db/attachment.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 
 namespace polling::process_in {
 
@@ -24,7 +24,7 @@ class PackageCloser {
 
   // Waits for the package being closed (throwing its error), then starts closing
   // `connections` and emptying the working folders of `station`.
-  void close(std::array<db::Attachment, 4> connections, process_out::PackageStation station);
+  void close(std::array<db::Attachment, 4> connections, package::PackageStation station);
   // Waits for the package being closed; throws std::runtime_error (LocalFileError) when
   // its working folders could not be emptied.
   void wait();

@@ -5,7 +5,7 @@
 
 namespace polling::process_in {
 
-PackageOpener::PackageOpener(std::function<void(process_out::Db)> open) : open_(std::move(open)) {}
+PackageOpener::PackageOpener(std::function<void(package::Db)> open) : open_(std::move(open)) {}
 
 PackageOpener::~PackageOpener() {
   {
@@ -16,18 +16,18 @@ PackageOpener::~PackageOpener() {
   if (worker_.joinable()) worker_.join();
 }
 
-void PackageOpener::request(const std::vector<process_out::Db>& databases, bool only) {
+void PackageOpener::request(const std::vector<package::Db>& databases, bool only) {
   {
     std::lock_guard lock(mutex_);
-    std::deque<process_out::Db> before = std::exchange(queue_, {});
-    for (const process_out::Db db : databases) {
+    std::deque<package::Db> before = std::exchange(queue_, {});
+    for (const package::Db db : databases) {
       State& state = state_[static_cast<size_t>(db)];
       if (state == State::Opening || state == State::Done) continue;
       if (std::find(queue_.begin(), queue_.end(), db) != queue_.end()) continue;
       state = State::Queued;
       queue_.push_back(db);
     }
-    for (const process_out::Db db : before) {
+    for (const package::Db db : before) {
       if (std::find(queue_.begin(), queue_.end(), db) != queue_.end()) continue;
       if (only)
         state_[static_cast<size_t>(db)] = State::None;
@@ -43,7 +43,7 @@ void PackageOpener::request(const std::vector<process_out::Db>& databases, bool 
   } catch (...) {
     // Nothing would open what is queued: it is taken back.
     std::lock_guard lock(mutex_);
-    for (const process_out::Db db : queue_) state_[static_cast<size_t>(db)] = State::None;
+    for (const package::Db db : queue_) state_[static_cast<size_t>(db)] = State::None;
     queue_.clear();
     throw;
   }
@@ -54,7 +54,7 @@ void PackageOpener::work() {
   for (;;) {
     changed_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    const process_out::Db db = queue_.front();
+    const package::Db db = queue_.front();
     queue_.pop_front();
     state_[static_cast<size_t>(db)] = State::Opening;
     lock.unlock();
@@ -71,7 +71,7 @@ void PackageOpener::work() {
   }
 }
 
-void PackageOpener::waitFor(process_out::Db db) {
+void PackageOpener::waitFor(package::Db db) {
   const size_t i = static_cast<size_t>(db);
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return state_[i] == State::None || state_[i] == State::Done; });

@@ -22,7 +22,7 @@ class PackageOpener {
  public:
   // `open` is called on the thread, once for each database requested. It must touch
   // nothing that the run uses meanwhile but the database it opens.
-  explicit PackageOpener(std::function<void(process_out::Db)> open);
+  explicit PackageOpener(std::function<void(package::Db)> open);
   PackageOpener(const PackageOpener&) = delete;
   PackageOpener& operator=(const PackageOpener&) = delete;
   // Waits for the database being opened; those still queued are not opened (destructors
@@ -31,19 +31,19 @@ class PackageOpener {
 
   // Queues `databases` in their order, each unless requested before, ahead of those
   // queued before; with `only`, takes back those queued before that are none of them.
-  void request(const std::vector<process_out::Db>& databases, bool only = false);
+  void request(const std::vector<package::Db>& databases, bool only = false);
   // Returns at once when `db` is not requested; otherwise waits until it is opened or
   // has failed, and throws, once, what opening it threw.
-  void waitFor(process_out::Db db);
+  void waitFor(package::Db db);
 
  private:
   enum class State { None, Queued, Opening, Done };
   void work();
 
-  std::function<void(process_out::Db)> open_;
+  std::function<void(package::Db)> open_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<process_out::Db> queue_;
+  std::deque<package::Db> queue_;
   std::array<State, 4> state_{};
   std::array<std::exception_ptr, 4> errors_;
   bool stopping_ = false;

@@ -17,8 +17,8 @@
 #include "platform/kill_point.hpp"
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
-#include "process_out/package_manifest.hpp"
-#include "stations/preference_file.hpp"
+#include "package/manifest.hpp"
+#include "package/packing_log.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -26,9 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using app::RunGauge;
 using app::RunLabel;
-using process_out::PackageManifest;
-using process_out::PackageNames;
-using process_out::PackageStation;
+using package::PackageManifest;
+using package::PackageNames;
+using package::PackageStation;
+using package::partDatabase;
 
 const std::string kActivity = "De-Compressing";
 // Packages without a package key are not encrypted, but one that is, with ZIP's standard
@@ -37,8 +38,6 @@ const std::string kPackagePassword = "plovertan";
 
 constexpr const char* kPartDescriptions[] = {"Received Sys File", "Received App File", "Received Stk File",
                                              "Received His File"};
-// What each part archive must yield.
-constexpr const char* kPartDatabases[] = {"ZeroSys.gdb", "ZeroApp.gdb", "ZeroStk.gdb", "ZeroHis.gdb"};
 
 // The combined archive and the four parts: the gauge moves in fifths.
 constexpr int kSteps = 5;
@@ -148,7 +147,7 @@ std::vector<Wanted> selectEntries(const std::vector<ZipEntry>& entries, const Ar
   }
   if (leftOutCount > 0) {
     if (leftOutCount > kNamedLeftOut) leftOut += " and " + std::to_string(leftOutCount - kNamedLeftOut) + " more";
-    process_out::logPackingStep(station, archive + ": entries not of the package format, left unpacked: " + leftOut,
+    package::logPackingStep(station, archive + ": entries not of the package format, left unpacked: " + leftOut,
                                 "Skipped");
   }
   return wanted;
@@ -196,57 +195,30 @@ void showProgress(app::RunView& view, int step) {
   view.repaint();
 }
 
-// The combined archive holds the parts and the manifest.
 ArchiveRules combinedRules(const PackageNames& names, bool requireAes) {
-  return {[&names](const std::string& bare) -> std::optional<std::string> {
-            if (bare == process_out::kManifestName) return bare;
-            for (const std::string& part : names.parts)
-              if (bare == part) return bare;
-            return std::nullopt;
-          },
-          requireAes};
+  return {[&names](const std::string& bare) { return package::combinedEntryFile(names, bare); }, requireAes};
 }
 
-// A part archive holds its database; the first one the preference files too, written
-// under the catalogue's spelling.
 ArchiveRules partRules(size_t part) {
-  return {[part](const std::string& bare) -> std::optional<std::string> {
-            if (bare == kPartDatabases[part]) return bare;
-            const stations::CatalogueEntry* preference = part == 0 ? stations::preferenceFile(bare) : nullptr;
-            if (preference) return std::string(preference->table);
-            return std::nullopt;
-          },
-          false};
-}
-
-// The manifest must describe this package: from the station, to this store, of this
-// day, with every part it names intact.
-void checkManifest(const PackageManifest& m, const PackageStation& station, const std::string& day,
-                   const PackageNames& names, const std::string& received) {
-  if (m.sender != station.station) throw PackageFault("Package sent by " + m.sender + ", not " + station.station);
-  if (m.receiver != station.ownStore) throw PackageFault("Package addressed to " + m.receiver);
-  if (m.fileDate != day) throw PackageFault("Package of " + m.fileDate + ", not " + day);
-  for (const std::string& part : names.parts)
-    if (std::none_of(m.parts.begin(), m.parts.end(), [&](const auto& p) { return p.name == part; }))
-      throw PackageFault("Manifest names no part " + part);
-  for (const process_out::ManifestPart& part : m.parts) {
-    const fs::path file = received + part.name;
-    if (!fs::is_regular_file(file)) throw PackageFault("Part " + part.name + " is missing");
-    if (process_out::describePart(file) != part) throw PackageFault("Part " + part.name + " is damaged");
-  }
+  return {[part](const std::string& bare) { return package::partEntryFile(part, bare); }, false};
 }
 
 // Reads and checks the manifest that the combined archive gave, when it gave one.
 void readManifest(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day fileDate,
                   const std::string& received, Restore& restore) {
-  if (!fs::exists(received + process_out::kManifestName)) return;
+  if (!fs::exists(received + package::kManifestName)) return;
   PackageManifest manifest;
   try {
-    manifest = process_out::readManifest(received + process_out::kManifestName);
+    manifest = package::readManifest(received + package::kManifestName);
   } catch (const std::runtime_error& e) {
     throw PackageFault(e.what());
   }
-  checkManifest(manifest, station, packageDate(localMidnight(fileDate)), names, received);
+  try {
+    package::checkManifest(manifest, station.station, station.ownStore, packageDate(localMidnight(fileDate)),
+                           names.parts, received);
+  } catch (const package::ManifestMismatch& e) {
+    throw PackageFault(e.what());
+  }
   restore.identity.packageId = manifest.packageId;
 }
 
@@ -258,7 +230,7 @@ void describeParts(const PackageNames& names, const std::string& received, Packa
 RestoreResult unpackParts(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day fileDate,
                           const std::string& combined, app::RunView& view, const IntakeLookup& recorded,
                           const IntakeRules& rules, Restore& restore) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   const std::string received = in + "Received/";
   const std::string process = in + "Process/";
   const bool keyed = !station.packageKey.empty() && !rules.acceptPlain;
@@ -267,14 +239,14 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
   const std::vector<Wanted> contents =
       unpackArchive(combined, received, station.packageKey, combinedRules(names, keyed), budget, station.station);
   if (keyed && std::none_of(contents.begin(), contents.end(),
-                            [](const Wanted& w) { return w.name == process_out::kManifestName; }))
+                            [](const Wanted& w) { return w.name == package::kManifestName; }))
     throw PackageFault("The package has no manifest, and a package key (PACKAGE_KEY) is set");
-  process_out::logPackingStep(station.station, combined, "Done");
+  package::logPackingStep(station.station, combined, "Done");
   readManifest(station, names, fileDate, received, restore);
   describeParts(names, received, restore.identity);
   switch (recorded(restore.identity)) {
     case Recorded::Whole:
-      process_out::logPackingStep(station.station, combined, "Already Taken In");
+      package::logPackingStep(station.station, combined, "Already Taken In");
       acceptPackage(station, names.combined);
       return RestoreResult::TakenIn;
     case Recorded::SomeParts:
@@ -291,19 +263,19 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
     if (!fs::exists(part)) {
       view.setText(RunLabel::lblDesc, description + " Not Found");
       view.repaint();
-      process_out::logPackingStep(station.station, part, "Not Found");
+      package::logPackingStep(station.station, part, "Not Found");
       throw PackageFault(description + " Not Found");
     }
     showProgress(view, static_cast<int>(k) + 2);
-    const std::string_view deferred = rules.deferDatabases ? kPartDatabases[k] : "";
+    const std::string deferred = rules.deferDatabases ? partDatabase(k) : std::string();
     const std::vector<Wanted> unpacked =
         unpackArchive(part, process, station.packageKey, partRules(k), budget, station.station, deferred);
     const bool holdsDatabase = rules.deferDatabases
                                    ? std::any_of(unpacked.begin(), unpacked.end(),
-                                                 [&](const Wanted& w) { return w.name == kPartDatabases[k]; })
-                                   : fs::is_regular_file(process + kPartDatabases[k]);
-    if (!holdsDatabase) throw PackageFault(names.parts[k] + " holds no " + kPartDatabases[k]);
-    process_out::logPackingStep(station.station, part, "Done");
+                                                 [&](const Wanted& w) { return w.name == partDatabase(k); })
+                                   : fs::is_regular_file(process + partDatabase(k));
+    if (!holdsDatabase) throw PackageFault(names.parts[k] + " holds no " + partDatabase(k));
+    package::logPackingStep(station.station, part, "Done");
     if (rules.deferDatabases)
       restore.packedParts[k] = part;
     else
@@ -315,20 +287,20 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
 RestoreResult unpackStation(const PackageStation& station, const PackageNames& names,
                             std::chrono::year_month_day fileDate, app::RunView& view, const IntakeLookup& recorded,
                             const IntakeRules& rules, Restore& restore) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   for (const char* dir : {"Received/", "Process/", "Updated/", "Files/"})
-    process_out::createDirectoryLevel(in + dir);
+    package::createDirectoryLevel(in + dir);
 
   const std::string combined = in + "Files/" + names.combined;
   if (!fs::exists(combined)) {
     view.setText(RunLabel::lblDesc, "Combine File Not Found");
     view.repaint();
-    process_out::logPackingStep(station.station, combined, "Not Found");
+    package::logPackingStep(station.station, combined, "Not Found");
     return RestoreResult::Missing;
   }
   restore.identity.sha256 = sha256OfFile(combined);
   if (recorded(restore.identity) == Recorded::Whole) {
-    process_out::logPackingStep(station.station, combined, "Already Taken In");
+    package::logPackingStep(station.station, combined, "Already Taken In");
     acceptPackage(station, names.combined);
     return RestoreResult::TakenIn;
   }
@@ -345,7 +317,7 @@ RestoreResult unpackStation(const PackageStation& station, const PackageNames& n
 // databases are to be merged; a package whose working folders cannot be emptied is not
 // merged.
 void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   const bool restored = restore.result == RestoreResult::Restored;
   if (!restored) restore.packedParts = {};
   const bool partsKept = std::any_of(restore.packedParts.begin(), restore.packedParts.end(),
@@ -354,7 +326,7 @@ void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
     if (!partsKept && fs::is_directory(in + "Received/")) emptyDirectory(in + "Received/");
     if (!restored && fs::is_directory(in + "Process/")) emptyDirectory(in + "Process/");
   } catch (const std::exception& e) {
-    process_out::logPackingStep(station.station, e.what(), "Error");
+    package::logPackingStep(station.station, e.what(), "Error");
     if (restore.result == RestoreResult::Restored) restore.result = RestoreResult::Failed;
   }
 }
@@ -363,23 +335,23 @@ void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
 
 Restore readPackage(const PackageStation& station, char storeRole, std::chrono::year_month_day fileDate,
                     app::RunView& view, const IntakeLookup& recorded, const IntakeRules& rules) {
-  process_out::showPackingStart(view, "De-Compress In Progress ...");
-  const PackageNames names = process_out::receivedPackageNames(storeRole, station, fileDate);
+  package::showPackingStart(view, "De-Compress In Progress ...");
+  const PackageNames names = package::receivedPackageNames(storeRole, station, fileDate);
   view.setText(RunLabel::lblFiles, names.combined);
   view.setText(RunLabel::lblDesc, "Received Combine File");
   view.repaint();
-  process_out::logPackingStart(station.station, kActivity);
+  package::logPackingStart(station.station, kActivity);
   Restore restore;
   restore.archive = names.combined;
   try {
     restore.result = unpackStation(station, names, fileDate, view, recorded, rules, restore);
   } catch (const std::exception& e) {
-    process_out::logPackingStep(station.station, e.what(), "Error");
+    package::logPackingStep(station.station, e.what(), "Error");
     restore.result = RestoreResult::Failed;
   }
   clearAfterUnpacking(station, restore);
   const bool sound = restore.result != RestoreResult::Rejected && restore.result != RestoreResult::Failed;
-  process_out::logPackingEnd(station.station, kActivity, sound ? "End" : "Error");
+  package::logPackingEnd(station.station, kActivity, sound ? "End" : "Error");
   return restore;
 }
 
@@ -388,32 +360,32 @@ void unpackDatabase(const PackageStation& station, Restore& restore, size_t part
   if (archive.empty()) return;
   ZipArchive zip = openArchive(archive, station.packageKey);
   for (const ZipEntry& entry : listEntries(zip))
-    if (bareEntryName(entry.name) == kPartDatabases[part]) {
-      extractEntry(zip, entry, process_out::inDir(station) + "Process/" + kPartDatabases[part], station.packageKey);
+    if (bareEntryName(entry.name) == package::partDatabase(part)) {
+      extractEntry(zip, entry, package::inDir(station) + "Process/" + package::partDatabase(part), station.packageKey);
       archive.clear();
       return;
     }
-  throw PackageFault(archive + " holds no " + kPartDatabases[part]);
+  throw PackageFault(archive + " holds no " + package::partDatabase(part));
 }
 
 void clearWorkingFolders(const PackageStation& station) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   emptyDirectory(in + "Received/");
   emptyDirectory(in + "Process/");
 }
 
 void acceptPackage(const PackageStation& station, const std::string& archive) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   moveFile(in + "Files/" + archive, in + "Updated/" + archive);
 }
 
 void rejectPackage(const PackageStation& station, const std::string& archive, const std::string& reason) {
-  const std::string in = process_out::inDir(station);
+  const std::string in = package::inDir(station);
   try {
-    process_out::createDirectoryLevel(in + "Rejected/");
+    package::createDirectoryLevel(in + "Rejected/");
     moveFile(in + "Files/" + archive, in + "Rejected/" + archive);
   } catch (const std::runtime_error& e) {
-    process_out::logPackingStep(station.station, e.what(), "Error");
+    package::logPackingStep(station.station, e.what(), "Error");
   }
   const std::string text = in + "Files/" + archive + ": " + reason + "   (Rejected)";
   logs::writeStationLog(logs::kStep, station.station, text);

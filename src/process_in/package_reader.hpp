@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/run_view.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 
 namespace polling::process_in {
 
@@ -101,7 +101,7 @@ struct Restore {
 // rejection or an error the end lines read "De-Compressing   (Error)".
 // The caller closes its connections to the package databases first: Process/ is
 // emptied. Throws only what the log writers throw.
-[[nodiscard]] Restore readPackage(const process_out::PackageStation& station, char storeRole,
+[[nodiscard]] Restore readPackage(const package::PackageStation& station, char storeRole,
                                   std::chrono::year_month_day fileDate, app::RunView& view,
                                   const IntakeLookup& recorded, const IntakeRules& rules = {});
 
@@ -109,19 +109,19 @@ struct Restore {
 // with deferDatabases into Process/, when it is not there yet. Throws LocalFileError
 // when this machine cannot write it, std::runtime_error when the package is at fault (an
 // entry that does not inflate to what it declares, a key that does not open it).
-void unpackDatabase(const process_out::PackageStation& station, Restore& restore, size_t part);
+void unpackDatabase(const package::PackageStation& station, Restore& restore, size_t part);
 
 // Empties the station's Received/ and Process/ folders, after a package was merged or
 // when a run ends early. Throws std::runtime_error (LocalFileError) when they cannot be
 // emptied.
-void clearWorkingFolders(const process_out::PackageStation& station);
+void clearWorkingFolders(const package::PackageStation& station);
 
 // Moves the combined archive `archive` of Files/ to Updated/, replacing a file of that
 // name: the package is taken in. Throws std::runtime_error.
-void acceptPackage(const process_out::PackageStation& station, const std::string& archive);
+void acceptPackage(const package::PackageStation& station, const std::string& archive);
 // Moves the combined archive `archive` of Files/ to Rejected/ and writes `reason`
 // followed by "   (Rejected)" to the station log and the polling log. Throws only what
 // the log writers throw; a package that cannot be moved stays where it is.
-void rejectPackage(const process_out::PackageStation& station, const std::string& archive, const std::string& reason);
+void rejectPackage(const package::PackageStation& station, const std::string& archive, const std::string& reason);
 
 }  // namespace polling::process_in

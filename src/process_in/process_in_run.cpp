@@ -248,7 +248,7 @@ bool ProcessIn::processStations() {
       view_.repaint();
       // The reader empties the working folder: the package connections go first.
       dm_.disconnectPackage();
-      const process_out::PackageStation package{root, station, identity_.defaultStore,
+      const package::PackageStation package{root, station, identity_.defaultStore,
                                                 settings_.read(settings::kPackageKey)};
       Restore restored = readPackage(
           package, storeRole, fileDate_, view_,
@@ -313,8 +313,8 @@ void ProcessIn::stampStation() {
   dm_.stationTable.post();
 }
 
-bool ProcessIn::mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored) {
-  const std::string processDir = process_out::inDir(package) + "Process/";
+bool ProcessIn::mergeStation(const package::PackageStation& package, char storeRole, Restore& restored) {
+  const std::string processDir = package::inDir(package) + "Process/";
   try {
     // The job rows are in the stock database; the others open beside the merge when the
     // job rows read them. The stations of a night send alike packages: what the last
@@ -334,7 +334,7 @@ bool ProcessIn::mergeStation(const process_out::PackageStation& package, char st
   return true;
 }
 
-void ProcessIn::connectPackageDatabase(const process_out::PackageStation& package, Restore& restored, Db db) {
+void ProcessIn::connectPackageDatabase(const package::PackageStation& package, Restore& restored, Db db) {
   try {
     unpackDatabase(package, restored, static_cast<size_t>(db));
   } catch (const LocalFileError&) {
@@ -343,7 +343,7 @@ void ProcessIn::connectPackageDatabase(const process_out::PackageStation& packag
     throw UnusablePackage(e.what());
   }
   try {
-    dm_.connectPackageDatabase(process_out::inDir(package) + "Process/", static_cast<size_t>(db));
+    dm_.connectPackageDatabase(package::inDir(package) + "Process/", static_cast<size_t>(db));
   } catch (const db::DbError& e) {
     // This machine's fault ends the run with the package left in Files/ for the next.
     if (isLocalFault(e.what())) throw;
@@ -352,7 +352,7 @@ void ProcessIn::connectPackageDatabase(const process_out::PackageStation& packag
   }
 }
 
-void ProcessIn::mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
+void ProcessIn::mergePackage(const package::PackageStation& package, char storeRole, Restore& restored,
                              const std::string& processDir, PackageOpener& opener) {
   MergeContext context;
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;

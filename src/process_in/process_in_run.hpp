@@ -28,7 +28,7 @@
 #include "process_in/package_closer.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/exporters.hpp"
-#include "process_in/progress_dialog.hpp"
+#include "process_in/progress_view.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 
@@ -85,14 +85,14 @@ class ProcessIn {
   void waitForCloserAfterError(PackageCloser& closer, const std::string& station);
   void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
   // False when the package turned out not to hold its databases: it is then rejected.
-  bool mergeStation(const process_out::PackageStation& package, char storeRole, Restore& restored);
+  bool mergeStation(const package::PackageStation& package, char storeRole, Restore& restored);
   // Merges the package's job rows as one unit, `opener` opening the package databases
   // they read besides the stock database; throws UnusablePackage when a package database
   // the jobs use does not unpack or open.
-  void mergePackage(const process_out::PackageStation& package, char storeRole, Restore& restored,
+  void mergePackage(const package::PackageStation& package, char storeRole, Restore& restored,
                     const std::string& processDir, PackageOpener& opener);
   // Unpacks package database `db` when it is still packed, and connects it.
-  void connectPackageDatabase(const process_out::PackageStation& package, Restore& restored, process_out::Db db);
+  void connectPackageDatabase(const package::PackageStation& package, Restore& restored, package::Db db);
   void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
@@ -110,7 +110,7 @@ class ProcessIn {
   std::optional<std::vector<std::string>> only_;
   app::PackageJournal* journal_ = nullptr;
   std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
-  std::vector<process_out::Db> lastOtherDatabasesRead_;          // by the last job rows read
+  std::vector<package::Db> lastOtherDatabasesRead_;          // by the last job rows read
 };
 
 }  // namespace polling::process_in

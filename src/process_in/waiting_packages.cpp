@@ -9,7 +9,7 @@
 #include "logs/log_writer.hpp"
 #include "platform/date_text.hpp"
 #include "process_in/process_in_run.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::process_in {
@@ -43,13 +43,13 @@ std::vector<WaitingPackage> waitingPackages(stations::PollingData& dm, const set
   const std::string root = settings::pollingRoot(settings);
   std::vector<WaitingPackage> waiting;
   for (const ReceivingStation& s : receivingStations(dm)) {
-    const process_out::PackageStation station{root, s.store, identity.defaultStore};
+    const package::PackageStation station{root, s.store, identity.defaultStore};
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(process_out::inDir(station) + "Files/", ec)) {
+    for (const auto& entry : fs::directory_iterator(package::inDir(station) + "Files/", ec)) {
       const std::string name = entry.path().filename().string();
-      const auto date = process_out::packageFileDate(name);
+      const auto date = package::packageFileDate(name);
       // Only the name this station sends for that day: anything else is no package of it.
-      if (!date || *date == day || process_out::receivedPackageNames(s.role, station, *date).combined != name)
+      if (!date || *date == day || package::receivedPackageNames(s.role, station, *date).combined != name)
         continue;
       waiting.push_back({s.store, name, *date});
     }
@@ -66,7 +66,7 @@ std::vector<std::string> reportWaitingPackages(const std::vector<WaitingPackage>
   std::vector<std::string> lines;
   for (const WaitingPackage& p : waiting) {
     const std::string date = shortDateOf(p.fileDate);
-    const std::string line = process_out::inDir({root, p.station, ""}) + "Files/" + p.archive + ": package of " +
+    const std::string line = package::inDir({root, p.station, ""}) + "Files/" + p.archive + ": package of " +
                              date + " not taken in: run process-in --waiting (or process-in --date " + date +
                              ")   (Waiting)";
     logs::writePollingLog(logs::kStep, p.station, line);

@@ -10,7 +10,7 @@
 #include "platform/package_journal.hpp"
 #include "platform/run_view.hpp"
 #include "platform/store_identity.hpp"
-#include "process_in/progress_dialog.hpp"
+#include "process_in/progress_view.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 

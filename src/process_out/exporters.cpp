@@ -317,11 +317,6 @@ const Exporter* exporterOf(const JobContext& context) {
 
 }  // namespace
 
-const char* packageLabel(Db db) {
-  constexpr const char* kLabels[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
-  return kLabels[static_cast<size_t>(db)];
-}
-
 std::string sqlDate(year_month_day day) { return "'" + polling::sqlDate(localMidnight(day)) + "'"; }
 
 std::vector<Step> exportJob(const JobContext& context) {

@@ -10,15 +10,11 @@
 #include <vector>
 
 #include "db/batch_move.hpp"
+#include "package/package_format.hpp"
 
 namespace polling::process_out {
 
-// The four databases, central ("From") and package ("To") alike.
-enum class Db { Sys, App, Stk, His };
-
-// The package database of `db` as the run dialogs name it: "ZeroSys", "ZeroApp",
-// "ZeroStk", "ZeroHis".
-const char* packageLabel(Db db);
+using package::Db;
 
 // The running store, from its store identity.
 struct RunIdentity {

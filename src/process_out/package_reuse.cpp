@@ -17,7 +17,7 @@ void appendCopy(std::string& key, const CopyStep& c, bool guarded) {
 }  // namespace
 
 std::string databaseKey(Db db, const std::vector<Step>& steps) {
-  std::string key = std::string(packageLabel(db)) + '\n';
+  std::string key = std::string(package::packageLabel(db)) + '\n';
   for (const Step& step : steps) {
     if (const auto* c = std::get_if<CopyStep>(&step); c && c->target == db) appendCopy(key, *c, false);
     if (const auto* g = std::get_if<GuardedCopy>(&step); g && g->copy.target == db) appendCopy(key, g->copy, true);

@@ -13,7 +13,8 @@
 #include "platform/file_replace.hpp"
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
-#include "process_out/package_manifest.hpp"
+#include "package/manifest.hpp"
+#include "package/packing_log.hpp"
 
 namespace polling::process_out {
 namespace {
@@ -104,20 +105,20 @@ void writePart(const PartReuse& reuse, size_t k, const std::string& archive, con
 
 // The size and digest of part archive `file`; the digest read again only when the run
 // does not know it.
-ManifestPart partEntry(const fs::path& file, const KnownDigests& digests) {
+package::ManifestPart partEntry(const fs::path& file, const KnownDigests& digests) {
   const auto known = digests.find(file.filename().string());
-  if (known == digests.end()) return describePart(file);
+  if (known == digests.end()) return package::describePart(file);
   return {file.filename().string(), fs::file_size(file), known->second};
 }
 
 // The manifest of the parts that go into the combined archive, written into Process/.
-fs::path writeManifest(const PackageStation& station, std::chrono::year_month_day toDate,
+fs::path writeManifest(const package::PackageStation& station, std::chrono::year_month_day toDate,
                        const std::vector<fs::path>& parts, const KnownDigests& digests, const std::string& process) {
-  PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), newPackageId(), {}};
+  package::PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), package::newPackageId(), {}};
   for (const fs::path& part : parts) manifest.parts.push_back(partEntry(part, digests));
-  const fs::path file = process + kManifestName;
+  const fs::path file = process + package::kManifestName;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << formatManifest(manifest);
+  out << package::formatManifest(manifest);
   out.close();
   if (!out) throw std::runtime_error("Cannot write " + file.string());
   return file;
@@ -142,12 +143,12 @@ void showStep(app::RunView& view, const std::string& archive, const char* descri
   view.repaint();
 }
 
-void packStation(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day toDate,
+void packStation(const package::PackageStation& station, const package::PackageNames& names, std::chrono::year_month_day toDate,
                  app::RunView& view, const PartReuse& reuse) {
-  const std::string process = outDir(station) + "Process/";
-  const std::string resume = outDir(station) + "Resume/";
+  const std::string process = package::outDir(station) + "Process/";
+  const std::string resume = package::outDir(station) + "Resume/";
   linkWorkingDatabases(process);
-  createDirectoryLevel(resume);
+  package::createDirectoryLevel(resume);
   KnownDigests digests;
   for (size_t k = 0; k < names.parts.size(); ++k) {
     const std::string archive = resume + names.parts[k];
@@ -156,30 +157,30 @@ void packStation(const PackageStation& station, const PackageNames& names, std::
     files.push_back(process + kParts[k].database + ".gdb");
     showStep(view, archive, "Resume File", static_cast<int>(k) + 1);
     writePart(reuse, k, archive, files, digests);
-    logPackingStep(station.station, archive, "Done");
+    package::logPackingStep(station.station, archive, "Done");
   }
-  const std::string combined = outDir(station) + "Files/" + names.combined;
+  const std::string combined = package::outDir(station) + "Files/" + names.combined;
   showStep(view, combined, "Resume Combine File", kSteps);
   std::vector<fs::path> files = filesEndingIn(resume, ".#zv");
   files.push_back(writeManifest(station, toDate, files, digests, process));
   writeCombined(process, names.combined, combined, files, station.packageKey);
-  logPackingStep(station.station, combined, "Done");
+  package::logPackingStep(station.station, combined, "Done");
 }
 
 }  // namespace
 
-bool writePackage(const PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
+bool writePackage(const package::PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
                 app::RunView& view, const PartReuse& reuse) {
-  showPackingStart(view, "Compress In Progress ...");
-  logPackingStart(station.station, kActivity);
+  package::showPackingStart(view, "Compress In Progress ...");
+  package::logPackingStart(station.station, kActivity);
   try {
-    packStation(station, writtenPackageNames(mainStore, station, toDate), toDate, view, reuse);
+    packStation(station, package::writtenPackageNames(mainStore, station, toDate), toDate, view, reuse);
   } catch (const std::exception& e) {
-    logPackingStep(station.station, e.what(), "Error");
-    logPackingEnd(station.station, kActivity, "Error");
+    package::logPackingStep(station.station, e.what(), "Error");
+    package::logPackingEnd(station.station, kActivity, "Error");
     return false;
   }
-  logPackingEnd(station.station, kActivity, "End");
+  package::logPackingEnd(station.station, kActivity, "End");
   return true;
 }
 

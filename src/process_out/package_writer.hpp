@@ -1,7 +1,7 @@
 #pragma once
 // The package writer of Process Out, run once per station after its last export step.
 #include "platform/run_view.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "process_out/package_reuse.hpp"
 
 namespace polling::process_out {
@@ -40,7 +40,7 @@ struct PartReuse {
 // "Compressing   (Error)", and no combined archive is written; the caller goes on with
 // the next station and ends the command non-zero. Throws only what the log writers
 // throw.
-[[nodiscard]] bool writePackage(const PackageStation& station, bool mainStore,
+[[nodiscard]] bool writePackage(const package::PackageStation& station, bool mainStore,
                               std::chrono::year_month_day toDate, app::RunView& view,
                               const PartReuse& reuse = {});
 

@@ -14,7 +14,7 @@
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/preference_file.hpp"
 #include "settings/polling_tree.hpp"
@@ -83,7 +83,7 @@ void copyTemplate(const std::string& root, const char* name, const std::string& 
 }
 
 std::string processDir(const std::string& root, const std::string& station) {
-  return outDir({root, station, ""}) + "Process/";
+  return package::outDir({root, station, ""}) + "Process/";
 }
 
 void reopen(db::Table& table) {
@@ -122,12 +122,12 @@ class StepRunner {
       : snapshot_(snapshot), package_(package), view_(view), station_(station), processDir_(processDir) {}
 
   void operator()(const CopyStep& s) {
-    show(packageLabel(s.target), s.table, s.description);
+    show(package::packageLabel(s.target), s.table, s.description);
     copied_ = !package_.isReused(s.target);
     if (copied_) copy(s);
   }
   void operator()(const GuardedCopy& s) {
-    show(packageLabel(s.copy.target), s.copy.table, s.copy.description);
+    show(package::packageLabel(s.copy.target), s.copy.table, s.copy.description);
     const int d = static_cast<int>(s.copy.target);
     copied_ = !package_.isReused(s.copy.target);
     const bool done = copied_ ? guardedCopy(s.copy) : package_.reused[d]->guardedOutcomes.at(reusedGuarded_[d]++);
@@ -314,11 +314,11 @@ bool ProcessOut::processStations() {
     for (int d = 0; d < 4; ++d)
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
-    const PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
+    const package::PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
     const bool packedSound = writePackage(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
     allPacked = packedSound && allPacked;
     if (journal_) {
-      app::PackageReport report{station, writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
+      app::PackageReport report{station, package::writtenPackageNames(identity_.isMainStore(), packed, to_).combined,
                                 packedSound ? "built" : "failed", {}};
       for (int d = 0; d < 4; ++d) {
         auto& rows = rowsByDatabase_[package.keys[d]];

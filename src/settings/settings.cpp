@@ -6,33 +6,10 @@
 
 namespace polling::settings {
 
-std::optional<long long> parseInteger(const std::string& text) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  // from_chars takes a minus sign but not a plus sign.
-  if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
-  long long value = 0;
-  const auto [stop, ec] = std::from_chars(begin, end, value);
-  if (ec != std::errc() || stop != end || begin == end) return std::nullopt;
-  return value;
-}
-
 long long toInteger(const std::string& text) {
   const auto value = parseInteger(text);
   if (!value) throw ConversionError("'" + text + "' is not a valid integer value");
   return *value;
-}
-
-std::string trim(const std::string& text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
 }
 
 Settings::Settings(std::filesystem::path file) : ini_(std::move(file), true) {}

@@ -13,6 +13,7 @@
 
 #include "platform/date_text.hpp"
 #include "platform/ini_file.hpp"
+#include "platform/text.hpp"
 
 namespace polling::settings {
 
@@ -23,13 +24,11 @@ class ConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A whole number: an optional sign and decimal digits, nothing else (no blanks).
-std::optional<long long> parseInteger(const std::string& text);
+using polling::parseInteger;
+using polling::trim;
+using polling::upper;
 // As parseInteger; throws ConversionError "'<text>' is not a valid integer value".
 long long toInteger(const std::string& text);
-// Trims blanks at both ends.
-std::string trim(const std::string& text);
-std::string upper(std::string text);
 
 // The polling root used when POLLING_PATH is absent.
 inline constexpr const char* kDefaultPollingRoot = "/opt/VelDev/Office/DB/Polling";

@@ -1,6 +1,6 @@
 #include "stations/catalogue.hpp"
 
-#include "logs/log_writer.hpp"
+#include "platform/text.hpp"
 #include "settings/settings.hpp"
 
 namespace polling::stations {
@@ -122,7 +122,7 @@ Choice choiceOfLetter(const CatalogueEntry& entry, const std::string& letter) {
 
 std::string buildOptionString(const StationOptions& options) {
   const auto digit = [](std::optional<int> index) -> std::string { return index ? std::to_string(*index) : "9"; };
-  return logs::padText(digit(options.role) + digit(options.price), kOptionLength, '0');
+  return padText(digit(options.role) + digit(options.price), kOptionLength, '0');
 }
 
 StationOptions readOptionString(const std::string& text) {

@@ -1,8 +1,10 @@
 #include "stations/group_access_data.hpp"
 
 #include "db/aliases.hpp"
+#include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "platform/prompter.hpp"
 #include "stations/station_data.hpp"
 
 namespace polling::stations {
@@ -42,6 +44,22 @@ GroupAccessData::GroupAccessData()
   openQuery(dbMainMenuApp, "Select *\nFrom\nMas_User");
   openQuery(dbMainMenuApp, "Select *\nFrom\nMas_User_Link");
   openQuery(dbMainMenu, "Select * \nFrom\nMas_UserGroup\nOrder By\nM_Code");
+}
+
+std::string checkDefaultStoreSql(const std::string& code) {
+  return "Select M_Code From Mas_Store\r\nWhere M_Code = " + db::quote(code);
+}
+
+bool checkDefaultStore(GroupAccessData& menu, app::Prompter& prompter, const std::string& code) {
+  bool found = false;
+  {
+    db::Transaction tra(menu.dbMainMenu);
+    db::Statement qryCheck(tra, checkDefaultStoreSql(code));
+    db::Cursor c = qryCheck.open();
+    found = c.fetch();
+  }
+  if (!found) prompter.error("Default Store Code Not Found !\nPlease define the default store code.");
+  return found;
 }
 
 }  // namespace polling::stations

@@ -11,9 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/program_dir.hpp"
 #include "settings/settings.hpp"
-#include "stations/group_access_data.hpp"
 #include "support/fixed_clock.hpp"
-#include "support/installation.hpp"
 #include "support/recording_prompter.hpp"
 #include "support/temp_dir.hpp"
 
@@ -186,26 +184,6 @@ TEST_F(LogsTest, ClearAsksAndDeletesOnYes) {
   // The next line recreates a cleared log.
   writePollingLog("#1  ", "", "again");
   EXPECT_EQ(loadLogTree(pollingLogFile()).size(), 1u);
-}
-
-TEST(padText, TrimsThenPadsOrCuts) {
-  EXPECT_EQ(padText("  29  ", 20, '0'), "29000000000000000000");
-  EXPECT_EQ(padText("abcdef", 4, '0'), "abcd");
-  EXPECT_EQ(padText("   ", 3, '9'), "999");
-}
-
-class DefaultStoreTest : public test::InstallationTest {};
-
-TEST_F(DefaultStoreTest, CheckQueryAndItsMessage) {
-  EXPECT_EQ(checkDefaultStoreSql("0'1"), "Select M_Code From Mas_Store\r\nWhere M_Code = '0''1'");
-  stations::GroupAccessData menu;
-  RecordingPrompter prompter;
-  EXPECT_TRUE(checkDefaultStore(menu, prompter, "0000"));
-  EXPECT_TRUE(prompter.errors.empty());
-  EXPECT_FALSE(checkDefaultStore(menu, prompter, "0'1"));
-  EXPECT_FALSE(checkDefaultStore(menu, prompter, ""));
-  EXPECT_EQ(prompter.errors, (std::vector<std::string>(
-                                 2, "Default Store Code Not Found !\nPlease define the default store code.")));
 }
 
 }  // namespace

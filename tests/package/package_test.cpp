@@ -15,7 +15,7 @@
 #include "support/recording_view.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/sha256.hpp"
-#include "process_out/package_manifest.hpp"
+#include "package/manifest.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/station_data.hpp"
@@ -33,7 +33,7 @@ using process_in::readPackage;
 using process_in::Restore;
 using process_in::RestoreResult;
 using process_out::writePackage;
-using process_out::PackageStation;
+using package::PackageStation;
 using Lines = std::vector<std::string>;
 
 constexpr year_month_day kDate = 2024y / March / 5;
@@ -167,9 +167,9 @@ TEST(PackageNames, FollowTheWriterAndTheSendersStoreRole) {
   };
   for (const Case& c : cases) {
     const PackageStation station{"/p", c.station, c.own};
-    const auto names = c.role == 'W'   ? process_out::writtenPackageNames(true, station, kDate)
-                       : c.role == 'w' ? process_out::writtenPackageNames(false, station, kDate)
-                                       : process_out::receivedPackageNames(c.role, station, kDate);
+    const auto names = c.role == 'W'   ? package::writtenPackageNames(true, station, kDate)
+                       : c.role == 'w' ? package::writtenPackageNames(false, station, kDate)
+                                       : package::receivedPackageNames(c.role, station, kDate);
     EXPECT_EQ(names.parts[0], c.part1) << c.kind;
     EXPECT_EQ(names.parts[3], c.part4) << c.kind;
     EXPECT_EQ(names.combined, c.combined) << c.kind;
@@ -629,10 +629,10 @@ TEST_F(PackageReader, PackageThatFailsItsManifestIsRejected) {
     SCOPED_TRACE(c.kind);
     startOver();
     zipPackage("");
-    process_out::PackageManifest m{"S002", "HQ01", "2024-03-05", "0123456789abcdef0123456789abcdef", {}};
+    package::PackageManifest m{"S002", "HQ01", "2024-03-05", "0123456789abcdef0123456789abcdef", {}};
     for (int k = 1; k <= 4; ++k)
-      m.parts.push_back(process_out::describePart(made / "parts" / ("R0" + std::to_string(k) + "-S002.#ZV")));
-    writeFile(made / "Manifest.txt", c.edit(process_out::formatManifest(m)));
+      m.parts.push_back(package::describePart(made / "parts" / ("R0" + std::to_string(k) + "-S002.#ZV")));
+    writeFile(made / "Manifest.txt", c.edit(package::formatManifest(m)));
     ASSERT_EQ(test::run("cd " + q(made) + " && zip -q " + q(combined) + " Manifest.txt").exitCode, 0);
 
     ASSERT_EQ(restore(), RestoreResult::Rejected);

@@ -51,7 +51,7 @@ TEST_F(DispatchTest, PreferenceFilesAreCopiedIntoTheProgramDirectoryUnderTheirOw
   EXPECT_EQ(view.textsOf(app::RunLabel::lblCategory).size(), 6u);
 }
 
-TEST(refreshScreen, CounterAndBarRoundedHalvesToEven) {
+TEST(RefreshScreen, CounterAndBarRoundedHalvesToEven) {
   RecordingProgress progress;
   refreshScreen(progress, "Database Table : MAS_STOCK", 1, 3);
   refreshScreen(progress, "Database Table : MAS_STOCK", 3, 3);

@@ -30,7 +30,7 @@ class PackageCloserTest : public ::testing::Test {
 
   test::TempDir home;
   const std::string root = home.file("Polling");
-  const process_out::PackageStation station{root, "0001", "0000"};
+  const package::PackageStation station{root, "0001", "0000"};
   const fs::path in = root + "/In/0001";
   db::Attachment stock;
 };

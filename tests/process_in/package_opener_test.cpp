@@ -15,7 +15,7 @@
 namespace polling::process_in {
 namespace {
 
-using process_out::Db;
+using package::Db;
 using namespace std::chrono_literals;
 
 // What an opener's thread opened, in order.

@@ -14,7 +14,7 @@
 #include "platform/ini_file.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/two_homes_fixture.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "support/installation.hpp"
 #include "support/tmpfs_mount.hpp"
 

@@ -13,7 +13,7 @@
 #include "process_in/merge_fixture.hpp"
 #include "process_in/process_in_run.hpp"
 #include "process_in/test_package.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
 #include "support/recording_view.hpp"

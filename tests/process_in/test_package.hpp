@@ -9,7 +9,7 @@
 #include "db/attachment.hpp"
 #include "db/sql.hpp"
 #include "platform/zip_archive.hpp"
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 #include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
@@ -56,7 +56,7 @@ class Package {
   }
   // Packs into <root>/In/<station>/Files/ and returns the combined archive's path.
   std::string send(const std::string& root, const std::string& station, char storeRole, const std::string& ownStore) {
-    const auto names = process_out::receivedPackageNames(storeRole, {root, station, ownStore}, kFileDate);
+    const auto names = package::receivedPackageNames(storeRole, {root, station, ownStore}, kFileDate);
     const fs::path files = root + "/In/" + station + "/Files";
     fs::create_directories(files);
     test::TempDir parts;

@@ -11,7 +11,7 @@
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "platform/program_dir.hpp"
-#include "process_out/package_manifest.hpp"
+#include "package/manifest.hpp"
 #include "process_out/process_out_run.hpp"
 #include "support/recording_view.hpp"
 #include "support/installation.hpp"
@@ -363,11 +363,11 @@ TEST_F(SharedRunTest, EachManifestDescribesThePartsItsArchiveCarries) {
     const std::string combined = root + "/Out/" + station + "/Files/M-2024-03-05-" + station + ".#ZV";
     const test::RunResult text = test::run("unzip -p '" + combined + "' Manifest.txt");
     ASSERT_EQ(text.exitCode, 0) << text.output;
-    const PackageManifest manifest = parseManifest(text.output);
+    const package::PackageManifest manifest = package::parseManifest(text.output);
     EXPECT_EQ(manifest.receiver, station);
     ASSERT_EQ(manifest.parts.size(), 4u);
     for (size_t k = 0; k < manifest.parts.size(); ++k) {
-      const ManifestPart& part = manifest.parts[k];
+      const package::ManifestPart& part = manifest.parts[k];
       EXPECT_EQ(part.name, "M0" + std::to_string(k + 1) + "-" + station + ".#ZV");
       const std::string entry = "'" + combined + "' '" + part.name + "'";
       EXPECT_EQ(test::run("unzip -p " + entry + " | sha256sum | cut -c1-64").output, part.sha256 + "\n") << part.name;

@@ -10,6 +10,8 @@
 #include "platform/program_dir.hpp"
 #include "stations/group_access_data.hpp"
 #include "stations/station_data.hpp"
+#include "support/installation.hpp"
+#include "support/recording_prompter.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::stations {
@@ -125,6 +127,20 @@ TEST_F(DataModulesTest, CentralDatabasesRunWithForcedWrites) {
   }
   { PollingData dm; }
   for (const char* file : central) EXPECT_TRUE(forcedWrites(file)) << "after connecting: " << file;
+}
+
+class DefaultStoreTest : public test::InstallationTest {};
+
+TEST_F(DefaultStoreTest, CheckQueryAndItsMessage) {
+  EXPECT_EQ(checkDefaultStoreSql("0'1"), "Select M_Code From Mas_Store\r\nWhere M_Code = '0''1'");
+  GroupAccessData menu;
+  test::RecordingPrompter prompter;
+  EXPECT_TRUE(checkDefaultStore(menu, prompter, "0000"));
+  EXPECT_TRUE(prompter.errors.empty());
+  EXPECT_FALSE(checkDefaultStore(menu, prompter, "0'1"));
+  EXPECT_FALSE(checkDefaultStore(menu, prompter, ""));
+  EXPECT_EQ(prompter.errors, (std::vector<std::string>(
+                                 2, "Default Store Code Not Found !\nPlease define the default store code.")));
 }
 
 }  // namespace

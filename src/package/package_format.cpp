@@ -1,12 +1,13 @@
-#include "process_out/package_format.hpp"
+#include "package/package_format.hpp"
 
 #include <filesystem>
 #include <stdexcept>
 
-#include "logs/log_writer.hpp"
+#include "package/manifest.hpp"
 #include "platform/date_text.hpp"
+#include "stations/preference_file.hpp"
 
-namespace polling::process_out {
+namespace polling::package {
 namespace {
 
 PackageNames namesFor(char side, const std::string& store, std::chrono::year_month_day date) {
@@ -16,11 +17,14 @@ PackageNames namesFor(char side, const std::string& store, std::chrono::year_mon
           kind + "-" + packageDate(localMidnight(date)) + "-" + store + ".#ZV"};
 }
 
-std::string withOutcome(const std::string& text, const std::string& outcome) {
-  return text + "   (" + outcome + ")";
+}  // namespace
+
+const char* packageLabel(Db db) {
+  constexpr const char* kLabels[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
+  return kLabels[static_cast<size_t>(db)];
 }
 
-}  // namespace
+std::string partDatabase(size_t part) { return std::string(packageLabel(static_cast<Db>(part))) + ".gdb"; }
 
 PackageNames writtenPackageNames(bool mainStore, const PackageStation& station,
                                  std::chrono::year_month_day date) {
@@ -51,25 +55,18 @@ void createDirectoryLevel(const std::string& dir) {
   if (ec) throw std::runtime_error("Cannot create " + dir + ": " + ec.message());
 }
 
-void showPackingStart(app::RunView& view, const std::string& status) {
-  view.setProgress(app::RunGauge::Gauge2, 0);
-  view.setColour(app::RunGauge::Gauge2, app::GaugeColour::Yellow);
-  view.setText(app::RunLabel::lblStatus, status);
-  view.repaint();
+std::optional<std::string> combinedEntryFile(const PackageNames& names, const std::string& bareName) {
+  if (bareName == kManifestName) return bareName;
+  for (const std::string& part : names.parts)
+    if (bareName == part) return bareName;
+  return std::nullopt;
 }
 
-void logPackingStart(const std::string& station, const std::string& activity) {
-  logs::writePollingLog(logs::kPack, station, withOutcome(activity, "Start"));
-  logs::writeStationLog(logs::kTop, station, withOutcome(activity, "Start"));
+std::optional<std::string> partEntryFile(size_t part, const std::string& bareName) {
+  if (bareName == partDatabase(part)) return bareName;
+  const stations::CatalogueEntry* preference = part == 0 ? stations::preferenceFile(bareName) : nullptr;
+  if (preference) return std::string(preference->table);
+  return std::nullopt;
 }
 
-void logPackingStep(const std::string& station, const std::string& text, const std::string& outcome) {
-  logs::writeStationLog(logs::kStep, station, withOutcome(text, outcome));
-}
-
-void logPackingEnd(const std::string& station, const std::string& activity, const std::string& outcome) {
-  logs::writeStationLog(logs::kTop, station, withOutcome(activity, outcome));
-  logs::writePollingLog(logs::kPack, station, withOutcome(activity, outcome));
-}
-
-}  // namespace polling::process_out
+}  // namespace polling::package

@@ -3,16 +3,24 @@
 // package database, and the combined archive that holds them and is the only file that
 // travels; all are ZIP archives named "*.#ZV". The names tell who wrote them: a main
 // store names a package after the station it goes to ("M"), a remote store after
-// itself ("R"). Packing (writePackage) and unpacking (readPackage) share the names, the
-// station directories, the first display and the log lines given here.
+// itself ("R"). Process Out writes packages with these names and entries, Process In
+// reads nothing else out of them.
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
-#include "platform/run_view.hpp"
+namespace polling::package {
 
-namespace polling::process_out {
+// The four databases, central ("From") and package ("To") alike.
+enum class Db { Sys, App, Stk, His };
+
+// The package database of `db` as the run dialogs name it, and its file name without
+// ".gdb": "ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis".
+const char* packageLabel(Db db);
+// The file the part archive `part` (0 Sys, 1 App, 2 Stk, 3 His) must yield: "ZeroSys.gdb" ...
+std::string partDatabase(size_t part);
 
 // Whose package is packed or unpacked, where, and under which key.
 struct PackageStation {
@@ -48,15 +56,12 @@ std::string inDir(const PackageStation& station);
 // there is not built here. Throws std::runtime_error "Cannot create " + dir + reason.
 void createDirectoryLevel(const std::string& dir);
 
-// The first display of packing and unpacking: Gauge2 at 0 in yellow, `status` shown.
-void showPackingStart(app::RunView& view, const std::string& status);
+// What a reader takes out of each archive, by an entry's bare name (without any folder
+// part): the file name it is written under, or none for an entry outside the format.
+// The combined archive holds the four parts of `names` and the manifest.
+std::optional<std::string> combinedEntryFile(const PackageNames& names, const std::string& bareName);
+// A part archive holds its package database; the first one the preference files too,
+// written under the catalogue's spelling.
+std::optional<std::string> partEntryFile(size_t part, const std::string& bareName);
 
-// The log lines of `activity` ("Compressing", "De-Compressing") for `station`:
-// the start lines (polling log "#2  ", station log "#1  "), a station-log step line
-// "#12 " of `text` and "   (" + outcome + ")", and the end lines (station log "#1  ",
-// polling log "#2  ") with the outcome "End" or "Error". Throw as the log writers do.
-void logPackingStart(const std::string& station, const std::string& activity);
-void logPackingStep(const std::string& station, const std::string& text, const std::string& outcome);
-void logPackingEnd(const std::string& station, const std::string& activity, const std::string& outcome);
-
-}  // namespace polling::process_out
+}  // namespace polling::package

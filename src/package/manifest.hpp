@@ -13,11 +13,13 @@
 //   PackageId=9f0c...
 //   Part=M01-S002.#ZV;123456;<sha-256 in hex>
 #include <cstdint>
+#include <array>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace polling::process_out {
+namespace polling::package {
 
 inline constexpr const char* kManifestName = "Manifest.txt";
 
@@ -52,4 +54,17 @@ PackageManifest parseManifest(const std::string& text);
 // Reads the manifest file `file` (at most 64 KiB). Throws std::runtime_error.
 PackageManifest readManifest(const std::filesystem::path& file);
 
-}  // namespace polling::process_out
+// A manifest that does not describe the package it came in.
+class ManifestMismatch : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+// Checks that `manifest` describes this package: sent by `sender` to `receiver` for the
+// file date `fileDate` ("yyyy-mm-dd"), naming every one of `parts`, and that each part it
+// names lies in `folder` with its size and digest. Throws ManifestMismatch saying what
+// differs; std::runtime_error when a part cannot be read.
+void checkManifest(const PackageManifest& manifest, const std::string& sender, const std::string& receiver,
+                   const std::string& fileDate, const std::array<std::string, 4>& parts,
+                   const std::filesystem::path& folder);
+
+}  // namespace polling::package

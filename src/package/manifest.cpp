@@ -1,4 +1,4 @@
-#include "process_out/package_manifest.hpp"
+#include "package/manifest.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 
-namespace polling::process_out {
+namespace polling::package {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,19 @@ PackageManifest readManifest(const fs::path& file) {
   return parseManifest(text.str());
 }
 
-}  // namespace polling::process_out
+void checkManifest(const PackageManifest& manifest, const std::string& sender, const std::string& receiver,
+                   const std::string& fileDate, const std::array<std::string, 4>& parts, const fs::path& folder) {
+  if (manifest.sender != sender) throw ManifestMismatch("Package sent by " + manifest.sender + ", not " + sender);
+  if (manifest.receiver != receiver) throw ManifestMismatch("Package addressed to " + manifest.receiver);
+  if (manifest.fileDate != fileDate) throw ManifestMismatch("Package of " + manifest.fileDate + ", not " + fileDate);
+  for (const std::string& part : parts)
+    if (std::none_of(manifest.parts.begin(), manifest.parts.end(), [&](const auto& p) { return p.name == part; }))
+      throw ManifestMismatch("Manifest names no part " + part);
+  for (const ManifestPart& part : manifest.parts) {
+    const fs::path file = folder / part.name;
+    if (!fs::is_regular_file(file)) throw ManifestMismatch("Part " + part.name + " is missing");
+    if (describePart(file) != part) throw ManifestMismatch("Part " + part.name + " is damaged");
+  }
+}
+
+}  // namespace polling::package

@@ -1,4 +1,4 @@
-#include "process_in/progress_dialog.hpp"
+#include "process_in/progress_view.hpp"
 
 #include "platform/run_view.hpp"
 
