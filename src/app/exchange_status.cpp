@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -21,17 +20,6 @@ namespace polling::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-// "DD/MM/YYYY HH:MM:SS" of a top-level line; the date alone when the time (the locale's
-// long time) is no "HH:MM:SS".
-std::optional<TimePoint> topStamp(const std::string& stamp) {
-  const auto blank = stamp.find(' ');
-  const auto day = parseShortDate(stamp.substr(0, blank));
-  if (!day || blank == std::string::npos) return day;
-  int h = 0, m = 0, s = 0;
-  if (std::sscanf(stamp.c_str() + blank + 1, "%d:%d:%d", &h, &m, &s) != 3) return day;
-  return *day + std::chrono::hours(h) + std::chrono::minutes(m) + std::chrono::seconds(s);
-}
 
 int countPackages(const std::string& dir) { return static_cast<int>(packageFiles(dir).size()); }
 
@@ -76,17 +64,6 @@ std::optional<TimePoint> timeOfLastRun(const std::optional<TimePoint>& table, co
   return logged && localDay(*logged) == localDay(*table) ? std::max(*table, *logged) : table;
 }
 
-// A run's closing line, which repeats that it failed: the reason is on the line before.
-bool closingErrorLine(const std::string& message) {
-  return message == "Compressing   (Error)" || message == "De-Compressing   (Error)";
-}
-
-// The message of a log line without its stamp and store: what follows "] - ".
-std::string messageOf(const std::string& rest) {
-  const auto dash = rest.find("] - ");
-  return dash == std::string::npos ? rest : rest.substr(dash + 4);
-}
-
 // The folders and the log of a station, and its verdict: the part both sources share.
 void completeStation(StationStatus& s, const settings::Settings& settings, const StationLogFindings& log,
                      TimePoint limit) {
@@ -101,14 +78,6 @@ void completeStation(StationStatus& s, const settings::Settings& settings, const
   s.lastError = log.lastError;
   s.errorOutstanding = log.errorOutstanding;
   s.verdict = judge(s, limit);
-}
-
-std::set<std::string> subfolders(const std::string& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_directory()) names.insert(entry.path().filename().string());
-  return names;
 }
 
 // Package folders of stores that are no station hold packages no run will move.
@@ -139,52 +108,6 @@ const char* verdictText(Verdict verdict) {
     case Verdict::Ok: break;
   }
   return "O.K.";
-}
-
-StationLogFindings readStationLog(const std::string& file) {
-  StationLogFindings found;
-  if (!fs::exists(file)) return found;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot read " + file);
-  // An error stays outstanding until a run completes with no error line since the end
-  // of the run before it: a package rejected while a take-in starts is logged before
-  // that run's "(Start)", so the span between two ends is what counts.
-  bool errorInSpan = false;
-  bool runErrorOutstanding = false;
-  bool transferErrorOutstanding = false;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = settings::trim(line);
-    if (line.size() < 4) continue;
-    const std::string prefix = line.substr(0, 4);
-    const std::string rest = line.substr(4);
-    const std::string message = messageOf(rest);
-    const bool transfer = message.starts_with("FTP Upload : ") || message.starts_with("FTP Download : ");
-    if (rest.ends_with("(Error)") || rest.ends_with("(Rejected)")) {
-      if (!(closingErrorLine(message) && errorInSpan)) found.lastError = rest;
-      (transfer ? transferErrorOutstanding : runErrorOutstanding) = true;
-      errorInSpan = errorInSpan || !transfer;
-      found.errorOutstanding = true;
-      continue;
-    }
-    if (transfer && (rest.ends_with("(Sent)") || rest.ends_with("(Fetched)"))) {
-      transferErrorOutstanding = false;
-      found.errorOutstanding = runErrorOutstanding;
-      continue;
-    }
-    if (prefix != logs::kTop) continue;
-    const auto stampEnd = rest.find(" [");
-    if (stampEnd == std::string::npos || rest.find("] - ") == std::string::npos) continue;
-    const bool out = message == "Process Out   (End)";
-    if (!out && message != "Process In   (End)") continue;
-    (out ? found.lastProcessOut : found.lastProcessIn) = topStamp(rest.substr(0, stampEnd));
-    if (!errorInSpan) runErrorOutstanding = false;
-    found.errorOutstanding = runErrorOutstanding || transferErrorOutstanding;
-    errorInSpan = false;
-  }
-  if (in.bad()) throw std::runtime_error("Cannot read " + file);
-  return found;
 }
 
 Verdict judge(const StationStatus& s, TimePoint limit) {
@@ -240,16 +163,7 @@ ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings) {
   status.at = clock().now();
   status.lateAfterHours = settings.number(settings::kLateAfterHours);
   const TimePoint limit = lateLimit(settings);
-  const std::string root = settings::pollingRoot(settings);
-  std::set<std::string> stores = subfolders(root + "/Out");
-  stores.merge(subfolders(root + "/In"));
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(logs::logFolder(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 12 && name.starts_with("Polling-") && name.ends_with(".Log"))
-      stores.insert(name.substr(8, name.size() - 12));
-  }
-  for (const std::string& store : stores) {
+  for (const std::string& store : storesFromFiles(settings)) {
     StationStatus s;
     s.store = store;
     const StationLogFindings log = readStationLog(logs::stationLogFile(store));
@@ -259,15 +173,6 @@ ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings) {
     status.stations.push_back(std::move(s));
   }
   return status;
-}
-
-std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings) {
-  const TimePoint limit = changedDaysLimit(settings);
-  std::vector<StationRow> rows;
-  for (const StationStatus& s : exchangeStatusFromFiles(settings).stations)
-    rows.push_back({s.store, "", "", dateTimeText(s.lastProcessOut), dateTimeText(s.lastProcessIn), "?",
-                    stateText(s.lastProcessOut, limit)});
-  return rows;
 }
 
 }  // namespace polling::app

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/station_files.hpp"
 #include "app/station_list.hpp"
 #include "platform/date_text.hpp"
 #include "settings/settings.hpp"
@@ -24,23 +25,6 @@ namespace polling::app {
 enum class Verdict { Ok, Late, Error };
 // "O.K.", "Late", "Error".
 const char* verdictText(Verdict verdict);
-
-// What a station log says about the station's runs.
-struct StationLogFindings {
-  std::optional<TimePoint> lastProcessOut;  // the last "Process Out   (End)" line
-  std::optional<TimePoint> lastProcessIn;   // the last "Process In   (End)" line
-  // The last "(Error)" or "(Rejected)" line, without its prefix; a run's closing
-  // "Compressing   (Error)" or "De-Compressing   (Error)" does not hide the reason
-  // logged before it.
-  std::string lastError;
-  // An error line that no completed run without errors has followed since; a transfer's
-  // error ("FTP Upload : ...") is followed up by the next transfer that sent or fetched a
-  // package ("(Sent)", "(Fetched)") instead.
-  bool errorOutstanding = false;
-};
-// Reads a station log; a missing file tells nothing. Throws std::runtime_error when the
-// file exists but cannot be read.
-StationLogFindings readStationLog(const std::string& file);
 
 struct StationStatus {
   std::string store;
@@ -98,9 +82,5 @@ ExchangeStatus exchangeStatus(stations::PollingData& dm, const settings::Setting
 // polling root or a station log; role, active flag and last connect are unknown, the
 // last runs come from the station logs.
 ExchangeStatus exchangeStatusFromFiles(const settings::Settings& settings);
-
-// The station list's rows from the files only: no description, "?" for the active flag,
-// and the "O.K."/"Warning" rule applied to the last Process Out of the station log.
-std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings);
 
 }  // namespace polling::app

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <filesystem>
 
+#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
-#include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::app {
@@ -65,6 +65,17 @@ std::vector<StationRow> listStations(stations::PollingData& dm, const settings::
   return inStoreCodeOrder(std::move(rows));
 }
 
+std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings) {
+  const TimePoint limit = changedDaysLimit(settings);
+  std::vector<StationRow> rows;
+  for (const std::string& store : storesFromFiles(settings)) {
+    const StationLogFindings log = readStationLog(logs::stationLogFile(store));
+    rows.push_back({store, "", "", dateTimeText(log.lastProcessOut), dateTimeText(log.lastProcessIn), "?",
+                    stateText(log.lastProcessOut, limit)});
+  }
+  return rows;
+}
+
 std::vector<SummaryRow> listSummaryRows(stations::PollingData& dm) {
   auto& st = dm.stationTable;
   std::vector<SummaryRow> rows;
@@ -76,26 +87,6 @@ std::vector<SummaryRow> listSummaryRows(stations::PollingData& dm) {
 
 std::string pollingPathText(const settings::Settings& settings) {
   return "Polling Path : " + settings::pollingRoot(settings);
-}
-
-SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store) {
-  const package::PackageStation where{settings::pollingRoot(settings), store, ""};
-  const std::string in = package::inDir(where);
-  const std::string out = package::outDir(where);
-  return {in + "Files/", in + "Updated/", out + "Files/", out + "Sent/"};
-}
-
-std::vector<std::string> packageFiles(const std::string& dir) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (entry.is_regular_file() && name.size() >= 4 &&
-        settings::upper(name.substr(name.size() - 4)) == ".#ZV")
-      names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TimePoint packageFileDate(const std::string& fileName) {

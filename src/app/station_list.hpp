@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/station_files.hpp"
 #include "platform/date_text.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -44,27 +45,21 @@ struct SummaryRow {
   std::string store;
   std::string description;
 };
+// The station list's rows from the files only: the stations that have package folders
+// or a station log, no description, "?" for the active flag, and the "O.K."/"Warning"
+// rule applied to the last Process Out of the station log.
+std::vector<StationRow> stationRowsFromFiles(const settings::Settings& settings);
+
 // listSummaryRows: the Summaries station list. Leaves stationTable on its first row.
 std::vector<SummaryRow> listSummaryRows(stations::PollingData& dm);
 // The text of the polling-path panel: "Polling Path : " + POLLING_PATH.
 std::string pollingPathText(const settings::Settings& settings);
 
-// The four package lists of a station on the Summaries page.
-struct SummaryDirs {
-  std::string inFiles;   // Process In "FILES": <root>/In/<store>/Files/
-  std::string updated;   // "UPDATED": <root>/In/<store>/Updated/
-  std::string outFiles;  // Process Out "FILES": <root>/Out/<store>/Files/
-  std::string sent;      // "SENT": <root>/Out/<store>/Sent/
-};
-SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store);
 // The File Date a package name carries, as Process In presets it from the file picked in
 // the Process In "FILES" list: day from characters 11-12, month from 8-9 and year from
 // 3-6 of the bare name (M-2009-08-15-0001.#ZV gives 15/08/2009), as local midnight.
 // Throws settings::ConversionError "'<text>' is not a valid date" when the name is too
 // short or those characters are no date.
 TimePoint packageFileDate(const std::string& fileName);
-
-// The package files (*.#zv, any case) of a directory, by name; none when it is missing.
-std::vector<std::string> packageFiles(const std::string& dir);
 
 }  // namespace polling::app
