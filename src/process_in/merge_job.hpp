@@ -24,7 +24,7 @@
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
 #include "process_in/progress_view.hpp"
-#include "process_out/exporters.hpp"
+#include "package/package_format.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "process_out/exporters.hpp"
+#include "package/package_format.hpp"
 
 namespace polling::process_in {
 

@@ -27,7 +27,7 @@
 #include "platform/store_identity.hpp"
 #include "process_in/package_closer.hpp"
 #include "process_in/package_reader.hpp"
-#include "process_out/exporters.hpp"
+#include "package/package_format.hpp"
 #include "process_in/progress_view.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
