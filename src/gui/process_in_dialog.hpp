@@ -48,7 +48,7 @@ class ProcessInDialog : public RunDialog {
   QPlainTextEdit* traceMemo;           // trace lines
 
  protected:
-  // FormDblClick: shows or hides the trace memo.
+  // A double click on the dialog shows or hides the trace memo.
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:

@@ -64,7 +64,7 @@ std::optional<std::string> combinedEntryFile(const PackageNames& names, const st
 
 std::optional<std::string> partEntryFile(size_t part, const std::string& bareName) {
   if (bareName == partDatabase(part)) return bareName;
-  const stations::CatalogueEntry* preference = part == 0 ? stations::preferenceFile(bareName) : nullptr;
+  const stations::CatalogueEntry* preference = part == kPreferencePart ? stations::preferenceFile(bareName) : nullptr;
   if (preference) return std::string(preference->table);
   return std::nullopt;
 }

@@ -19,6 +19,10 @@ enum class Db { Sys, App, Stk, His };
 // The package database of `db` as the run dialogs name it, and its file name without
 // ".gdb": "ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis".
 const char* packageLabel(Db db);
+// The part archives, in packing order, hold one package database each: Sys, App, Stk,
+// His. The first one also carries the package's preference files.
+inline constexpr size_t kPartCount = 4;
+inline constexpr size_t kPreferencePart = 0;
 // The file the part archive `part` (0 Sys, 1 App, 2 Stk, 3 His) must yield: "ZeroSys.gdb" ...
 std::string partDatabase(size_t part);
 
@@ -31,7 +35,7 @@ struct PackageStation {
 };
 
 struct PackageNames {
-  std::array<std::string, 4> parts;  // system, application, stock, history: "M01-S002.#ZV" ...
+  std::array<std::string, kPartCount> parts;  // system, application, stock, history: "M01-S002.#ZV" ...
   std::string combined;               // "M-2024-03-05-S002.#ZV"
 };
 

@@ -25,15 +25,6 @@ using app::RunLabel;
 
 const std::string kActivity = "Compressing";
 
-// The part archives in packing order: the package database each holds, and whether the
-// preference files of the package go in before it.
-struct PartContent {
-  const char* database;
-  bool withPreferences;
-};
-constexpr PartContent kParts[] = {
-    {"ZeroSys", true}, {"ZeroApp", false}, {"ZeroStk", false}, {"ZeroHis", false}};
-
 // Four part archives and the combined one: the gauge moves in fifths.
 constexpr int kSteps = 5;
 
@@ -59,8 +50,9 @@ std::vector<fs::path> filesEndingIn(const std::string& dir, std::string_view suf
 // would send old data as new. Nothing writes the working databases after this, so the
 // packing name may share the working file.
 void linkWorkingDatabases(const std::string& process) {
-  for (const PartContent& part : kParts) {
-    linkOrCopyFile(process + part.database + "1.gdb", process + part.database + ".gdb");
+  for (size_t part = 0; part < package::kPartCount; ++part) {
+    const std::string database = package::packageLabel(static_cast<package::Db>(part));
+    linkOrCopyFile(process + database + "1.gdb", process + database + ".gdb");
   }
 }
 
@@ -77,7 +69,7 @@ void writeArchive(const std::string& archive, const std::vector<fs::path>& files
 std::string partKey(const PartReuse& reuse, size_t k, const std::vector<fs::path>& files) {
   std::string key = reuse.databaseKeys[k];
   for (const fs::path& file : files)
-    if (file.filename() != std::string(kParts[k].database) + ".gdb")
+    if (file.filename() != package::partDatabase(k))
       key += '\n' + file.filename().string() + '\n' + sha256OfFile(file);
   return key;
 }
@@ -153,8 +145,8 @@ void packStation(const package::PackageStation& station, const package::PackageN
   for (size_t k = 0; k < names.parts.size(); ++k) {
     const std::string archive = resume + names.parts[k];
     std::vector<fs::path> files;
-    if (kParts[k].withPreferences) files = filesEndingIn(process, ".ini");
-    files.push_back(process + kParts[k].database + ".gdb");
+    if (k == package::kPreferencePart) files = filesEndingIn(process, ".ini");
+    files.push_back(process + package::partDatabase(k));
     showStep(view, archive, "Resume File", static_cast<int>(k) + 1);
     writePart(reuse, k, archive, files, digests);
     package::logPackingStep(station.station, archive, "Done");
