@@ -1,6 +1,5 @@
 #pragma once
-// The polling log and the station logs (Log/Polling/ under the program directory), and
-// the two small shared helpers padText and checkDefaultStore.
+// The polling log and the station logs (Log/Polling/ under the program directory).
 //
 // Each line is written with its own open, append and close, so it is on disk when the
 // writer returns. Errors: std::runtime_error "Cannot create " + folder when the log

@@ -1,8 +1,8 @@
 #pragma once
-// The progress dialog "Please Wait ..." that Process In shows while it merges a table
-// record by record: a message, a counter "n / t" and a percentage bar. The Qt dialog
-// implements the view; the headless front end and tests give their own. A view never
-// throws.
+// What the progress dialog "Please Wait ..." shows while Process In merges a table
+// record by record, as a view the core writes to: a message, a counter "n / t" and a
+// percentage bar. The Qt dialog implements the view; the headless front end and tests
+// give their own. A view never throws.
 #include <string>
 
 namespace polling::process_in {
