@@ -8,7 +8,7 @@
 #include "package/manifest.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace polling::process_out;
+  using namespace polling::package;
   PackageManifest manifest;
   try {
     manifest = parseManifest(std::string(reinterpret_cast<const char*>(data), size));

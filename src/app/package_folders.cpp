@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "app/station_files.hpp"
 #include "logs/log_writer.hpp"
 #include "platform/file_replace.hpp"
 #include "settings/polling_tree.hpp"
@@ -20,14 +21,6 @@ std::vector<std::string> filesIn(const fs::path& dir) {
   for (const auto& entry : fs::directory_iterator(dir, ec))
     if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::set<std::string> subfolders(const fs::path& dir) {
-  std::set<std::string> names;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_directory()) names.insert(entry.path().filename().string());
   return names;
 }
 
