@@ -171,7 +171,7 @@ class MainWindow final : public QMainWindow {
   StartUpWindow* tidyProgress_ = nullptr;
 };
 
-// The desktop program: the window, its start and its end.
+// The desktop program: the window, its start and its end (desktop_program.cpp).
 int runDesktop(int argc, char** argv);
 
 }  // namespace polling::gui
