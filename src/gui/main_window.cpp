@@ -1,22 +1,13 @@
 #include "gui/main_window.hpp"
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFontDatabase>
+#include <QCoreApplication>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPushButton>
-#include <QSplitter>
-#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -24,12 +15,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <optional>
 
 #include "app/station_list.hpp"
 #include "gui/font_scale.hpp"
-#include "gui/package_list.hpp"
+#include "gui/list_widgets.hpp"
+#include "gui/log_page.hpp"
 #include "gui/preferences_dialog.hpp"
 #include "gui/process_in_dialog.hpp"
 #include "gui/process_out_dialog.hpp"
@@ -37,10 +28,9 @@
 #include "gui/select_date_dialog.hpp"
 #include "gui/start_up_window.hpp"
 #include "gui/station_properties_dialog.hpp"
+#include "gui/summaries_page.hpp"
 #include "gui/window_support.hpp"
 #include "housekeeping/housekeeping.hpp"
-#include "logs/log_tree.hpp"
-#include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/stop_signals.hpp"
@@ -49,16 +39,8 @@
 #include "transfer/transfer_commands.hpp"
 
 namespace polling::gui {
-namespace {
 
-// A style's icon at 16 and 32 pixels: a style may hold some at 16 pixels only, which a
-// 32-pixel button or list would show small.
-QIcon iconAtBothSizes(const QIcon& icon) {
-  QIcon sized;
-  for (const int size : {16, 32})
-    sized.addPixmap(icon.pixmap(size).scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  return sized;
-}
+namespace {
 
 // The caption painted bottom to top along the window's left edge.
 class VerticalCaption final : public QWidget {
@@ -91,33 +73,7 @@ class VerticalCaption final : public QWidget {
   QString text_;
 };
 
-QTreeWidget* makeTree(const QString& name, const QStringList& headers, QWidget* parent) {
-  auto* tree = new QTreeWidget(parent);
-  tree->setObjectName(name);
-  tree->setColumnCount(int(headers.size()));
-  tree->setHeaderLabels(headers);
-  tree->setRootIsDecorated(false);
-  tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tree->header()->setSectionsClickable(false);
-  return tree;
-}
-
-void fillLogTree(QTreeWidget* tree, const std::string& file) {
-  tree->clear();
-  std::vector<QTreeWidgetItem*> items;
-  for (const logs::LogNode& node : logs::loadLogTree(file)) {
-    QTreeWidgetItem* item = node.parent < 0 ? new QTreeWidgetItem(tree)
-                                            : new QTreeWidgetItem(items[size_t(node.parent)]);
-    item->setText(0, qs(node.text));
-    items.push_back(item);
-  }
-}
-
 }  // namespace
-
-// ---------------------------------------------------------------- the window
 
 MainWindow::MainWindow(app::MainCore& core, app::Prompter& prompter, QWidget* parent)
     : QMainWindow(parent),
@@ -163,6 +119,146 @@ MainWindow::MainWindow(app::MainCore& core, app::Prompter& prompter, QWidget* pa
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::createPages() {
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName(QStringLiteral("pcMain"));
+  stationList_ = new StationListView(core_, prompter_, pages_);
+  connect(stationList_, &StationListView::openRequested, this, [this] { runCommand(Command::Properties); });
+  pages_->addTab(stationList_, tr("  Station  "));
+  logPage_ = new LogPage(core_.settings, prompter_, pages_);
+  pages_->addTab(logPage_, tr("     Log     "));
+  summaries_ = new SummariesPage(core_, prompter_, pages_);
+  pages_->addTab(summaries_, tr("Summaries"));
+  setCentralWidget(pages_);
+}
+
+void MainWindow::createStatusBar() {
+  auto panel = [this](const char* name, int width, Qt::Alignment align) {
+    auto* label = new QLabel(this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(align | Qt::AlignVCenter);
+    if (width > 0) label->setFixedWidth(fontScaled(label, width));
+    return label;
+  };
+  pnlClock_ = panel("pnlClock", 135, Qt::AlignHCenter);
+  pnlRole_ = panel("pnlRole", 170, Qt::AlignLeft);
+  pnlPath_ = panel("pnlPath", 0, Qt::AlignLeft);
+  statusBar()->addWidget(pnlClock_);
+  statusBar()->addWidget(pnlRole_);
+  statusBar()->addWidget(pnlPath_, 1);
+  pnlTransfer_ = panel("pnlTransfer", 0, Qt::AlignLeft);
+  statusBar()->addPermanentWidget(pnlTransfer_);
+}
+
+void MainWindow::createTray() {
+  if (!trayAvailable_) return;
+  tray_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
+  tray_->setToolTip(tr("Zorvan POS Polling Module"));
+  auto* menu = new QMenu(this);
+  connect(menu->addAction(tr("Quit")), &QAction::triggered, this, [this] {
+    hideFlag_ = false;
+    close();
+  });
+  tray_->setContextMenu(menu);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) restoreFromTray();
+  });
+  tray_->show();
+}
+
+void MainWindow::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
+
+// ---------------------------------------------------------------- showing
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous()) onShown();
+}
+
+void MainWindow::onShown() {
+  guarded([this] {
+    connectionType_ = core_.settings.read(settings::kConnectionType);
+    pages_->setCurrentIndex(0);
+    summaries_->showProcessInTab();
+    logPage_->checkPollingLogSize();
+    showPollingLog();
+    setCommandEnabled(Command::Polling, transfer::pollingEnabled(core_.identity, connectionType_));
+    if (core_.identity.installation() == app::StoreRole::InfoCenter) setCommandEnabled(Command::ProcessOut, false);
+    listSummaryRows();
+    pnlRole_->setText(qs(app::roleStatusText(core_.identity)));
+    if (connectionType_ == "PCANY") housekeeping::moveOldFiles(core_.dm, core_.settings, core_.identity, *tidyProgress_);
+  });
+}
+
+void MainWindow::tick() {
+  const auto now = clock().now();
+  pnlClock_->setText(qs(shortDate(now) + " " + longTime(now)));
+  if (hideFlag_) {
+    if (trayAvailable_) hideProgram();
+    else hideFlag_ = false;
+  }
+}
+
+void MainWindow::hideProgram() {
+  if (!trayAvailable_) return;
+  hideFlag_ = true;
+  hide();
+}
+
+void MainWindow::restoreFromTray() {
+  hideFlag_ = false;
+  showMaximized();
+  raise();
+  activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  hideFlag_ = false;
+  tmrClock_->stop();
+  tmrSchedule_->stop();
+  if (tray_) tray_->hide();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+// ---------------------------------------------------------------- lists, logs and pages
+
+void MainWindow::listStations() {
+  // The station chooser of the log page offers the same stations.
+  logPage_->offerStations(stationList_->list());
+}
+
+void MainWindow::listSummaryRows() {
+  pnlPath_->setText(qs(app::pollingPathText(core_.settings)));
+  summaries_->listRows();
+}
+
+void MainWindow::showSummaryFiles() { summaries_->showFiles(); }
+
+void MainWindow::showPollingLog() { logPage_->showPollingLog(); }
+
+void MainWindow::showStationLog() { logPage_->showStationLog(); }
+
+void MainWindow::refreshStationList() {
+  core_.dm.stationTable.refresh();
+  pages_->setCurrentIndex(0);
+  listStations();
+  listSummaryRows();
+}
+
+void MainWindow::refreshPollingLog() { logPage_->refresh(); }
+
+void MainWindow::refreshSummaries() {
+  pages_->setCurrentIndex(2);
+  showSummaryFiles();
+}
+
+// After a run the packages it made or took in are what the user looks at next.
+void MainWindow::showSummaries() {
+  pages_->setCurrentWidget(summaries_);
+  refreshSummaries();
+}
 
 void MainWindow::createCommands() {
   struct Def {
@@ -218,7 +314,6 @@ void MainWindow::createCommands() {
   captionBar_->addWidget(new VerticalCaption(tr("Zorvan POS Polling Module v1.35"), captionBar_));
   addToolBar(Qt::LeftToolBarArea, captionBar_);
   addToolBar(Qt::TopToolBarArea, toolBar_);
-
 }
 
 void MainWindow::layOutToolButtons(Qt::Orientation orientation) {
@@ -283,14 +378,14 @@ void MainWindow::createMenus() {
     toolBarItems_[edge] = a;
   }
   QMenu* viewMenu = view->addMenu(tr("View &Station"));
-  const std::pair<ViewStyle, QString> styles[] = {{ViewStyle::Large, tr("&Large Icon")},
-                                                  {ViewStyle::Small, tr("&Small Icon")},
-                                                  {ViewStyle::List, tr("L&ist")},
-                                                  {ViewStyle::Details, tr("&Details")}};
+  const std::pair<StationViewStyle, QString> styles[] = {{StationViewStyle::Large, tr("&Large Icon")},
+                                                         {StationViewStyle::Small, tr("&Small Icon")},
+                                                         {StationViewStyle::List, tr("L&ist")},
+                                                         {StationViewStyle::Details, tr("&Details")}};
   const char* styleNames[] = {"mnuViewLarge", "mnuViewSmall", "mnuViewList", "mnuViewDetails"};
   n = 0;
   for (const auto& [style, text] : styles) {
-    const ViewStyle s = style;
+    const StationViewStyle s = style;
     QAction* a = item(viewMenu, styleNames[n++], text, [this, s] { this->viewStation(s); });
     a->setCheckable(true);
     viewStyleItems_[style] = a;
@@ -321,175 +416,67 @@ void MainWindow::createMenus() {
   item(tools, "mnuClearCustomerPoints", tr("&Clear Outlet Customer Point Record"), [this] { clearCustomerPoints(); });
 }
 
-void MainWindow::createPages() {
-  pages_ = new QTabWidget(this);
-  pages_->setObjectName(QStringLiteral("pcMain"));
-
-  // The station page: one model, shown as a report or as icons.
-  stationViews_ = new QStackedWidget(pages_);
-  stationViews_->setObjectName(QStringLiteral("svStation"));
-  lvStation_ = makeTree(QStringLiteral("lvStation"),
-                        {tr("Store"), tr("Description"), tr("Last Connect"), tr("Last Process Out"),
-                         tr("Last Process In"), tr("Active"), tr("Process Out")},
-                        stationViews_);
-  QHeaderView* header = lvStation_->header();
-  header->setStretchLastSection(false);
-  const int widths[] = {65, 0, 135, 93, 135, 43, 70};
-  for (int c = 0; c < 7; ++c) {
-    if (c == 1) {
-      header->setSectionResizeMode(c, QHeaderView::Stretch);
-    } else {
-      header->setSectionResizeMode(c, QHeaderView::Interactive);
-      lvStation_->setColumnWidth(c, fontScaled(lvStation_, widths[c]));
-    }
-    if (c >= 3) lvStation_->headerItem()->setTextAlignment(c, Qt::AlignCenter);
-  }
-  lvStationIcons_ = new QListView(stationViews_);
-  lvStationIcons_->setObjectName(QStringLiteral("lvStationIcons"));
-  lvStationIcons_->setModel(lvStation_->model());
-  lvStationIcons_->setSelectionModel(lvStation_->selectionModel());
-  lvStationIcons_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  lvStationIcons_->setResizeMode(QListView::Adjust);
-  lvStationIcons_->setMovement(QListView::Static);
-  stationViews_->addWidget(lvStation_);
-  stationViews_->addWidget(lvStationIcons_);
-  connect(lvStation_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { guarded([this] { stationSelectionChanged(); }); });
-  connect(lvStation_, &QTreeWidget::itemDoubleClicked, this, [this] { runCommand(Command::Properties); });
-  connect(lvStationIcons_, &QListView::doubleClicked, this, [this] { runCommand(Command::Properties); });
-  lvStation_->installEventFilter(this);
-  lvStationIcons_->installEventFilter(this);
-  pages_->addTab(stationViews_, tr("  Station  "));
-
-  // The log page.
-  auto* logPage = new QWidget(pages_);
-  auto* logSplit = new QSplitter(Qt::Vertical, logPage);
-  auto* pollingPane = new QWidget(logSplit);
-  auto* pollingHead = new QHBoxLayout;
-  pollingHead->addWidget(new QLabel(tr("Polling Log"), pollingPane));
-  pollingHead->addStretch(1);
-  auto* clearPolling = new QPushButton(tr("Clear"), pollingPane);
-  clearPolling->setObjectName(QStringLiteral("btnClearPollingLog"));
-  connect(clearPolling, &QPushButton::clicked, this, [this] { guarded([this] { clearPollingLog(); }); });
-  pollingHead->addWidget(clearPolling);
-  tvLog_ = new QTreeWidget(pollingPane);
-  tvLog_->setObjectName(QStringLiteral("tvLog"));
-  tvLog_->setHeaderHidden(true);
-  auto* pollingLayout = new QVBoxLayout(pollingPane);
-  pollingLayout->addLayout(pollingHead);
-  pollingLayout->addWidget(tvLog_);
-
-  auto* stationPane = new QWidget(logSplit);
-  auto* stationHead = new QHBoxLayout;
-  stationHead->addWidget(new QLabel(tr("Station Log"), stationPane));
-  cbStation_ = new QComboBox(stationPane);
-  cbStation_->setObjectName(QStringLiteral("cbStation"));
-  cbStation_->setMinimumWidth(fontScaled(cbStation_, 100));
-  connect(cbStation_, &QComboBox::activated, this, [this] { guarded([this] { showStationLog(); }); });
-  stationHead->addWidget(cbStation_);
-  stationHead->addStretch(1);
-  auto* clearStation = new QPushButton(tr("Clear"), stationPane);
-  clearStation->setObjectName(QStringLiteral("btnClearStationLog"));
-  connect(clearStation, &QPushButton::clicked, this, [this] { guarded([this] { clearStationLog(); }); });
-  stationHead->addWidget(clearStation);
-  tvStationLog_ = new QTreeWidget(stationPane);
-  tvStationLog_->setObjectName(QStringLiteral("tvStationLog"));
-  tvStationLog_->setHeaderHidden(true);
-  auto* stationLayout = new QVBoxLayout(stationPane);
-  stationLayout->addLayout(stationHead);
-  stationLayout->addWidget(tvStationLog_);
-  (new QVBoxLayout(logPage))->addWidget(logSplit);
-  pages_->addTab(logPage, tr("     Log     "));
-
-  // The summaries page.
-  auto* summaryPage = new QSplitter(Qt::Horizontal, pages_);
-  summaryPage->setObjectName(QStringLiteral("tsSummaries"));
-  auto* left = new QSplitter(Qt::Vertical, summaryPage);
-  lvSummary_ = makeTree(QStringLiteral("lvSummary"), {tr("Store"), tr("Description")}, left);
-  lvSummary_->setColumnWidth(0, fontScaled(lvSummary_, 65));
-  connect(lvSummary_, &QTreeWidget::itemSelectionChanged, this, [this] { guarded([this] { showSummaryFiles(); }); });
-  auto* scheduleTabs = new QTabWidget(left);
-  lvSchedule_ = makeTree(QStringLiteral("lvSchedule"), {tr("Job Description"), tr("Next Schedule Run")}, scheduleTabs);
-  lvSchedule_->setColumnWidth(0, fontScaled(lvSchedule_, 150));
-  lvSchedule_->setColumnWidth(1, fontScaled(lvSchedule_, 350));
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  lvSchedule_->setFont(fixed);
-  // Wide enough for a job's next run beside its description.
-  left->setMinimumWidth(fontScaled(lvSchedule_, 150) + lvSchedule_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 40);
-  QPalette blue = lvSchedule_->palette();
-  blue.setColor(QPalette::Text, Qt::blue);
-  lvSchedule_->setPalette(blue);
-  scheduleTabs->addTab(lvSchedule_, tr("Schedule"));
-
-  pcFiles_ = new QTabWidget(summaryPage);
-  pcFiles_->setObjectName(QStringLiteral("pcFiles"));
-  pcFiles_->setDocumentMode(true);
-  auto filePane = [this](PackageList*& first, const char* firstName, PackageList*& second, const char* secondName,
-                         const QString& secondTitle) {
-    auto* pane = new QWidget(pcFiles_);
-    auto* grid = new QGridLayout(pane);
-    first = new PackageList(QString::fromLatin1(firstName), pane);
-    second = new PackageList(QString::fromLatin1(secondName), pane);
-    first->setPartner(second);
-    second->setPartner(first);
-    for (PackageList* list : {first, second})
-      list->onMoved = [this] { guarded([this] { showSummaryFiles(); }); };
-    grid->addWidget(new QLabel(tr("FILES"), pane), 0, 0);
-    grid->addWidget(new QLabel(secondTitle, pane), 0, 1);
-    grid->addWidget(first, 1, 0);
-    grid->addWidget(second, 1, 1);
-    return pane;
-  };
-  pcFiles_->addTab(filePane(lbInFiles_, "lbInFiles", lbUpdated_, "lbUpdated", tr("UPDATED")), tr("Process In  "));
-  pcFiles_->addTab(filePane(lbOutFiles_, "lbOutFiles", lbSent_, "lbSent", tr("SENT")), tr("Process Out"));
-  summaryPage->setStretchFactor(0, 1);
-  summaryPage->setStretchFactor(1, 2);
-  pages_->addTab(summaryPage, tr("Summaries"));
-
-  setCentralWidget(pages_);
-}
-
-void MainWindow::createStatusBar() {
-  auto panel = [this](const char* name, int width, Qt::Alignment align) {
-    auto* label = new QLabel(this);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(align | Qt::AlignVCenter);
-    if (width > 0) label->setFixedWidth(fontScaled(label, width));
-    return label;
-  };
-  pnlClock_ = panel("pnlClock", 135, Qt::AlignHCenter);
-  pnlRole_ = panel("pnlRole", 170, Qt::AlignLeft);
-  pnlPath_ = panel("pnlPath", 0, Qt::AlignLeft);
-  statusBar()->addWidget(pnlClock_);
-  statusBar()->addWidget(pnlRole_);
-  statusBar()->addWidget(pnlPath_, 1);
-  pnlTransfer_ = panel("pnlTransfer", 0, Qt::AlignLeft);
-  statusBar()->addPermanentWidget(pnlTransfer_);
-}
-
-void MainWindow::createTray() {
-  if (!trayAvailable_) return;
-  tray_ = new QSystemTrayIcon(style()->standardIcon(QStyle::SP_ComputerIcon), this);
-  tray_->setToolTip(tr("Zorvan POS Polling Module"));
-  auto* menu = new QMenu(this);
-  connect(menu->addAction(tr("Quit")), &QAction::triggered, this, [this] {
-    hideFlag_ = false;
-    close();
-  });
-  tray_->setContextMenu(menu);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) restoreFromTray();
-  });
-  tray_->show();
-}
-
 void MainWindow::setCommandEnabled(Command command, bool enabled) {
   const CommandWidgets& w = commandWidgets_[command];
   if (w.button) w.button->setEnabled(enabled);
   if (w.item) w.item->setEnabled(enabled);
 }
 
-void MainWindow::guarded(const std::function<void()>& handler) { reportErrors(prompter_, handler); }
+// ---------------------------------------------------------------- layout
+
+void MainWindow::applyLayoutSettings() {
+  const std::string bar = core_.settings.read(settings::kToolBar);
+  const std::string view = core_.settings.read(settings::kViewStyle);
+  const std::pair<const char*, Edge> edges[] = {
+      {"TOP", Edge::Top}, {"RIGHT", Edge::Right}, {"BOTTOM", Edge::Bottom}, {"LEFT", Edge::Left}};
+  for (const auto& [text, edge] : edges)
+    if (bar == text) alignToolBar(edge);
+  const std::pair<const char*, StationViewStyle> styles[] = {
+      {"LARGE", StationViewStyle::Large},
+      {"LIST", StationViewStyle::List},
+      {"SMALL", StationViewStyle::Small},
+      {"DETAILS", StationViewStyle::Details}};
+  for (const auto& [text, style] : styles)
+    if (view == text) viewStation(style);
+}
+
+void MainWindow::uncheckToolBarItems() {
+  for (auto& [edge, action] : toolBarItems_) action->setChecked(false);
+}
+
+void MainWindow::uncheckViewStyleItems() {
+  for (auto& [style, action] : viewStyleItems_) action->setChecked(false);
+}
+
+void MainWindow::alignToolBar(Edge edge) {
+  static const std::map<Edge, std::pair<Qt::ToolBarArea, const char*>> areas{
+      {Edge::Top, {Qt::TopToolBarArea, "TOP"}},
+      {Edge::Right, {Qt::RightToolBarArea, "RIGHT"}},
+      {Edge::Bottom, {Qt::BottomToolBarArea, "BOTTOM"}},
+      {Edge::Left, {Qt::LeftToolBarArea, "LEFT"}}};
+  const auto& [area, value] = areas.at(edge);
+  // In a line of its own after the caption's bar, a tool bar docked left stands right of
+  // the caption.
+  removeToolBar(toolBar_);
+  if (edge == Edge::Left) addToolBarBreak(Qt::LeftToolBarArea);
+  addToolBar(area, toolBar_);
+  toolBar_->show();
+  core_.settings.write(settings::kToolBar, value);
+  uncheckToolBarItems();
+  toolBarItems_.at(edge)->setChecked(true);
+}
+
+void MainWindow::viewStation(StationViewStyle style) {
+  static const std::map<StationViewStyle, const char*> values{
+      {StationViewStyle::Large, "LARGE"},
+      {StationViewStyle::Small, "SMALL"},
+      {StationViewStyle::List, "LIST"},
+      {StationViewStyle::Details, "DETAILS"}};
+  stationList_->setViewStyle(style);
+  core_.settings.write(settings::kViewStyle, values.at(style));
+  uncheckViewStyleItems();
+  viewStyleItems_.at(style)->setChecked(true);
+}
 
 void MainWindow::runCommand(Command command) {
   // What the last transfer did stays in view until the next command.
@@ -527,224 +514,10 @@ void MainWindow::runCommand(Command command) {
   });
 }
 
-// ---------------------------------------------------------------- layout
-
-void MainWindow::applyLayoutSettings() {
-  const std::string bar = core_.settings.read(settings::kToolBar);
-  const std::string view = core_.settings.read(settings::kViewStyle);
-  const std::pair<const char*, Edge> edges[] = {
-      {"TOP", Edge::Top}, {"RIGHT", Edge::Right}, {"BOTTOM", Edge::Bottom}, {"LEFT", Edge::Left}};
-  for (const auto& [text, edge] : edges)
-    if (bar == text) alignToolBar(edge);
-  const std::pair<const char*, ViewStyle> styles[] = {
-      {"LARGE", ViewStyle::Large}, {"LIST", ViewStyle::List}, {"SMALL", ViewStyle::Small}, {"DETAILS", ViewStyle::Details}};
-  for (const auto& [text, style] : styles)
-    if (view == text) viewStation(style);
-}
-
-void MainWindow::uncheckToolBarItems() {
-  for (auto& [edge, action] : toolBarItems_) action->setChecked(false);
-}
-
-void MainWindow::uncheckViewStyleItems() {
-  for (auto& [style, action] : viewStyleItems_) action->setChecked(false);
-}
-
-void MainWindow::alignToolBar(Edge edge) {
-  static const std::map<Edge, std::pair<Qt::ToolBarArea, const char*>> areas{
-      {Edge::Top, {Qt::TopToolBarArea, "TOP"}},
-      {Edge::Right, {Qt::RightToolBarArea, "RIGHT"}},
-      {Edge::Bottom, {Qt::BottomToolBarArea, "BOTTOM"}},
-      {Edge::Left, {Qt::LeftToolBarArea, "LEFT"}}};
-  const auto& [area, value] = areas.at(edge);
-  // In a line of its own after the caption's bar, a tool bar docked left stands right of
-  // the caption.
-  removeToolBar(toolBar_);
-  if (edge == Edge::Left) addToolBarBreak(Qt::LeftToolBarArea);
-  addToolBar(area, toolBar_);
-  toolBar_->show();
-  core_.settings.write(settings::kToolBar, value);
-  uncheckToolBarItems();
-  toolBarItems_.at(edge)->setChecked(true);
-}
-
-void MainWindow::viewStation(ViewStyle style) {
-  static const std::map<ViewStyle, const char*> values{
-      {ViewStyle::Large, "LARGE"}, {ViewStyle::Small, "SMALL"}, {ViewStyle::List, "LIST"}, {ViewStyle::Details, "DETAILS"}};
-  if (style == ViewStyle::Details) {
-    stationViews_->setCurrentWidget(lvStation_);
-  } else {
-    lvStationIcons_->setViewMode(style == ViewStyle::List ? QListView::ListMode : QListView::IconMode);
-    lvStationIcons_->setFlow(style == ViewStyle::Small || style == ViewStyle::List ? QListView::TopToBottom
-                                                                                   : QListView::LeftToRight);
-    lvStationIcons_->setWrapping(true);
-    lvStationIcons_->setIconSize(style == ViewStyle::Large ? QSize(32, 32) : QSize(16, 16));
-    if (style == ViewStyle::Small) lvStationIcons_->setViewMode(QListView::ListMode);
-    stationViews_->setCurrentWidget(lvStationIcons_);
-  }
-  core_.settings.write(settings::kViewStyle, values.at(style));
-  uncheckViewStyleItems();
-  viewStyleItems_.at(style)->setChecked(true);
-}
-
-// ---------------------------------------------------------------- showing
-
-void MainWindow::showEvent(QShowEvent* event) {
-  QMainWindow::showEvent(event);
-  if (!event->spontaneous()) onShown();
-}
-
-void MainWindow::onShown() {
-  guarded([this] {
-    connectionType_ = core_.settings.read(settings::kConnectionType);
-    pages_->setCurrentIndex(0);
-    pcFiles_->setCurrentIndex(0);
-    checkPollingLogSize();
-    showPollingLog();
-    setCommandEnabled(Command::Polling, transfer::pollingEnabled(core_.identity, connectionType_));
-    if (core_.identity.installation() == app::StoreRole::InfoCenter) setCommandEnabled(Command::ProcessOut, false);
-    listSummaryRows();
-    pnlRole_->setText(qs(app::roleStatusText(core_.identity)));
-    if (connectionType_ == "PCANY") housekeeping::moveOldFiles(core_.dm, core_.settings, core_.identity, *tidyProgress_);
-  });
-}
-
-void MainWindow::tick() {
-  const auto now = clock().now();
-  pnlClock_->setText(qs(shortDate(now) + " " + longTime(now)));
-  if (hideFlag_) {
-    if (trayAvailable_) hideProgram();
-    else hideFlag_ = false;
-  }
-}
-
-void MainWindow::hideProgram() {
-  if (!trayAvailable_) return;
-  hideFlag_ = true;
-  hide();
-}
-
-void MainWindow::restoreFromTray() {
-  hideFlag_ = false;
-  showMaximized();
-  raise();
-  activateWindow();
-}
-
-void MainWindow::closeEvent(QCloseEvent* event) {
-  hideFlag_ = false;
-  tmrClock_->stop();
-  tmrSchedule_->stop();
-  if (tray_) tray_->hide();
-  event->accept();
-  QCoreApplication::quit();
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-  if ((watched == lvStation_ || watched == lvStationIcons_) && event->type() == QEvent::KeyPress) {
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      runCommand(Command::Properties);
-      return true;
-    }
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------- lists and logs
-
-void MainWindow::listStations() {
-  lvStation_->clear();
-  const std::vector<app::StationRow> rows = app::listStations(core_.dm, core_.settings);
-  // "Large Icon" shows it at 32 pixels.
-  const QIcon icon = iconAtBothSizes(style()->standardIcon(QStyle::SP_DriveNetIcon));
-  for (const app::StationRow& row : rows) {
-    auto* item = new QTreeWidgetItem(lvStation_, QStringList{qs(row.store), qs(row.description), qs(row.lastConnect),
-                                                            qs(row.lastProcessOut), qs(row.lastProcessIn),
-                                                            qs(row.active), qs(row.state)});
-    item->setIcon(0, icon);
-    for (int c = 3; c < 7; ++c) item->setTextAlignment(c, Qt::AlignCenter);
-  }
-  // The station chooser of the log page offers the same stations.
-  const QString chosen = cbStation_->currentText();
-  cbStation_->clear();
-  for (const app::StationRow& row : rows) cbStation_->addItem(qs(row.store));
-  cbStation_->setCurrentIndex(cbStation_->findText(chosen));
-}
-
-void MainWindow::listSummaryRows() {
-  pnlPath_->setText(qs(app::pollingPathText(core_.settings)));
-  lvSummary_->clear();
-  for (const app::SummaryRow& row : app::listSummaryRows(core_.dm))
-    new QTreeWidgetItem(lvSummary_, QStringList{qs(row.store), qs(row.description)});
-  showSummaryFiles();
-}
-
-void MainWindow::showSummaryFiles() {
-  const auto selected = lvSummary_->selectedItems();
-  if (!selected.isEmpty()) {
-    const app::SummaryDirs dirs = app::summaryDirs(core_.settings, selected.front()->text(0).toStdString());
-    lbInFiles_->setDirectory(dirs.inFiles);
-    lbOutFiles_->setDirectory(dirs.outFiles);
-    lbUpdated_->setDirectory(dirs.updated);
-    lbSent_->setDirectory(dirs.sent);
-  }
-  for (PackageList* list : {lbInFiles_, lbOutFiles_, lbUpdated_, lbSent_}) list->rescan();
-}
-
-void MainWindow::checkPollingLogSize() {
-  logs::checkLogSize(logs::pollingLogFile(), core_.settings, settings::kPollingLogFileSize, prompter_);
-}
-
-void MainWindow::showPollingLog() { fillLogTree(tvLog_, logs::pollingLogFile()); }
-
-void MainWindow::showStationLog() {
-  const std::string store = cbStation_->currentText().toStdString();
-  if (cbStation_->currentIndex() < 0) {
-    tvStationLog_->clear();
-    return;
-  }
-  fillLogTree(tvStationLog_, logs::stationLogFile(store));
-  logs::checkLogSize(logs::stationLogFile(store), core_.settings, settings::kStationLogFileSize, prompter_);
-}
-
-void MainWindow::clearPollingLog() {
-  if (logs::clearLog(logs::pollingLogFile(), prompter_)) showPollingLog();
-}
-
-void MainWindow::clearStationLog() {
-  if (cbStation_->currentIndex() < 0) return;
-  if (logs::clearLog(logs::stationLogFile(cbStation_->currentText().toStdString()), prompter_)) showStationLog();
-}
-
-void MainWindow::refreshStationList() {
-  core_.dm.stationTable.refresh();
-  pages_->setCurrentIndex(0);
-  listStations();
-  listSummaryRows();
-}
-
-void MainWindow::refreshPollingLog() {
-  showPollingLog();
-  if (cbStation_->currentIndex() >= 0) showStationLog();
-}
-
-void MainWindow::refreshSummaries() {
-  pages_->setCurrentIndex(2);
-  showSummaryFiles();
-}
-
 // ---------------------------------------------------------------- station commands
 
 bool MainWindow::stationSelected() const {
-  return pages_->currentIndex() == 0 && lvStation_->selectionModel()->hasSelection();
-}
-
-void MainWindow::stationSelectionChanged() {
-  const auto rows = lvStation_->selectionModel()->selectedRows();
-  if (rows.isEmpty()) return;
-  const std::string store = rows.front().data().toString().toStdString();
-  core_.dm.stationTable.locate({"P_STORE"}, {store});
+  return pages_->currentIndex() == 0 && stationList_->hasSelection();
 }
 
 void MainWindow::stationAdd() {
@@ -800,8 +573,7 @@ void MainWindow::processOut() {
 
 std::chrono::year_month_day MainWindow::deriveProcessInPreset() {
   TimePoint preset = clock().now();
-  if (QListWidgetItem* picked = lbInFiles_->currentItem(); picked && picked->isSelected())
-    preset = app::packageFileDate(picked->text().toStdString());
+  if (const std::optional<std::string> picked = summaries_->pickedInPackage()) preset = app::packageFileDate(*picked);
   processInPreset_ = localDay(preset);
   return processInPreset_;
 }
@@ -829,13 +601,34 @@ void MainWindow::openProcessInDialog(std::chrono::year_month_day fileDate) {
   if (dialog.okPressed()) showSummaries();
 }
 
-// After a run the packages it made or took in are what the user looks at next.
-void MainWindow::showSummaries() {
-  pages_->setCurrentWidget(pages_->findChild<QWidget*>(QStringLiteral("tsSummaries")));
-  refreshSummaries();
+void MainWindow::showTransferResult(const QString& command, transfer::CommandResult result) {
+  using transfer::CommandResult;
+  const QString summary = qs(transfer::transferSummary(ftp_.files));
+  const bool ftp = core_.settings.read(settings::kConnectionType) == "FTP";
+  switch (result) {
+    case CommandResult::Completed:
+      pnlTransfer_->setText(ftp ? tr("%1 completed: %2").arg(command, summary)
+                                : tr("%1: the connection file was opened").arg(command));
+      break;
+    case CommandResult::Failed:
+      pnlTransfer_->setText(ftp_.files.empty() ? tr("%1 failed (see the polling log)").arg(command)
+                                               : tr("%1 failed: %2 (see the polling log)").arg(command, summary));
+      break;
+    case CommandResult::Skipped:
+      // While the schedule runs, the commands of the window say nothing.
+      if (!core_.scheduleRunning)
+        pnlTransfer_->setText(tr("%1 did nothing: the connection type is not FTP").arg(command));
+      break;
+    case CommandResult::Refused: break;  // its message was shown
+  }
 }
 
-// ---------------------------------------------------------------- the schedule
+void MainWindow::transferDone() {
+  listStations();
+  showPollingLog();
+}
+
+void MainWindow::clearCustomerPoints() { housekeeping::clearCustomerPoints(core_.dm, core_.identity, prompter_); }
 
 void MainWindow::scheduleSetup() {
   if (core_.scheduleRunning) return;
@@ -859,11 +652,7 @@ void MainWindow::scheduleChanged() {
   showScheduleList();
 }
 
-void MainWindow::showScheduleList() {
-  lvSchedule_->clear();
-  for (const scheduler::ScheduleRow& row : runner_.list())
-    new QTreeWidgetItem(lvSchedule_, QStringList{qs(row.caption()), qs(row.nextRun())});
-}
+void MainWindow::showScheduleList() { summaries_->showSchedule(runner_.list()); }
 
 // A tick delivered while a run lets window events through finds the runner busy and
 // starts nothing.
@@ -899,34 +688,5 @@ scheduler::JobOutcome MainWindow::scheduledProcessIn() {
   return scheduler::processInOutcome(completed && earlier.completed,
                                      dialog.packagesTakenIn() + earlier.packagesTakenIn);
 }
-
-void MainWindow::showTransferResult(const QString& command, transfer::CommandResult result) {
-  using transfer::CommandResult;
-  const QString summary = qs(transfer::transferSummary(ftp_.files));
-  const bool ftp = core_.settings.read(settings::kConnectionType) == "FTP";
-  switch (result) {
-    case CommandResult::Completed:
-      pnlTransfer_->setText(ftp ? tr("%1 completed: %2").arg(command, summary)
-                                : tr("%1: the connection file was opened").arg(command));
-      break;
-    case CommandResult::Failed:
-      pnlTransfer_->setText(ftp_.files.empty() ? tr("%1 failed (see the polling log)").arg(command)
-                                               : tr("%1 failed: %2 (see the polling log)").arg(command, summary));
-      break;
-    case CommandResult::Skipped:
-      // While the schedule runs, the commands of the window say nothing.
-      if (!core_.scheduleRunning)
-        pnlTransfer_->setText(tr("%1 did nothing: the connection type is not FTP").arg(command));
-      break;
-    case CommandResult::Refused: break;  // its message was shown
-  }
-}
-
-void MainWindow::transferDone() {
-  listStations();
-  showPollingLog();
-}
-
-void MainWindow::clearCustomerPoints() { housekeeping::clearCustomerPoints(core_.dm, core_.identity, prompter_); }
 
 }  // namespace polling::gui

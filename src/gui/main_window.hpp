@@ -4,6 +4,9 @@
 // the tray. It shows what the core holds and hands every command to the core; the
 // process-wide state of the run (store identity, settings, data module, the schedule
 // flag) lives in app::MainCore, which outlives the window.
+//
+// The three pages are widgets of their own (StationListView, LogPage, SummariesPage);
+// the window wires them to its commands.
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
@@ -11,26 +14,24 @@
 
 #include "app/start_up.hpp"
 #include "app/station_commands.hpp"
+#include "gui/station_list_view.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "transfer/exec_ftp.hpp"
 #include "transfer/transfer_commands.hpp"
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QListView;
-class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 
 namespace polling::gui {
 
-class PackageList;
+class LogPage;
 class StartUpWindow;
+class SummariesPage;
 
 class MainWindow final : public QMainWindow {
   Q_OBJECT
@@ -56,7 +57,6 @@ class MainWindow final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class Command {
@@ -68,65 +68,63 @@ class MainWindow final : public QMainWindow {
     QAction* item = nullptr;  // its menu item, where it has one
   };
   enum class Edge { Top, Right, Bottom, Left };
-  enum class ViewStyle { Large, Small, List, Details };
 
-  void createCommands();
-  void createMenus();
   void createPages();
   void createStatusBar();
   void createTray();
-  void layOutToolButtons(Qt::Orientation orientation);
-  void setCommandEnabled(Command command, bool enabled);
-  void runCommand(Command command);
-
   // Runs a command handler; an error it throws is shown and ends it.
   void guarded(const std::function<void()>& handler);
-  void applyLayoutSettings();
-  void alignToolBar(Edge edge);
-  void viewStation(ViewStyle style);
-  void uncheckToolBarItems();
-  void uncheckViewStyleItems();
   void onShown();
-  void checkPollingLogSize();
   void tick();
   void hideProgram();
   void restoreFromTray();
+  void refreshStationList();
+  void refreshPollingLog();
+  void refreshSummaries();
+  void showSummaries();
 
+  // The tool bar and the menus.
+  void createCommands();
+  void createMenus();
+  void layOutToolButtons(Qt::Orientation orientation);
+  void setCommandEnabled(Command command, bool enabled);
+  void applyLayoutSettings();
+  void alignToolBar(Edge edge);
+  void viewStation(StationViewStyle style);
+  void uncheckToolBarItems();
+  void uncheckViewStyleItems();
+
+  // The commands.
+  void runCommand(Command command);
   bool stationSelected() const;
-  void stationSelectionChanged();
   void stationAdd();
   void stationProperties();
   void stationRemove();
   void stationCopy();
   void stationPaste();
+  void openStationPropertiesDialog(stations::StationProperties& properties);
   void processOut();
   void processIn();
+  // The run dialogs, shown modally.
+  void openProcessOutDialog();
+  void openProcessInDialog(std::chrono::year_month_day fileDate);
+  // The Process In command's date: the date of the package picked in the Summaries'
+  // "FILES" list, or today.
+  std::chrono::year_month_day deriveProcessInPreset();
   void showTransferResult(const QString& command, transfer::CommandResult result);
   void transferDone();
-  void clearPollingLog();
-  void clearStationLog();
   void clearCustomerPoints();
-  void refreshStationList();
-  void refreshPollingLog();
-  void refreshSummaries();
+
+  // The schedule.
   void scheduleSetup();
   void scheduleStart();
   void scheduleTick();
   // The schedule's state on show: the flag the commands read, the check mark, the list.
   void scheduleChanged();
-
-  // The run dialogs and the station properties dialog, shown modally.
-  void openProcessOutDialog();
-  void openProcessInDialog(std::chrono::year_month_day fileDate);
-  void showSummaries();
   // The schedule runner's Process Out and Process In: the dialog shown without being
   // modal, its OK pressed after 500 ms, closed at the end.
   scheduler::JobOutcome scheduledProcessOut();
   scheduler::JobOutcome scheduledProcessIn();
-  // The Process In command's date: the date of the package picked in the Summaries'
-  // "FILES" list, or today.
-  std::chrono::year_month_day deriveProcessInPreset();
-  void openStationPropertiesDialog(stations::StationProperties& properties);
 
   app::MainCore& core_;
   app::Prompter& prompter_;
@@ -144,22 +142,12 @@ class MainWindow final : public QMainWindow {
   QWidget* toolButtons_ = nullptr;
   QToolBar* captionBar_ = nullptr;
   std::map<Edge, QAction*> toolBarItems_;
-  std::map<ViewStyle, QAction*> viewStyleItems_;
+  std::map<StationViewStyle, QAction*> viewStyleItems_;
 
   QTabWidget* pages_ = nullptr;
-  QStackedWidget* stationViews_ = nullptr;
-  QTreeWidget* lvStation_ = nullptr;
-  QListView* lvStationIcons_ = nullptr;
-  QTreeWidget* tvLog_ = nullptr;
-  QTreeWidget* tvStationLog_ = nullptr;
-  QComboBox* cbStation_ = nullptr;
-  QTreeWidget* lvSummary_ = nullptr;
-  QTreeWidget* lvSchedule_ = nullptr;
-  QTabWidget* pcFiles_ = nullptr;
-  PackageList* lbInFiles_ = nullptr;
-  PackageList* lbUpdated_ = nullptr;
-  PackageList* lbOutFiles_ = nullptr;
-  PackageList* lbSent_ = nullptr;
+  StationListView* stationList_ = nullptr;
+  LogPage* logPage_ = nullptr;
+  SummariesPage* summaries_ = nullptr;
   QLabel* pnlClock_ = nullptr;
   QLabel* pnlRole_ = nullptr;
   QLabel* pnlPath_ = nullptr;
