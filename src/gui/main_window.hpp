@@ -6,7 +6,10 @@
 // flag) lives in app::MainCore, which outlives the window.
 //
 // The three pages are widgets of their own (StationListView, LogPage, SummariesPage);
-// the window wires them to its commands.
+// the window wires them to its commands. Its member functions stand by topic: the tool
+// bar, menus and layout settings in main_window_menus.cpp, the commands and runs in
+// main_window_commands.cpp, the schedule in main_window_schedule.cpp, the rest in
+// main_window.cpp.
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
