@@ -1,3 +1,5 @@
+#include "gui/main_window.hpp"
+
 #include <QApplication>
 #include <QSettings>
 #include <QSocketNotifier>
@@ -8,7 +10,6 @@
 #include <optional>
 
 #include "app/start_up.hpp"
-#include "gui/main_window.hpp"
 #include "gui/message_prompter.hpp"
 #include "gui/start_up_window.hpp"
 #include "gui/window_support.hpp"
@@ -16,7 +17,6 @@
 #include "platform/stop_signals.hpp"
 
 namespace polling::gui {
-
 namespace {
 
 bool haveDisplay() {
