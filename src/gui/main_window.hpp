@@ -4,7 +4,12 @@
 // the tray. It shows what the core holds and hands every command to the core; the
 // process-wide state of the run (store identity, settings, data module, the schedule
 // flag) lives in app::MainCore, which outlives the window.
-#include <QListWidget>
+//
+// The three pages are widgets of their own (StationListView, LogPage, SummariesPage);
+// the window wires them to its commands. Its member functions stand by topic: the tool
+// bar, menus and layout settings in main_window_menus.cpp, the commands and runs in
+// main_window_commands.cpp, the schedule in main_window_schedule.cpp, the rest in
+// main_window.cpp.
 #include <QMainWindow>
 #include <chrono>
 #include <functional>
@@ -12,57 +17,24 @@
 
 #include "app/start_up.hpp"
 #include "app/station_commands.hpp"
+#include "gui/station_list_view.hpp"
 #include "scheduler/scheduled_jobs.hpp"
 #include "transfer/exec_ftp.hpp"
 #include "transfer/transfer_commands.hpp"
 
 class QAction;
-class QComboBox;
 class QLabel;
-class QListView;
-class QStackedWidget;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QToolButton;
-class QTreeWidget;
 
 namespace polling::gui {
 
+class LogPage;
 class StartUpWindow;
-
-// One package list of the Summaries page ("FILES", "UPDATED", "SENT"): the "*.#zv" files
-// of a folder. A package is dragged from it only to its partner list, once the mouse has
-// moved 10 pixels with the button down; a drop moves the file into this list's folder,
-// replacing a file of that name.
-class PackageList final : public QListWidget {
- public:
-  PackageList(const QString& name, QWidget* parent);
-  void setPartner(const PackageList* partner) { partner_ = partner; }
-  void setDirectory(const std::string& dir) { dir_ = dir; }
-  const std::string& directory() const { return dir_; }
-  void rescan();
-  // Called after a drop has moved a file.
-  std::function<void()> onMoved;
-  // What a drag of the items carries: this list's name and the files' full paths.
-  QMimeData* mimeData(const QList<QListWidgetItem*>& items) const override;
-  QStringList mimeTypes() const override;
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dragMoveEvent(QDragMoveEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
-
- private:
-  bool fromPartner(const QMimeData* data) const;
-
-  const PackageList* partner_ = nullptr;
-  std::string dir_;
-  QPoint pressedAt_;
-};
+class SummariesPage;
 
 class MainWindow final : public QMainWindow {
   Q_OBJECT
@@ -88,7 +60,6 @@ class MainWindow final : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   enum class Command {
@@ -100,65 +71,63 @@ class MainWindow final : public QMainWindow {
     QAction* item = nullptr;  // its menu item, where it has one
   };
   enum class Edge { Top, Right, Bottom, Left };
-  enum class ViewStyle { Large, Small, List, Details };
 
-  void createCommands();
-  void createMenus();
   void createPages();
   void createStatusBar();
   void createTray();
-  void layOutToolButtons(Qt::Orientation orientation);
-  void setCommandEnabled(Command command, bool enabled);
-  void runCommand(Command command);
-
   // Runs a command handler; an error it throws is shown and ends it.
   void guarded(const std::function<void()>& handler);
-  void applyLayoutSettings();
-  void alignToolBar(Edge edge);
-  void viewStation(ViewStyle style);
-  void uncheckToolBarItems();
-  void uncheckViewStyleItems();
   void onShown();
-  void checkPollingLogSize();
   void tick();
   void hideProgram();
   void restoreFromTray();
+  void refreshStationList();
+  void refreshPollingLog();
+  void refreshSummaries();
+  void showSummaries();
 
+  // The tool bar and the menus.
+  void createCommands();
+  void createMenus();
+  void layOutToolButtons(Qt::Orientation orientation);
+  void setCommandEnabled(Command command, bool enabled);
+  void applyLayoutSettings();
+  void alignToolBar(Edge edge);
+  void viewStation(StationViewStyle style);
+  void uncheckToolBarItems();
+  void uncheckViewStyleItems();
+
+  // The commands.
+  void runCommand(Command command);
   bool stationSelected() const;
-  void stationSelectionChanged();
   void stationAdd();
   void stationProperties();
   void stationRemove();
   void stationCopy();
   void stationPaste();
+  void openStationPropertiesDialog(stations::StationProperties& properties);
   void processOut();
   void processIn();
+  // The run dialogs, shown modally.
+  void openProcessOutDialog();
+  void openProcessInDialog(std::chrono::year_month_day fileDate);
+  // The Process In command's date: the date of the package picked in the Summaries'
+  // "FILES" list, or today.
+  std::chrono::year_month_day deriveProcessInPreset();
   void showTransferResult(const QString& command, transfer::CommandResult result);
   void transferDone();
-  void clearPollingLog();
-  void clearStationLog();
   void clearCustomerPoints();
-  void refreshStationList();
-  void refreshPollingLog();
-  void refreshSummaries();
+
+  // The schedule.
   void scheduleSetup();
   void scheduleStart();
   void scheduleTick();
   // The schedule's state on show: the flag the commands read, the check mark, the list.
   void scheduleChanged();
-
-  // The run dialogs and the station properties dialog, shown modally.
-  void openProcessOutDialog();
-  void openProcessInDialog(std::chrono::year_month_day fileDate);
-  void showSummaries();
   // The schedule runner's Process Out and Process In: the dialog shown without being
   // modal, its OK pressed after 500 ms, closed at the end.
   scheduler::JobOutcome scheduledProcessOut();
   scheduler::JobOutcome scheduledProcessIn();
-  // The Process In command's date: the date of the package picked in the Summaries'
-  // "FILES" list, or today.
-  std::chrono::year_month_day deriveProcessInPreset();
-  void openStationPropertiesDialog(stations::StationProperties& properties);
 
   app::MainCore& core_;
   app::Prompter& prompter_;
@@ -176,22 +145,12 @@ class MainWindow final : public QMainWindow {
   QWidget* toolButtons_ = nullptr;
   QToolBar* captionBar_ = nullptr;
   std::map<Edge, QAction*> toolBarItems_;
-  std::map<ViewStyle, QAction*> viewStyleItems_;
+  std::map<StationViewStyle, QAction*> viewStyleItems_;
 
   QTabWidget* pages_ = nullptr;
-  QStackedWidget* stationViews_ = nullptr;
-  QTreeWidget* lvStation_ = nullptr;
-  QListView* lvStationIcons_ = nullptr;
-  QTreeWidget* tvLog_ = nullptr;
-  QTreeWidget* tvStationLog_ = nullptr;
-  QComboBox* cbStation_ = nullptr;
-  QTreeWidget* lvSummary_ = nullptr;
-  QTreeWidget* lvSchedule_ = nullptr;
-  QTabWidget* pcFiles_ = nullptr;
-  PackageList* lbInFiles_ = nullptr;
-  PackageList* lbUpdated_ = nullptr;
-  PackageList* lbOutFiles_ = nullptr;
-  PackageList* lbSent_ = nullptr;
+  StationListView* stationList_ = nullptr;
+  LogPage* logPage_ = nullptr;
+  SummariesPage* summaries_ = nullptr;
   QLabel* pnlClock_ = nullptr;
   QLabel* pnlRole_ = nullptr;
   QLabel* pnlPath_ = nullptr;
@@ -203,7 +162,7 @@ class MainWindow final : public QMainWindow {
   StartUpWindow* tidyProgress_ = nullptr;
 };
 
-// The desktop program: the window, its start and its end.
+// The desktop program: the window, its start and its end (desktop_program.cpp).
 int runDesktop(int argc, char** argv);
 
 }  // namespace polling::gui
