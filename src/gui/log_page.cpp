@@ -32,44 +32,37 @@ void fillLogTree(QTreeWidget* tree, const std::string& file) {
 LogPage::LogPage(const settings::Settings& settings, app::Prompter& prompter, QWidget* parent)
     : QWidget(parent), settings_(settings), prompter_(prompter) {
   auto* logSplit = new QSplitter(Qt::Vertical, this);
-  auto* pollingPane = new QWidget(logSplit);
-  auto* pollingHead = new QHBoxLayout;
-  pollingHead->addWidget(new QLabel(tr("Polling Log"), pollingPane));
-  pollingHead->addStretch(1);
-  auto* clearPolling = new QPushButton(tr("Clear"), pollingPane);
-  clearPolling->setObjectName(QStringLiteral("btnClearPollingLog"));
-  connect(clearPolling, &QPushButton::clicked, this,
-          [this] { reportErrors(prompter_, [this] { clearPollingLog(); }); });
-  pollingHead->addWidget(clearPolling);
-  tvLog_ = new QTreeWidget(pollingPane);
-  tvLog_->setObjectName(QStringLiteral("tvLog"));
-  tvLog_->setHeaderHidden(true);
-  auto* pollingLayout = new QVBoxLayout(pollingPane);
-  pollingLayout->addLayout(pollingHead);
-  pollingLayout->addWidget(tvLog_);
+  tvLog_ = addLogPane(new QWidget(logSplit), tr("Polling Log"), nullptr, "btnClearPollingLog", "tvLog",
+                      [this] { clearPollingLog(); });
 
   auto* stationPane = new QWidget(logSplit);
-  auto* stationHead = new QHBoxLayout;
-  stationHead->addWidget(new QLabel(tr("Station Log"), stationPane));
   cbStation_ = new QComboBox(stationPane);
   cbStation_->setObjectName(QStringLiteral("cbStation"));
   cbStation_->setMinimumWidth(fontScaled(cbStation_, 100));
   connect(cbStation_, &QComboBox::activated, this,
           [this] { reportErrors(prompter_, [this] { showStationLog(); }); });
-  stationHead->addWidget(cbStation_);
-  stationHead->addStretch(1);
-  auto* clearStation = new QPushButton(tr("Clear"), stationPane);
-  clearStation->setObjectName(QStringLiteral("btnClearStationLog"));
-  connect(clearStation, &QPushButton::clicked, this,
-          [this] { reportErrors(prompter_, [this] { clearStationLog(); }); });
-  stationHead->addWidget(clearStation);
-  tvStationLog_ = new QTreeWidget(stationPane);
-  tvStationLog_->setObjectName(QStringLiteral("tvStationLog"));
-  tvStationLog_->setHeaderHidden(true);
-  auto* stationLayout = new QVBoxLayout(stationPane);
-  stationLayout->addLayout(stationHead);
-  stationLayout->addWidget(tvStationLog_);
+  tvStationLog_ = addLogPane(stationPane, tr("Station Log"), cbStation_, "btnClearStationLog", "tvStationLog",
+                             [this] { clearStationLog(); });
   (new QVBoxLayout(this))->addWidget(logSplit);
+}
+
+QTreeWidget* LogPage::addLogPane(QWidget* pane, const QString& title, QWidget* chooser, const char* clearName,
+                                 const char* treeName, const std::function<void()>& clear) {
+  auto* head = new QHBoxLayout;
+  head->addWidget(new QLabel(title, pane));
+  if (chooser) head->addWidget(chooser);
+  head->addStretch(1);
+  auto* clearButton = new QPushButton(tr("Clear"), pane);
+  clearButton->setObjectName(QString::fromLatin1(clearName));
+  connect(clearButton, &QPushButton::clicked, this, [this, clear] { reportErrors(prompter_, clear); });
+  head->addWidget(clearButton);
+  auto* tree = new QTreeWidget(pane);
+  tree->setObjectName(QString::fromLatin1(treeName));
+  tree->setHeaderHidden(true);
+  auto* layout = new QVBoxLayout(pane);
+  layout->addLayout(head);
+  layout->addWidget(tree);
+  return tree;
 }
 
 void LogPage::offerStations(const std::vector<app::StationRow>& rows) {

@@ -3,6 +3,7 @@
 // chooser, each a tree with its own Clear button. Showing a station's log, like opening
 // the window for the polling log, offers to delete a log grown beyond its size limit.
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 #include "app/station_list.hpp"
@@ -31,6 +32,10 @@ class LogPage final : public QWidget {
   void checkPollingLogSize();
 
  private:
+  // Lays out one log in `pane`: its title (and `chooser` beside it, when given) and Clear
+  // button above its tree, which it returns.
+  QTreeWidget* addLogPane(QWidget* pane, const QString& title, QWidget* chooser, const char* clearName,
+                          const char* treeName, const std::function<void()>& clear);
   void clearPollingLog();
   void clearStationLog();
 
