@@ -32,7 +32,8 @@ int runProcessIn(app::Prompter& prompter, const std::optional<std::string>& file
   view.printSummary();
   printWarnings(warnings);
   if (result.completed) return 0;
-  std::cerr << "Process In: a package was refused or could not be unpacked: see the station log\n";
+  std::cerr << "Process In: a package was refused, could not be unpacked or waits for a row another program "
+               "holds: see the station log\n";
   return 1;
 }
 

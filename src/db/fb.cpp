@@ -22,6 +22,26 @@ std::string statusText(const Firebird::IStatus* status) {
   return buffer;
 }
 
+std::vector<StatusCode> statusCodes(const Firebird::IStatus* status) {
+  std::vector<StatusCode> codes;
+  // The vector runs as an argument kind and its value, up to isc_arg_end; a counted
+  // string (isc_arg_cstring) has two values, its length and its text.
+  for (const intptr_t* p = const_cast<Firebird::IStatus*>(status)->getErrors(); *p != isc_arg_end;
+       p += p[0] == isc_arg_cstring ? 3 : 2) {
+    if (p[0] == isc_arg_gds)
+      codes.push_back({p[1], {}});
+    else if (codes.empty())
+      continue;
+    else if (p[0] == isc_arg_number)
+      codes.back().arguments.push_back(std::to_string(p[1]));
+    else if (p[0] == isc_arg_string)
+      codes.back().arguments.emplace_back(reinterpret_cast<const char*>(p[1]));
+    else if (p[0] == isc_arg_cstring)
+      codes.back().arguments.emplace_back(reinterpret_cast<const char*>(p[2]), static_cast<size_t>(p[1]));
+  }
+  return codes;
+}
+
 void FreeStatement::operator()(Firebird::IStatement* p) const noexcept {
   if (!callQuietly([&](Firebird::CheckStatusWrapper* st) { p->free(st); })) p->release();
 }

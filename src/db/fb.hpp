@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "db/error.hpp"
 
@@ -16,6 +17,8 @@ Firebird::IProvider* provider();
 
 // Formats a Firebird status vector into its message text.
 std::string statusText(const Firebird::IStatus* status);
+// The error codes of a status with their number arguments.
+std::vector<StatusCode> statusCodes(const Firebird::IStatus* status);
 
 // Runs f(ThrowStatusWrapper*) and turns a Firebird failure into DbError.
 template <class F>
@@ -28,7 +31,7 @@ auto call(F&& f) -> decltype(f(std::declval<Firebird::ThrowStatusWrapper*>())) {
   try {
     return f(&status);
   } catch (const Firebird::FbException& e) {
-    throw DbError(statusText(e.getStatus()));
+    throw DbError(statusText(e.getStatus()), statusCodes(e.getStatus()));
   }
 }
 

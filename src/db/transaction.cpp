@@ -1,5 +1,7 @@
 #include "db/transaction.hpp"
 
+#include <limits>
+#include <optional>
 #include <utility>
 
 #include "db/attachment.hpp"
@@ -12,13 +14,21 @@ namespace {
 
 enum class Access { ReadWrite, ReadOnly };
 
-Firebird::ITransaction* start(Attachment& db, Isolation isolation, Access access) {
+// `lockTimeout`: how long to wait for what another transaction holds; for ever when
+// absent, not at all when zero.
+Firebird::ITransaction* start(Attachment& db, Isolation isolation, Access access,
+                              std::optional<std::chrono::seconds> lockTimeout = std::nullopt) {
   if (!db.connected()) throw DbError("Database is not connected");
   return fb::call([&](Firebird::ThrowStatusWrapper* st) {
     fb::Ref<Firebird::IXpbBuilder> tpb(
         fb::util()->getXpbBuilder(st, Firebird::IXpbBuilder::TPB, nullptr, 0));
     tpb->insertTag(st, access == Access::ReadOnly ? isc_tpb_read : isc_tpb_write);
-    tpb->insertTag(st, isc_tpb_wait);
+    if (lockTimeout && lockTimeout->count() == 0) {
+      tpb->insertTag(st, isc_tpb_nowait);
+    } else {
+      tpb->insertTag(st, isc_tpb_wait);
+      if (lockTimeout) tpb->insertInt(st, isc_tpb_lock_timeout, static_cast<int>(lockTimeout->count()));
+    }
     if (isolation == Isolation::Snapshot) {
       tpb->insertTag(st, isc_tpb_concurrency);
     } else {
@@ -33,6 +43,12 @@ Firebird::ITransaction* start(Attachment& db, Isolation isolation, Access access
 
 Transaction::Transaction(Attachment& db, Isolation isolation) : db_(db) {
   handle_.reset(start(db, isolation, Access::ReadWrite));
+}
+
+Transaction Transaction::waitingAtMost(Attachment& db, std::chrono::seconds lockTimeout) {
+  if (lockTimeout.count() < 0 || lockTimeout.count() > std::numeric_limits<int>::max())
+    throw DbError("Lock time-out of " + std::to_string(lockTimeout.count()) + " seconds is out of range");
+  return Transaction(db, start(db, Isolation::ReadCommitted, Access::ReadWrite, lockTimeout));
 }
 
 Transaction Transaction::readOnly(Attachment& db, Isolation isolation) {

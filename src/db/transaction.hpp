@@ -1,6 +1,7 @@
 #pragma once
 // A Firebird transaction on one attachment. Rolls back on destruction unless committed;
 // the destructor never throws.
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ class Transaction {
   // write, where a read-write transaction costs one synchronous write with forced writes
   // on. A snapshot keeps one consistent view.
   static Transaction readOnly(Attachment& db, Isolation isolation = Isolation::ReadCommitted);
+  // A read-committed transaction that waits at most `lockTimeout` for a row or table that
+  // another transaction holds (not at all when zero), where the others wait as long as
+  // it takes; a statement that waits longer fails with DbError::lockNotGranted().
+  static Transaction waitingAtMost(Attachment& db, std::chrono::seconds lockTimeout);
   // Takes over a prepared transaction left in limbo by a process that ended between
   // prepare and commit, so that it can be committed or rolled back. Throws DbError
   // when the database holds no such transaction in limbo.

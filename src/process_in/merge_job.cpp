@@ -74,8 +74,9 @@ void MergeJob::logDesc(const char* prefix, const std::string& lead, const std::s
 }
 
 db::Transaction& MergeJob::central(Db db) {
+  lastCentral_ = db;
   auto& tra = central_[static_cast<size_t>(db)];
-  if (!tra) tra.emplace(*databases_.central[static_cast<size_t>(db)]);
+  if (!tra) tra.emplace(db::Transaction::waitingAtMost(*databases_.central[static_cast<size_t>(db)], context_.lockTimeout));
   return *tra;
 }
 

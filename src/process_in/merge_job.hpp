@@ -13,6 +13,7 @@
 // database lacks, a failing statement, a key violation); std::runtime_error from the
 // log writers.
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -53,6 +54,8 @@ struct MergeContext {
   bool deleteMarked = false;          // CONFIRM_DELETE_SUPP_STK_CUST is "Y"
   std::string marker;                 // TEXT_DELETE_SUPP_STK_CUST, in upper case
   std::string processDir;             // <root>/In/<station>/Process/
+  // How long a write to a central database waits for a row another program holds.
+  std::chrono::seconds lockTimeout{60};
   JobRow job;
 };
 
@@ -112,8 +115,12 @@ class MergeJob {
   // The job done line: "#12 ", lblDesc + "   (Done)".
   void done() { logDesc(logs::kStep, "", "Done"); }
 
-  // The unit's transactions, begun at first use.
+  // The unit's transactions, begun at first use. A central one waits at most the
+  // context's lock time-out for what another program holds.
   db::Transaction& central(Db db);
+  // The central database whose transaction was asked for last: where a statement that
+  // failed ran.
+  Db lastCentral() const { return lastCentral_; }
   db::Transaction& package(Db db);
   // Replaces the program directory's preference file `name` by `source` when the unit
   // commits, so that a package that is not taken in changes no file either.
@@ -186,6 +193,7 @@ class MergeJob {
   ProgressView& progress_;
   std::array<std::string, 6> texts_;
   std::array<std::optional<db::Transaction>, 4> central_;
+  Db lastCentral_ = Db::Stk;
   std::array<std::optional<db::Transaction>, 4> package_;
   std::vector<std::pair<std::string, std::string>> files_;  // source, name in the program directory
   std::vector<std::pair<Db, std::string>> tablesRead_;

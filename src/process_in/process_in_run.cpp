@@ -10,6 +10,7 @@
 
 #include "db/sql.hpp"
 #include "db/statement.hpp"
+#include "db/monitoring.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
@@ -60,6 +61,30 @@ class UnusablePackage : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A row the merge writes was held by another program longer than the lock time-out: the
+// package was rolled back and waits in Files/ for the next run.
+class HeldPackage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// "<table> of <database>: another program held a row for longer than N seconds (<who>)".
+std::string heldText(const db::DbError& e, const std::string& table, db::Attachment& central,
+                     std::chrono::seconds timeout) {
+  std::string who = "its transaction not shown";
+  if (const auto holder = e.lockHolder()) {
+    who = "transaction " + std::to_string(*holder);
+    try {
+      if (const auto owner = db::transactionOwner(central, *holder)) who = owner->describe() + ", " + who;
+    } catch (const db::DbError&) {
+      // The monitoring tables are closed to this user: the transaction number is all.
+    }
+  }
+  return table + ": another program held a row of it for longer than the lock time-out of " +
+         std::to_string(timeout.count()) + " seconds (" + who + "); the package stays in Files/ and the next " +
+         "Process In takes it in";
+}
+
 std::string nowText() {
   const auto now = clock().now();
   return shortDate(now) + " " + longTime(now);
@@ -90,10 +115,11 @@ std::vector<std::pair<std::string, long long>> packageRows(const MergeDatabases&
   return rows;
 }
 
-// What the journal calls each outcome of the package reader.
-const char* outcomeText(RestoreResult result, bool merged) {
+// What the journal calls each outcome of the package reader and of the merge.
+const char* outcomeText(RestoreResult result, std::optional<MergeOutcome> merged) {
   switch (result) {
-    case RestoreResult::Restored: return merged ? "taken in" : "rejected";
+    case RestoreResult::Restored:
+      return merged == MergeOutcome::Merged ? "taken in" : merged == MergeOutcome::Held ? "held" : "rejected";
     case RestoreResult::Missing: return "not found";
     case RestoreResult::TakenIn: return "already taken in";
     case RestoreResult::Rejected: return "rejected";
@@ -129,6 +155,16 @@ constexpr std::string_view kLocalFaults[] = {"No space left on device", "Read-on
 bool isLocalFault(std::string_view message) {
   return std::any_of(std::begin(kLocalFaults), std::end(kLocalFaults),
                      [&](std::string_view fault) { return message.find(fault) != std::string_view::npos; });
+}
+
+std::chrono::seconds lockTimeout(const settings::Settings& settings) {
+  const std::string text = settings.read(settings::kLockTimeout);
+  const std::optional<long long> seconds = settings::parseInteger(settings::trim(text));
+  constexpr long long kMaxSeconds = 24 * 3600;
+  if (!seconds || *seconds < 0 || *seconds > kMaxSeconds)
+    throw std::runtime_error("[PROCESS_IN] LOCK_TIMEOUT '" + text + "' is not a whole number of seconds from 0 to " +
+                             std::to_string(kMaxSeconds));
+  return std::chrono::seconds(*seconds);
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
@@ -231,6 +267,7 @@ bool ProcessIn::processStations() {
   const int total = stations.recordCount();
   const std::string root = settings::pollingRoot(settings_);
   const IntakeRules rules = intakeRules(settings_);
+  lockTimeout_ = lockTimeout(settings_);
   logs::writePollingLog(logs::kTop, "", "Process In   (Start)");
   logPackagesOfNoStation(dm_.dbStk, root);
   bool allSound = true;
@@ -259,9 +296,12 @@ bool ProcessIn::processStations() {
       stampStation();
       logs::writePollingLog(logs::kStep, station, "Process In   (Start)");
       logs::writeStationLog(logs::kTop, station, "Process In   (Start)");
-      const bool merged = restored.result == RestoreResult::Restored && mergeStation(package, storeRole, restored);
+      const std::optional<MergeOutcome> merged =
+          restored.result == RestoreResult::Restored ? std::optional(mergeStation(package, storeRole, restored))
+                                                     : std::nullopt;
       if (restored.result == RestoreResult::Restored) closer.close(dm_.releasePackage(), package);
-      if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn && !merged)
+      if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn &&
+          merged != MergeOutcome::Merged)
         allSound = false;
       report(station, restored, merged);
       ++number;
@@ -301,10 +341,10 @@ void ProcessIn::emptyWorkingFoldersAfterError(const std::string& root, const std
   }
 }
 
-void ProcessIn::report(const std::string& station, const Restore& restored, bool merged) {
+void ProcessIn::report(const std::string& station, const Restore& restored, std::optional<MergeOutcome> merged) {
   if (!journal_) return;
   journal_->packageDone({station, restored.archive, outcomeText(restored.result, merged),
-                         merged ? mergedRows_ : std::vector<std::pair<std::string, long long>>{}});
+                         merged == MergeOutcome::Merged ? mergedRows_ : std::vector<std::pair<std::string, long long>>{}});
 }
 
 void ProcessIn::stampStation() {
@@ -313,7 +353,7 @@ void ProcessIn::stampStation() {
   dm_.stationTable.post();
 }
 
-bool ProcessIn::mergeStation(const package::PackageStation& package, char storeRole, Restore& restored) {
+MergeOutcome ProcessIn::mergeStation(const package::PackageStation& package, char storeRole, Restore& restored) {
   const std::string processDir = package::inDir(package) + "Process/";
   try {
     // The job rows are in the stock database; the others open beside the merge when the
@@ -326,12 +366,15 @@ bool ProcessIn::mergeStation(const package::PackageStation& package, char storeR
   } catch (const UnusablePackage& e) {
     dm_.dropPackage();
     rejectPackage(package, restored.archive, e.what());
-    return false;
+    return MergeOutcome::Rejected;
+  } catch (const HeldPackage& e) {
+    logs::logRunError(package.station, package::inDir(package) + "Files/" + restored.archive + ": " + e.what());
+    return MergeOutcome::Held;
   }
   killPoint("committed");
   acceptPackage(package, restored.archive);
   ++packagesTakenIn_;
-  return true;
+  return MergeOutcome::Merged;
 }
 
 void ProcessIn::connectPackageDatabase(const package::PackageStation& package, Restore& restored, Db db) {
@@ -365,6 +408,7 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   context.deleteMarked = deleteMarked_;
   context.marker = marker_;
   context.processDir = processDir;
+  context.lockTimeout = lockTimeout_;
   const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
@@ -381,26 +425,34 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   MergeJob merge(databases, settings_, context, view_, progress_);
   merge.notePackageTable(Db::Stk, "POL_STATION_JOB");
   if (additional) merge.notePackageTable(Db::Stk, "POL_STATION_ADD");
-  for (const JobRow& job : jobs) {
-    view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
-    view_.setText(RunLabel::lblDateTime, nowText());
-    view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
-    view_.repaint();
-    context.job = job;
-    mergeJobRow(merge);
-    killPoint("merging");
-  }
-  killPoint("merged");
   try {
-    mergedRows_ = packageRows(databases, merge.packageTablesRead());
-  } catch (const db::DbError&) {
-    // The counts are for the journal only: a fault of the package met the merge already.
-    mergedRows_.clear();
+    for (const JobRow& job : jobs) {
+      view_.setProgress(RunGauge::Gauge2, app::percentOf(number++, total));
+      view_.setText(RunLabel::lblDateTime, nowText());
+      view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
+      view_.repaint();
+      context.job = job;
+      mergeJobRow(merge);
+      killPoint("merging");
+    }
+    killPoint("merged");
+    try {
+      mergedRows_ = packageRows(databases, merge.packageTablesRead());
+    } catch (const db::DbError&) {
+      // The counts are for the journal only: a fault of the package met the merge already.
+      mergedRows_.clear();
+    }
+    const PackageIdentity& identity = restored.identity;
+    stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
+                                                    identity.packageId, identity.partDigests});
+    merge.commit(stations::unitDescription(identity.sha256));
+  } catch (const db::DbError& e) {
+    if (!e.lockNotGranted()) throw;
+    // Whoever holds the row still holds it: the monitoring tables can name it.
+    const Db where = merge.lastCentral();
+    throw HeldPackage(heldText(e, merge.shown(RunLabel::lblFiles), *databases.central[static_cast<size_t>(where)],
+                               lockTimeout_));
   }
-  const PackageIdentity& identity = restored.identity;
-  stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
-                                                  identity.packageId, identity.partDigests});
-  merge.commit(stations::unitDescription(identity.sha256));
 }
 
 std::vector<std::string> ProcessIn::additionalStores() {

@@ -16,7 +16,10 @@
 // merged at all and stays in Files/, the end lines and LAST_PROCESS_IN are not written,
 // the labels show where it stopped. A package that is missing is no error (logged
 // "(Not Found)"); a package that is damaged or incomplete is moved to Rejected/ and the
-// run goes on (Result::PackageRefused).
+// run goes on (Result::PackageRefused). A package whose merge waits longer than
+// [PROCESS_IN] LOCK_TIMEOUT for a row another program holds is rolled back and left in
+// Files/, its table and the program holding it logged, and the run goes on
+// (Result::PackageRefused).
 #include <chrono>
 #include <optional>
 #include <string>
@@ -43,6 +46,14 @@ class PackageOpener;
 // first error ends the upgrade and is ignored: the run merges the databases as they are.
 void upgradeStagingTables(db::Attachment& stock, db::Attachment& application);
 
+// What became of a package that unpacked.
+enum class MergeOutcome {
+  Merged,    // taken in and moved to Updated/
+  Rejected,  // not one of ours after all: moved to Rejected/
+  Held,      // another program held a row longer than the lock time-out: rolled back,
+             // left in Files/ for the next run
+};
+
 class ProcessIn {
  public:
   // `fileDate`: which day's packages are taken in (the date of the package selected in
@@ -65,8 +76,8 @@ class ProcessIn {
 
   enum class Result {
     Completed,        // every station taken in (a missing package is no failure)
-    PackageRefused,   // every station done; a package was rejected or could not be
-                      // unpacked (logged)
+    PackageRefused,   // every station done; a package was rejected, could not be
+                      // unpacked or was held back by a row another program held (logged)
   };
   // The OK button: the run. LAST_PROCESS_IN then holds the File Date.
   Result run();
@@ -84,8 +95,7 @@ class ProcessIn {
   // Empties the station's working folders after the run's error, logging a failure.
   void waitForCloserAfterError(PackageCloser& closer, const std::string& station);
   void emptyWorkingFoldersAfterError(const std::string& root, const std::string& station);
-  // False when the package turned out not to hold its databases: it is then rejected.
-  bool mergeStation(const package::PackageStation& package, char storeRole, Restore& restored);
+  MergeOutcome mergeStation(const package::PackageStation& package, char storeRole, Restore& restored);
   // Merges the package's job rows as one unit, `opener` opening the package databases
   // they read besides the stock database; throws UnusablePackage when a package database
   // the jobs use does not unpack or open.
@@ -93,7 +103,7 @@ class ProcessIn {
                     const std::string& processDir, PackageOpener& opener);
   // Unpacks package database `db` when it is still packed, and connects it.
   void connectPackageDatabase(const package::PackageStation& package, Restore& restored, package::Db db);
-  void report(const std::string& station, const Restore& restored, bool merged);
+  void report(const std::string& station, const Restore& restored, std::optional<MergeOutcome> merged);
   std::vector<std::string> additionalStores();
   std::vector<JobRow> jobRows();
 
@@ -108,6 +118,7 @@ class ProcessIn {
   bool okPressed_ = false;
   int packagesTakenIn_ = 0;
   std::optional<std::vector<std::string>> only_;
+  std::chrono::seconds lockTimeout_{60};
   app::PackageJournal* journal_ = nullptr;
   std::vector<std::pair<std::string, long long>> mergedRows_;  // of the last package merged
   std::vector<package::Db> lastOtherDatabasesRead_;          // by the last job rows read

@@ -72,7 +72,10 @@ JobOutcome processOutOutcome(bool completed) {
 }
 
 JobOutcome processInOutcome(bool completed, int packagesTakenIn) {
-  if (!completed) return {Kind::Failed, "a package was refused or could not be unpacked: see the station log"};
+  if (!completed)
+    return {Kind::Failed,
+            "a package was refused, could not be unpacked or waits for a row another program holds: see the "
+            "station log"};
   if (packagesTakenIn == 0) return {Kind::Nothing, "no package to take in"};
   return {Kind::Done, std::to_string(packagesTakenIn) + (packagesTakenIn == 1 ? " package" : " packages") + " taken in"};
 }

@@ -157,6 +157,9 @@ inline constexpr Key kAcceptPlainPackages{"GENERAL", "ACCEPT_PLAIN_PACKAGES", "0
 // The most that one received package may unpack to, in MB; the free space of the
 // polling root less a margin bounds it too.
 inline constexpr Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};
+// How many seconds a package's merge waits for a row that another program holds before
+// it is rolled back and left for the next run; 0: it does not wait.
+inline constexpr Key kLockTimeout{"PROCESS_IN", "LOCK_TIMEOUT", "60"};
 // How many days the schedule keeps packages; absent or 0: it prunes nothing.
 inline constexpr Key kKeepDays{"HOUSEKEEPING", "KEEP_DAYS", "0"};
 

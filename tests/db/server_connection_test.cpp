@@ -1,6 +1,7 @@
 // Connections by alias: Database.ini's connection strings, and databases on a real
 // Firebird server (Debian's, started by the test on loopback with its own users).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "app/init_store.hpp"
 #include "db/aliases.hpp"
 #include "db/error.hpp"
+#include "db/monitoring.hpp"
 #include "db/schema.hpp"
 #include "db/transaction.hpp"
 #include "platform/ini_file.hpp"
@@ -127,6 +129,46 @@ TEST_F(ServerConnectionTest, InitUsesTheServersDatabasesAndCreatesNoneThere) {
   EXPECT_EQ(tra.scalar("SELECT M_DESC FROM MAS_STORE WHERE M_CODE = '0000'"), "Head Office");
   // The program's data module opens all four through the server.
   EXPECT_NO_THROW(stations::PollingData());
+}
+
+// The back office holds a row; a writer that waits at most a second gives up on it, and
+// the monitoring tables name the program that holds it.
+TEST_F(ServerConnectionTest, AWriterWaitsAtMostItsLockTimeOutAndFindsWhoHoldsTheRow) {
+  const std::string stock = onServer("Locks.gdb");
+  {
+    Attachment att = Attachment::create(stock, stations::kDizera);
+    att.executeImmediate("CREATE TABLE BALANCE (CODE VARCHAR(8) NOT NULL PRIMARY KEY, AMOUNT INTEGER)");
+    att.executeImmediate("INSERT INTO BALANCE VALUES ('C1', 100)");
+  }
+  Attachment backOffice = Attachment::open(stock, stations::kDizera);
+  Attachment polling = Attachment::open(stock, stations::kDizera);
+  Transaction holding(backOffice);
+  holding.execute("UPDATE BALANCE SET AMOUNT = AMOUNT + 1 WHERE CODE = 'C1'");
+  const std::string holder = holding.scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").value_or("");
+
+  for (const int seconds : {1, 0}) {
+    Transaction waiting = Transaction::waitingAtMost(polling, std::chrono::seconds(seconds));
+    try {
+      waiting.execute("UPDATE BALANCE SET AMOUNT = AMOUNT + 25 WHERE CODE = 'C1'");
+      ADD_FAILURE() << "the row was written while another held it";
+    } catch (const DbError& e) {
+      EXPECT_TRUE(e.lockNotGranted()) << seconds << ": " << e.what();
+      const auto number = e.lockHolder();
+      ASSERT_TRUE(number) << e.what();
+      EXPECT_EQ(std::to_string(*number), holder);
+      const auto owner = transactionOwner(polling, *number);
+      ASSERT_TRUE(owner);
+      EXPECT_EQ(owner->user, stations::kDizera.user);
+      EXPECT_EQ(owner->pid, getpid());
+      EXPECT_NE(owner->describe().find("polling"), std::string::npos) << owner->describe();
+    }
+  }
+  EXPECT_FALSE(transactionOwner(polling, 1));
+
+  holding.commit();
+  Transaction after = Transaction::waitingAtMost(polling, std::chrono::seconds(1));
+  after.execute("UPDATE BALANCE SET AMOUNT = AMOUNT + 25 WHERE CODE = 'C1'");
+  EXPECT_EQ(after.scalar("SELECT AMOUNT FROM BALANCE WHERE CODE = 'C1'"), "126");
 }
 
 }  // namespace

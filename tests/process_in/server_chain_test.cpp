@@ -13,6 +13,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "db/aliases.hpp"
 #include "db/sql.hpp"
 #include "platform/ini_file.hpp"
@@ -128,6 +130,47 @@ class ServerChainTest : public ::testing::Test {
     return sold;
   }
 
+  // The administrator puts the main store's databases and users on the server; init makes
+  // the templates and settings, writes the own store on the server, and creates no local
+  // central database.
+  void putMainStoreOnTheServer() {
+    const auto setup = test::run("sh '" + kSetupScript.string() + "' --server " + server->host() +
+                                 " --admin-password " + kAdminPassword + " '" + server->dataDir().string() + "'");
+    ASSERT_EQ(setup.exitCode, 0) << setup.output << server->diagnostics();
+    std::ofstream(mainHome.file("Database.ini")) << "[ALIASES]\n";
+    for (const char* alias : kAliases) {
+      EXPECT_NE(setup.output.find(std::string(alias) + "=" + central(alias) + "\n"), std::string::npos)
+          << setup.output;
+      IniFile(mainHome.file("Database.ini")).writeString("ALIASES", alias, central(alias));
+    }
+    runPollingOk(mainHome, "init --store 0000 --desc 'Head Office' --role main");
+    for (const char* alias : kAliases) EXPECT_FALSE(fs::exists(mainHome.file(std::string("DB/") + alias + ".gdb")));
+    EXPECT_TRUE(fs::exists(mainHome.file("DB/Polling/ZeroStk.gdb")));
+    EXPECT_EQ(mainRows("ZorvSys", "SELECT M_CODE, M_DESC FROM MAS_STORE"), Lines{"0000|Head Office"});
+    settings(mainHome);
+    execMain("ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0001', 'Riverside')",
+                         "INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0002', 'Hilltop')"});
+  }
+
+  // A remote store with embedded databases that sends its sales and customer log to the
+  // main store: two sales of 100 and 50, one with its line, and its customer's balance of
+  // 25.
+  void remoteStore(const test::TempDir& home, const std::string& store) {
+    runPollingOk(home, "init --store " + store + " --role remote");
+    settings(home);
+    execOn(home, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0000', 'Head Office')"});
+    runPollingOk(home, "station set 0000 --mode SLSTRN=C --mode CUSLOG=C");
+    const std::string s = db::quote(store);
+    execOn(home, "ZorvStk",
+           {"INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
+            "SALES_NETT) VALUES (" + s + ", '01', '1', 'ANN', '2024-03-05', 100)",
+            "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
+            "SALES_NETT) VALUES (" + s + ", '01', '2', 'ANN', '2024-03-05', 50)",
+            "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_CLOSEDATE) "
+            "VALUES (" + s + ", '01', '1', 1, '2024-03-05')",
+            "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_SALESAMT) VALUES (" + db::quote("C" + store) + ", 25)"});
+  }
+
   std::unique_ptr<test::FirebirdServer> server;
   test::TempDir ftpRoot;
   std::unique_ptr<test::FtpServer> ftp;
@@ -135,26 +178,7 @@ class ServerChainTest : public ::testing::Test {
 };
 
 TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
-  // The administrator puts the main store's databases and users on the server.
-  const auto setup = test::run("sh '" + kSetupScript.string() + "' --server " + server->host() +
-                               " --admin-password " + kAdminPassword + " '" + server->dataDir().string() + "'");
-  ASSERT_EQ(setup.exitCode, 0) << setup.output << server->diagnostics();
-  std::ofstream(mainHome.file("Database.ini")) << "[ALIASES]\n";
-  for (const char* alias : kAliases) {
-    EXPECT_NE(setup.output.find(std::string(alias) + "=" + central(alias) + "\n"), std::string::npos) << setup.output;
-    IniFile(mainHome.file("Database.ini")).writeString("ALIASES", alias, central(alias));
-  }
-
-  // init makes the templates and settings, writes the own store on the server, and
-  // creates no local central database.
-  runPollingOk(mainHome, "init --store 0000 --desc 'Head Office' --role main");
-  for (const char* alias : kAliases) EXPECT_FALSE(fs::exists(mainHome.file(std::string("DB/") + alias + ".gdb")));
-  EXPECT_TRUE(fs::exists(mainHome.file("DB/Polling/ZeroStk.gdb")));
-  EXPECT_EQ(mainRows("ZorvSys", "SELECT M_CODE, M_DESC FROM MAS_STORE"), Lines{"0000|Head Office"});
-
-  settings(mainHome);
-  execMain("ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0001', 'Riverside')",
-                       "INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0002', 'Hilltop')"});
+  putMainStoreOnTheServer();
   execMain("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('ACME', 'Acme foods')",
                        "INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('BOLT', 'Bolt drinks')",
                        "INSERT INTO MAS_STOCK (M_PLUCODE, M_PLULINKID, M_DESC, M_BRAND, M_UPDATE) "
@@ -162,23 +186,8 @@ TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
   execMain("ZorvStk", {"INSERT INTO MAS_DATE_UPDATE (M_FILE, M_UPDATE) VALUES ('BRANDX', '2024-03-04 10:00:00')"});
   for (const char* store : {"0001", "0002"})
     runPollingOk(mainHome, std::string("station set ") + store + " --role 0 --price 0 --mode BRANDX=A --mode STOCKX=C");
-
-  for (const auto& [home, store] : {std::pair{&store1, "0001"}, std::pair{&store2, "0002"}}) {
-    runPollingOk(*home, std::string("init --store ") + store + " --role remote");
-    settings(*home);
-    execOn(*home, "ZorvSys", {"INSERT INTO MAS_STORE (M_CODE, M_DESC) VALUES ('0000', 'Head Office')"});
-    runPollingOk(*home, "station set 0000 --mode SLSTRN=C --mode CUSLOG=C");
-    const std::string s = db::quote(store);
-    execOn(*home, "ZorvStk",
-              {"INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
-               "SALES_NETT) VALUES (" + s + ", '01', '1', 'ANN', '2024-03-05', 100)",
-               "INSERT INTO POS_SALES (SALES_STORE, SALES_CTRNO, SALES_TRANSNO, SALES_OPERID, SALES_CLOSEDATE, "
-               "SALES_NETT) VALUES (" + s + ", '01', '2', 'ANN', '2024-03-05', 50)",
-               "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_CLOSEDATE) "
-               "VALUES (" + s + ", '01', '1', 1, '2024-03-05')",
-               "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_SALESAMT) VALUES (" + db::quote(std::string("C") + store) +
-                   ", 25)"});
-  }
+  remoteStore(store1, "0001");
+  remoteStore(store2, "0002");
 
   // The main store sends its master files while the back office sells.
   std::vector<std::string> sold = whileTheBackOfficeSells("process-out --from 01/03/2024 --to 05/03/2024", "OUT-");
@@ -216,6 +225,54 @@ TEST_F(ServerChainTest, ProcessOutAndInRunBesideTheBackOfficeOnTheServer) {
   for (const char* store : {"0001", "0002"})
     EXPECT_TRUE(fs::exists(mainHome.file(std::string("DB/Polling/In/") + store + "/Updated/R-2024-03-05-" + store +
                                          ".#ZV")));
+}
+
+// The back office holds a customer's balance row uncommitted while the main store takes
+// in the stores' packages: the package that changes it waits the lock time-out, is rolled
+// back and stays in Files/, the next store's package is taken in, and the run ends with
+// exit 1 naming the table and the program that holds it. Once the back office commits,
+// the next run takes the package in, on top of the back office's change.
+TEST_F(ServerChainTest, ARowTheBackOfficeHoldsHoldsBackOnlyItsPackageUntilTheNextRun) {
+  putMainStoreOnTheServer();
+  for (const auto& [home, store] : {std::pair{&store1, "0001"}, std::pair{&store2, "0002"}}) {
+    runPollingOk(mainHome, std::string("station set ") + store + " --role 0 --price 0");
+    remoteStore(*home, store);
+    runPollingOk(*home, "process-out --from 01/03/2024 --to 05/03/2024");
+    runPollingOk(*home, "ftp-upload");
+  }
+  execMain("ZorvStk", {"INSERT INTO SAL_CUSTOMER_BAL (CB_CODE, CB_SALESAMT) VALUES ('C0001', 100)"});
+  IniFile(mainHome.file("Polling.ini")).writeString("PROCESS_IN", "LOCK_TIMEOUT", "2");
+  runPollingOk(mainHome, "ftp-download");
+  const std::string in = mainHome.file("DB/Polling/In/");
+  {
+    db::Attachment backOffice = db::Attachment::open(central("ZorvStk"), stations::kDizera);
+    db::Transaction holding(backOffice);
+    holding.execute("UPDATE SAL_CUSTOMER_BAL SET CB_SALESAMT = CB_SALESAMT + 1 WHERE CB_CODE = 'C0001'");
+    const std::string holder = holding.scalar("SELECT CURRENT_TRANSACTION FROM RDB$DATABASE").value_or("");
+
+    const auto held = test::runPolling(mainHome.path(), "process-in --date 05/03/2024");
+    EXPECT_EQ(held.exitCode, 1) << held.output;
+    const std::string self = fs::read_symlink("/proc/self/exe").filename().string();
+    // The holder is this test program, attached from the loopback address and a port.
+    const std::string log = test::readFile(mainHome.file("Log/Polling/Polling-0001.Log"));
+    for (const std::string& part :
+         {"Files/R-2024-03-05-0001.#ZV: SAL_CUSTOMER_BAL: another program held a row of it for longer than the lock "
+          "time-out of 2 seconds (" + self + " (process " + std::to_string(getpid()) + ", user DIZERA, from 127.0.0.1/",
+          "), transaction " + holder + "); the package stays in Files/ and the next Process In takes it in   (Error)"})
+      EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    EXPECT_NE(held.output.find("0001: R-2024-03-05-0001.#ZV held"), std::string::npos) << held.output;
+    EXPECT_TRUE(fs::exists(in + "0001/Files/R-2024-03-05-0001.#ZV"));
+    EXPECT_TRUE(fs::exists(in + "0002/Updated/R-2024-03-05-0002.#ZV"));
+    EXPECT_EQ(mainRows("ZorvStk", "SELECT DISTINCT SALES_STORE FROM POS_SALES"), Lines{"0002"});
+    EXPECT_EQ(mainRows("ZorvStk", "SELECT P_STORE FROM POL_PACKAGE_IN"), Lines{"0002"});
+    holding.commit();
+  }
+  runPollingOk(mainHome, "process-in --date 05/03/2024");
+  EXPECT_EQ(mainRows("ZorvStk", "SELECT CB_CODE, CB_SALESAMT FROM SAL_CUSTOMER_BAL ORDER BY 1"),
+            (Lines{"C0001|126.0000", "C0002|25.0000"}));
+  EXPECT_EQ(mainRows("ZorvStk", "SELECT SALES_STORE, COUNT(*) FROM POS_SALES GROUP BY 1 ORDER BY 1"),
+            (Lines{"0001|2", "0002|2"}));
+  EXPECT_TRUE(fs::exists(in + "0001/Updated/R-2024-03-05-0001.#ZV"));
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST(RunOutcome, SaysWhatTheRunDid) {
   EXPECT_EQ(outcomeText(processInOutcome(true, 0)), "nothing: no package to take in");
   EXPECT_EQ(outcomeText(processInOutcome(true, 2)), "done: 2 packages taken in");
   EXPECT_EQ(outcomeText(processInOutcome(false, 1)),
-            "failed: a package was refused or could not be unpacked: see the station log");
+            "failed: a package was refused, could not be unpacked or waits for a row another program holds: see "
+            "the station log");
 }
 
 TEST_F(ScheduledJobsTest, ProcessOutPacksAndTheFtpJobsDoNothingWithoutFtp) {

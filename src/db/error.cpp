@@ -1,0 +1,29 @@
+#include "db/error.hpp"
+
+#include <firebird/Interface.h>
+
+#include <algorithm>
+
+namespace polling::db {
+
+bool DbError::has(std::intptr_t code) const {
+  return std::any_of(status_.begin(), status_.end(), [&](const StatusCode& s) { return s.code == code; });
+}
+
+bool DbError::lockNotGranted() const {
+  return has(isc_lock_timeout) || has(isc_lock_conflict) || has(isc_update_conflict) || has(isc_deadlock);
+}
+
+std::optional<long long> DbError::lockHolder() const {
+  for (const StatusCode& s : status_) {
+    if (s.code != isc_concurrent_transaction || s.arguments.empty()) continue;
+    try {
+      return std::stoll(s.arguments.front());
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace polling::db
