@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/text.hpp"
+
 namespace polling::db {
 
 bool DbError::has(std::intptr_t code) const {
@@ -15,14 +17,8 @@ bool DbError::lockNotGranted() const {
 }
 
 std::optional<long long> DbError::lockHolder() const {
-  for (const StatusCode& s : status_) {
-    if (s.code != isc_concurrent_transaction || s.arguments.empty()) continue;
-    try {
-      return std::stoll(s.arguments.front());
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  }
+  for (const StatusCode& s : status_)
+    if (s.code == isc_concurrent_transaction && !s.arguments.empty()) return parseInteger(s.arguments.front());
   return std::nullopt;
 }
 

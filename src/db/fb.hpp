@@ -17,7 +17,7 @@ Firebird::IProvider* provider();
 
 // Formats a Firebird status vector into its message text.
 std::string statusText(const Firebird::IStatus* status);
-// The error codes of a status with their number arguments.
+// The error codes of a status, each with its arguments.
 std::vector<StatusCode> statusCodes(const Firebird::IStatus* status);
 
 // Runs f(ThrowStatusWrapper*) and turns a Firebird failure into DbError.

@@ -2,6 +2,7 @@
 
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "platform/text.hpp"
 
 namespace polling::db {
 
@@ -23,17 +24,9 @@ std::optional<TransactionOwner> transactionOwner(Attachment& db, long long id) {
                   "WHERE t.MON$TRANSACTION_ID = ?");
   Cursor row = query.open({std::to_string(id)});
   if (!row.fetch()) return std::nullopt;
-  const auto text = [&](unsigned i) {
-    std::string v = row.value(i).value_or("");
-    return v.erase(v.find_last_not_of(' ') + 1);
-  };
-  TransactionOwner owner{text(0), text(1), text(2), 0};
-  try {
-    owner.pid = std::stoll(text(3));
-  } catch (const std::exception&) {
-    // A client that reports no process number.
-  }
-  return owner;
+  const auto text = [&](unsigned i) { return trim(row.value(i).value_or("")); };
+  // A client may report no process number.
+  return TransactionOwner{text(0), text(1), text(2), parseInteger(text(3)).value_or(0)};
 }
 
 }  // namespace polling::db

@@ -68,7 +68,8 @@ class HeldPackage : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// "<table> of <database>: another program held a row for longer than N seconds (<who>)".
+// "<table>: another program held a row of it for longer than the lock time-out of N
+// seconds (<program>, transaction T); ...".
 std::string heldText(const db::DbError& e, const std::string& table, db::Attachment& central,
                      std::chrono::seconds timeout) {
   std::string who = "its transaction not shown";
@@ -157,25 +158,29 @@ bool isLocalFault(std::string_view message) {
                      [&](std::string_view fault) { return message.find(fault) != std::string_view::npos; });
 }
 
+// The whole number that setting `key` holds, from `least` to `most`; otherwise the run
+// does not start: "[SECTION] KEY '<text>' is not a whole number of <what>".
+long long boundedSetting(const settings::Settings& settings, const settings::Key& key, long long least,
+                         long long most, const std::string& what) {
+  const std::string text = settings.read(key);
+  const std::optional<long long> n = settings::parseInteger(settings::trim(text));
+  if (!n || *n < least || *n > most)
+    throw std::runtime_error("[" + std::string(key.section) + "] " + key.name + " '" + text +
+                             "' is not a whole number of " + what);
+  return *n;
+}
+
 std::chrono::seconds lockTimeout(const settings::Settings& settings) {
-  const std::string text = settings.read(settings::kLockTimeout);
-  const std::optional<long long> seconds = settings::parseInteger(settings::trim(text));
   constexpr long long kMaxSeconds = 24 * 3600;
-  if (!seconds || *seconds < 0 || *seconds > kMaxSeconds)
-    throw std::runtime_error("[PROCESS_IN] LOCK_TIMEOUT '" + text + "' is not a whole number of seconds from 0 to " +
-                             std::to_string(kMaxSeconds));
-  return std::chrono::seconds(*seconds);
+  return std::chrono::seconds(boundedSetting(settings, settings::kLockTimeout, 0, kMaxSeconds,
+                                             "seconds from 0 to " + std::to_string(kMaxSeconds)));
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
-  const std::string text = settings.read(settings::kMaxPackageMb);
-  const std::optional<long long> mb = settings::parseInteger(settings::trim(text));
-  constexpr long long kMaxMb = 1LL << 40;
-  if (!mb || *mb <= 0 || *mb > kMaxMb)
-    throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
+  const long long mb = boundedSetting(settings, settings::kMaxPackageMb, 1, 1LL << 40, "MB greater than 0");
   // A package unpacks only the databases that are connected (a sales package: stock and
   // history).
-  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20, true};
+  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(mb) << 20, true};
 }
 
 // Packages that wait in In/<code>/Files/ for a code that is no station are never taken
