@@ -12,10 +12,15 @@
 namespace polling::cli {
 
 int runBackup(const std::string& directory) {
-  const auto folder = housekeeping::backupInstallation(directory, clock().now(), [](const auto& file) {
-    fmt::print("{:<14} {:>14} bytes\n", file.name, file.bytes);
-    std::cout.flush();
-  });
+  const auto folder = housekeeping::backupInstallation(
+      directory, clock().now(),
+      [](const auto& file) {
+        fmt::print("{:<14} {:>14} bytes\n", file.name, file.bytes);
+        std::cout.flush();
+      },
+      [](const auto& leftover) {
+        fmt::print("Removed {}, left incomplete by a backup that did not end\n", leftover.string());
+      });
   fmt::print("Backup written to {}\n", folder.string());
   std::cout.flush();
   std::fflush(nullptr);
