@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -117,8 +118,17 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingThatLooksLikeOneAndTheNextRemovesIt
   EXPECT_TRUE(left[0].ends_with(".incomplete/")) << left[0];
   EXPECT_FALSE(looksLikeABackup(left[0]));
 
+  // A link named like an incomplete backup is no folder of a backup: neither it nor what
+  // it leads to is removed.
+  const test::TempDir elsewhere;
+  std::ofstream(elsewhere.file("keep.txt")) << "keep\n";
+  fs::create_directory_symlink(elsewhere.path(), dir / "1999-01-01_000000.incomplete");
+
   const auto again = test::runPolling(home.path(), "backup '" + dir.string() + "'");
   ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_EQ(test::readFile(elsewhere.file("keep.txt")), "keep\n");
+  ASSERT_TRUE(fs::is_symlink(dir / "1999-01-01_000000.incomplete"));
+  fs::remove(dir / "1999-01-01_000000.incomplete");
   EXPECT_NE(again.output.find("Removed " + (dir / left[0]).parent_path().string() +
                               ", left incomplete by a backup that did not end"),
             std::string::npos)
