@@ -22,7 +22,8 @@ std::vector<std::string> filesIn(const RootGuard& guard, const fs::path& dir) {
   if (!guard.inside(dir)) return names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(dir, ec))
-    if (entry.is_regular_file() && guard.inside(entry.path())) names.push_back(entry.path().filename().string());
+    if (entry.is_regular_file() && (!entry.is_symlink() || guard.inside(entry.path())))
+      names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
