@@ -70,9 +70,10 @@ void completeStation(StationStatus& s, const settings::Settings& settings, const
   const SummaryDirs dirs = summaryDirs(settings, s.store);
   s.waitingOut = countPackages(dirs.outFiles);
   s.waitingIn = countPackages(dirs.inFiles);
-  const std::string in = package::inDir({settings::pollingRoot(settings), s.store, ""});
-  s.rejected = countFiles(in + "Rejected/");
-  s.rejectedUnresolved = countUnresolved(in + "Rejected/", in + "Updated/");
+  const std::string rejected =
+      insideRootOrNone(settings, package::inDir({settings::pollingRoot(settings), s.store, ""}) + "Rejected/");
+  s.rejected = countFiles(rejected);
+  s.rejectedUnresolved = countUnresolved(rejected, dirs.updated);
   s.loggedProcessOut = log.lastProcessOut;
   s.loggedProcessIn = log.lastProcessIn;
   s.lastError = log.lastError;
@@ -89,7 +90,7 @@ std::vector<std::string> packagesOfNoStation(const settings::Settings& settings,
     for (const std::string& store : subfolders(root + side)) {
       if (std::any_of(stations.begin(), stations.end(), [&](const StationStatus& s) { return s.store == store; }))
         continue;
-      const int waiting = countPackages(root + side + store + "/Files/");
+      const int waiting = countPackages(insideRootOrNone(settings, root + side + store + "/Files/"));
       if (waiting > 0)
         warnings.push_back(fmt::format("{} package(s) wait in {}{}{}/Files, but {} is no station: add it with "
                                        "station set {} (after stores add {} --desc TEXT when it is no store yet)",

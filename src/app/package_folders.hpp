@@ -19,14 +19,16 @@ struct StationPackages {
   std::vector<std::string> takenIn;   // In/<store>/Updated
 };
 
-// Every station with a folder under Out/ or In/, in store order; names sorted.
+// Every station with a folder under Out/ or In/, in store order; names sorted. What
+// leads out of the polling root through a symbolic link is not listed.
 std::vector<StationPackages> stationPackages(const settings::Settings& settings);
 
 // Moves a rejected package (its name, or its path) from In/<store>/Rejected/ back to
 // In/<store>/Files/ and writes "<path>: back in Files/ for the next Process In   (Retry)"
 // to the station log and the polling log. Throws std::runtime_error naming the file when
 // no station has it in Rejected/, when Files/ holds one of that name, or when it cannot
-// be moved.
+// be moved; LinkOutOfRoot, logged "(Skipped)", when the package or its place in Files/
+// leads out of the polling root through a symbolic link.
 std::string retryRejected(const settings::Settings& settings, const std::string& file);
 
 // Removes a rejected package after asking "Discard <path> ?": false (nothing removed) on

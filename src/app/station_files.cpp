@@ -8,6 +8,7 @@
 
 #include "logs/log_writer.hpp"
 #include "package/package_format.hpp"
+#include "platform/root_guard.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::app {
@@ -43,7 +44,12 @@ SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& s
   const package::PackageStation where{settings::pollingRoot(settings), store, ""};
   const std::string in = package::inDir(where);
   const std::string out = package::outDir(where);
-  return {in + "Files/", in + "Updated/", out + "Files/", out + "Sent/"};
+  return {insideRootOrNone(settings, in + "Files/"), insideRootOrNone(settings, in + "Updated/"),
+          insideRootOrNone(settings, out + "Files/"), insideRootOrNone(settings, out + "Sent/")};
+}
+
+std::string insideRootOrNone(const settings::Settings& settings, const std::string& dir) {
+  return RootGuard(settings::pollingRoot(settings)).inside(dir) ? dir : std::string();
 }
 
 std::vector<std::string> packageFiles(const std::string& dir) {

@@ -13,7 +13,8 @@
 
 namespace polling::app {
 
-// The four package lists of a station on the Summaries page.
+// The four package lists of a station on the Summaries page. A folder that leads out of
+// the polling root through a symbolic link is none (empty): nothing of it is listed.
 struct SummaryDirs {
   std::string inFiles;   // Process In "FILES": <root>/In/<store>/Files/
   std::string updated;   // "UPDATED": <root>/In/<store>/Updated/
@@ -21,6 +22,8 @@ struct SummaryDirs {
   std::string sent;      // "SENT": <root>/Out/<store>/Sent/
 };
 SummaryDirs summaryDirs(const settings::Settings& settings, const std::string& store);
+// `dir`, or empty when it leads out of the polling root through a symbolic link.
+std::string insideRootOrNone(const settings::Settings& settings, const std::string& dir);
 // The package files (*.#zv, any case) of a directory, by name; none when it is missing.
 std::vector<std::string> packageFiles(const std::string& dir);
 

@@ -16,10 +16,29 @@ Firebird::IProvider* provider() {
   return p;
 }
 
+namespace {
+
+// Whether the status holds the error `code` among its clauses.
+bool holdsError(const Firebird::IStatus* status, ISC_STATUS code) {
+  for (const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors(); *v != isc_arg_end;
+       v += *v == isc_arg_cstring ? 3 : 2)
+    if (v[0] == isc_arg_gds && v[1] == code) return true;
+  return false;
+}
+
+// What to do about a damaged database file. Repairing it in place can lose what a take-in
+// killed midway still needs; its backup is whole.
+constexpr const char* kCorruptAdvice =
+    "\nThe database file is damaged: restore it from its latest backup with gbak -c -rep (README, "
+    "\"Backup and restore\"). Check a database with gfix -v -full -n only: a repairing gfix can free "
+    "pages the engine still needs.";
+
+}  // namespace
+
 std::string statusText(const Firebird::IStatus* status) {
   char buffer[2048];
   util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus*>(status));
-  return buffer;
+  return holdsError(status, isc_db_corrupt) ? buffer + std::string(kCorruptAdvice) : buffer;
 }
 
 std::vector<StatusCode> statusCodes(const Firebird::IStatus* status) {

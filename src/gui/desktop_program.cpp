@@ -13,6 +13,8 @@
 #include "gui/message_prompter.hpp"
 #include "gui/start_up_window.hpp"
 #include "gui/window_support.hpp"
+#include "logs/log_writer.hpp"
+#include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/stop_signals.hpp"
 
@@ -68,6 +70,15 @@ int runDesktop(int argc, char** argv) {
   MessagePrompter prompter;
   const auto lock = app::checkPreviousInstance(app::kInstanceName, prompter);
   if (!lock) return 1;
+  // A line of a settings file that is not read is told in the polling log, which the
+  // window shows; standard error when the log cannot be written.
+  setIniWarningReceiver([](const std::string& text) {
+    try {
+      logs::writePollingLog(logs::kStep, "", text + "   (Warning)");
+    } catch (const std::exception&) {
+      std::cerr << "Warning: " << text << std::endl;
+    }
+  });
   QTranslator translator;
   loadLanguage(application, translator);
   QApplication::setApplicationName(QApplication::translate("polling::gui::MainWindow", "Zorvan POS Polling Module"));

@@ -15,7 +15,7 @@ namespace polling::gui {
 
 void MainWindow::scheduleSetup() {
   if (core_.scheduleRunning) return;
-  ScheduleSetupDialog dialog(core_.settings, this);
+  ScheduleSetupDialog dialog(core_.settings, prompter_, this);
   dialog.exec();
 }
 

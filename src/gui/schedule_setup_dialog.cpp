@@ -39,8 +39,8 @@ QString named(const char* prefix, const char* suffix) { return QString::fromLati
 
 }  // namespace
 
-ScheduleSetupDialog::ScheduleSetupDialog(settings::Settings& settings, QWidget* parent)
-    : QDialog(parent), settings_(settings) {
+ScheduleSetupDialog::ScheduleSetupDialog(settings::Settings& settings, app::Prompter& prompter, QWidget* parent)
+    : QDialog(parent), settings_(settings), prompter_(prompter) {
   setObjectName("dlgScheduleSetup");
   setWindowTitle(tr("Schedule Setup"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
@@ -176,7 +176,12 @@ void ScheduleSetupDialog::continueClicked(JobTab& tab, bool on) {
 }
 
 void ScheduleSetupDialog::okClicked() {
-  scheduler::saveScheduleSetup(settings_, entered());
+  try {
+    scheduler::saveScheduleSetup(settings_, entered());
+  } catch (const std::exception& e) {
+    prompter_.error(e.what());
+    return;
+  }
   accept();
 }
 

@@ -5,10 +5,12 @@
 // does not run.
 //
 // The constructor throws settings::ConversionError when a job's minutes are not a whole
-// number: the dialog then does not open.
+// number: the dialog then does not open. "OK" shows a value the settings refuse (a line
+// break in a box) through the prompter, writes nothing and stays open.
 #include <QDialog>
 #include <array>
 
+#include "platform/prompter.hpp"
 #include "scheduler/schedule_jobs.hpp"
 #include "scheduler/schedule_setup.hpp"
 #include "settings/settings.hpp"
@@ -24,8 +26,8 @@ namespace polling::gui {
 class ScheduleSetupDialog : public QDialog {
   Q_OBJECT
  public:
-  // The settings must outlive the dialog.
-  explicit ScheduleSetupDialog(settings::Settings& settings, QWidget* parent = nullptr);
+  // The settings and the prompter must outlive the dialog.
+  ScheduleSetupDialog(settings::Settings& settings, app::Prompter& prompter, QWidget* parent = nullptr);
 
   // The controls of one job's tab.
   struct JobTab {
@@ -57,6 +59,7 @@ class ScheduleSetupDialog : public QDialog {
   void continueClicked(JobTab& tab, bool on);
 
   settings::Settings& settings_;
+  app::Prompter& prompter_;
 };
 
 }  // namespace polling::gui

@@ -20,14 +20,18 @@ struct BackedUpFile {
   std::uintmax_t bytes = 0;
 };
 
-// Creates <directory>/<yyyy-mm-dd_HHMMSS>/ (owner-only: the ini files hold passwords;
-// "-2", "-3"... added when two backups fall in one second), writes <alias>.fbk for
-// ZorvSys, ZorvApp, ZorvStk and ZorvHis, each as its own user, and copies the settings
-// files that exist. Calls `told` after each file. Returns the folder. Throws DbError or
-// std::runtime_error; the files written before the failure stay, and no .fbk file is ever
-// incomplete.
+// A backup is whole or absent: it is written into <directory>/<yyyy-mm-dd_HHMMSS>.incomplete/
+// (owner-only: the ini files hold passwords; "-2", "-3"... added when two backups fall in
+// one second) and renamed to <directory>/<yyyy-mm-dd_HHMMSS>/ when every file is in it:
+// <alias>.fbk for ZorvSys, ZorvApp, ZorvStk and ZorvHis, each as its own user, and the
+// settings files that exist. A failure removes the incomplete folder; one left by a
+// backup that was killed is removed by the next backup into the same directory (a folder
+// that a running backup writes is locked and stays). Calls `removed` for each folder it
+// removes so, `told` after each file. Returns the folder. Throws DbError or
+// std::runtime_error.
 std::filesystem::path backupInstallation(const std::filesystem::path& directory,
                                          std::chrono::system_clock::time_point now,
-                                         const std::function<void(const BackedUpFile&)>& told);
+                                         const std::function<void(const BackedUpFile&)>& told,
+                                         const std::function<void(const std::filesystem::path&)>& removed);
 
 }  // namespace polling::housekeeping

@@ -8,7 +8,9 @@
 #include "db/transaction.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "logs/log_writer.hpp"
 #include "package/package_format.hpp"
+#include "platform/root_guard.hpp"
 #include "settings/polling_tree.hpp"
 
 namespace polling::housekeeping {
@@ -50,10 +52,21 @@ int moveOldFiles(stations::PollingData& dm, const settings::Settings& settings, 
   const long long from = settings.number(settings::kDeleteFromDay);
   const long long to = settings.number(settings::kDeleteToDay);
   const sys_days today{localDay(clock().now())};
+  const RootGuard guard(where.pollingRoot);
   int moved = 0;
   for (long long d = from; d <= to; ++d) {
     const year_month_day day{today - days{d}};
     const std::string name = package::writtenPackageNames(identity.isMainStore(), where, day).combined;
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(files + name, ec))) continue;
+    // Neither a package linked from outside nor one under a linked name in Sent/ is copied.
+    try {
+      guard.require(files + name);
+      guard.require(sent + name);
+    } catch (const LinkOutOfRoot& e) {
+      logs::logSkipped(where.station, e.what());
+      continue;
+    }
     if (!copyPackage(files, sent, name)) continue;
     progress.show("Files Deleting...", percentOfDays(d, to));
     deletePackage(files + name);

@@ -34,7 +34,8 @@ class NullTidyProgress final : public TidyProgress {
 // wrote DELETE_FROM_DAY to DELETE_TO_DAY days before today (package names of this
 // store's kind) from Out/<store>/Files/ to Out/<store>/Sent/, replacing packages of the
 // same name there. A package leaves Files/ only once its copy in Sent/ is complete; one
-// that cannot be copied stays. Ends with the bar at 100, `pause`, and the window closed.
+// that cannot be copied stays, as does one whose path in Files/ or Sent/ leads out of the
+// polling root (logged "(Skipped)"). Ends with the bar at 100, `pause`, and the window closed.
 // Returns the number of packages moved. Throws settings::ConversionError when a day key
 // is not a whole number, std::runtime_error when a copied package cannot be deleted.
 int moveOldFiles(stations::PollingData& dm, const settings::Settings& settings, const app::StoreIdentity& identity,

@@ -1,7 +1,11 @@
 #include "housekeeping/prune.hpp"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
+
+#include "logs/log_writer.hpp"
+#include "platform/root_guard.hpp"
 
 namespace polling::housekeeping {
 namespace {
@@ -55,9 +59,20 @@ PrunedFolder pruneFolder(const fs::path& folder, fs::file_time_type cutoff) {
 std::vector<PrunedFolder> pruneOldFiles(const std::string& root, int keepDays,
                                         std::chrono::system_clock::time_point now) {
   const fs::file_time_type cutoff = toFileTime(now - std::chrono::days{keepDays});
+  const RootGuard guard(root);
+  std::set<std::string> skipped;
   std::vector<PrunedFolder> result;
   for (const PrunedKind& kind : kPrunedFolders) {
     for (const fs::path& store : storeFolders(fs::path(root) / kind.side)) {
+      // A folder that leads out of the polling root is left alone, and named once: the
+      // store folder itself when it is the link.
+      try {
+        guard.require(store);
+        guard.require(store / kind.folder);
+      } catch (const LinkOutOfRoot& e) {
+        if (skipped.insert(e.what()).second) logs::logSkipped(store.filename().string(), e.what());
+        continue;
+      }
       PrunedFolder pruned = pruneFolder(store / kind.folder, cutoff);
       if (pruned.files > 0) result.push_back(std::move(pruned));
     }

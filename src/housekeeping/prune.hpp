@@ -22,7 +22,8 @@ struct PrunedFolder {
 // (In/<st>/Updated/) or rejected (In/<st>/Rejected/), and the working copies of the runs
 // (Out/<st>/Process/ and Resume/, In/<st>/Received/ and Process/). Files/ is never
 // touched: its packages wait to be sent or taken in. Subfolders and anything but regular
-// files stay. Returns the folders that lost files. Throws std::runtime_error naming the
+// files stay, and so does a folder that leads out of the polling root (logged
+// "(Skipped)"). Returns the folders that lost files. Throws std::runtime_error naming the
 // file that cannot be removed.
 std::vector<PrunedFolder> pruneOldFiles(const std::string& root, int keepDays,
                                         std::chrono::system_clock::time_point now);

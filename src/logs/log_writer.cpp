@@ -26,6 +26,12 @@ void appendLine(const std::string& file, const std::string& line) {
   if (!written || !closed) throw std::runtime_error("Cannot write " + file + ": " + std::strerror(errno));
 }
 
+// Both logs: the station's (when one is named) and the polling log.
+void writeBoth(const std::string& station, const std::string& text) {
+  if (!station.empty()) writeStationLog(kStep, station, text);
+  writePollingLog(kStep, station, text);
+}
+
 }  // namespace
 
 std::string logFolder() { return programDir() + "/Log/Polling/"; }
@@ -52,12 +58,12 @@ void writeStationLog(const std::string& prefix, const std::string& store, const 
 
 void logRunError(const std::string& station, const std::string& what) noexcept {
   try {
-    const std::string text = what + "   (Error)";
-    if (!station.empty()) writeStationLog(kStep, station, text);
-    writePollingLog(kStep, station, text);
+    writeBoth(station, what + "   (Error)");
   } catch (...) {
     // The error travels on to whoever shows it.
   }
 }
+
+void logSkipped(const std::string& station, const std::string& what) { writeBoth(station, what + "   (Skipped)"); }
 
 }  // namespace polling::logs

@@ -30,5 +30,8 @@ void writeStationLog(const std::string& prefix, const std::string& store, const 
 // station was being processed) and in the polling log. Never throws: a log that cannot
 // be written must not hide the error itself.
 void logRunError(const std::string& station, const std::string& what) noexcept;
+// A folder or file left alone (one that leads out of the polling root): "#12 " + what +
+// "   (Skipped)" in the station's log (when a station is named) and in the polling log.
+void logSkipped(const std::string& station, const std::string& what);
 
 }  // namespace polling::logs

@@ -12,6 +12,9 @@ class InstanceLock {
   // Takes the lock; nothing when another process holds it. Throws std::runtime_error
   // when the lock file cannot be opened.
   static std::optional<InstanceLock> acquire(const std::string& directory, const std::string& name);
+  // The same lock on `directory` itself (not through a symbolic link), for as long as
+  // something is being built in it. Throws std::runtime_error when it cannot be opened.
+  static std::optional<InstanceLock> acquireDirectory(const std::string& directory);
 
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&& other) noexcept;
@@ -21,6 +24,7 @@ class InstanceLock {
 
  private:
   explicit InstanceLock(int fd) : fd_(fd) {}
+  static std::optional<InstanceLock> lock(int fd, const std::string& path);
   int fd_ = -1;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/kill_point.hpp"
+#include "platform/root_guard.hpp"
 #include "platform/sha256.hpp"
 #include "platform/zip_archive.hpp"
 #include "package/manifest.hpp"
@@ -186,8 +187,20 @@ std::vector<Wanted> unpackArchive(const std::string& archive, const std::string&
   return wanted;
 }
 
-void emptyDirectory(const std::string& dir) {
+// Empties a working folder of the station; one that leads out of the polling root is
+// refused (LinkOutOfRoot) before anything in it is touched.
+void emptyDirectory(const PackageStation& station, const std::string& dir) {
+  RootGuard(station.pollingRoot).require(dir);
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+}
+
+// The station's folders of Process In and its package: a station whose folder leads out
+// of the polling root is skipped (LinkOutOfRoot), as is a package linked from outside.
+void requireInsideRoot(const PackageStation& station, const PackageNames& names) {
+  const RootGuard guard(station.pollingRoot);
+  const std::string in = package::inDir(station);
+  for (const char* dir : {"", "Received/", "Process/", "Updated/", "Files/", "Rejected/"}) guard.require(in + dir);
+  guard.require(in + "Files/" + names.combined);
 }
 
 void showProgress(app::RunView& view, int step) {
@@ -323,8 +336,8 @@ void clearAfterUnpacking(const PackageStation& station, Restore& restore) {
   const bool partsKept = std::any_of(restore.packedParts.begin(), restore.packedParts.end(),
                                      [](const std::string& part) { return !part.empty(); });
   try {
-    if (!partsKept && fs::is_directory(in + "Received/")) emptyDirectory(in + "Received/");
-    if (!restored && fs::is_directory(in + "Process/")) emptyDirectory(in + "Process/");
+    if (!partsKept && fs::is_directory(in + "Received/")) emptyDirectory(station, in + "Received/");
+    if (!restored && fs::is_directory(in + "Process/")) emptyDirectory(station, in + "Process/");
   } catch (const std::exception& e) {
     package::logPackingStep(station.station, e.what(), "Error");
     if (restore.result == RestoreResult::Restored) restore.result = RestoreResult::Failed;
@@ -343,6 +356,15 @@ Restore readPackage(const PackageStation& station, char storeRole, std::chrono::
   package::logPackingStart(station.station, kActivity);
   Restore restore;
   restore.archive = names.combined;
+  try {
+    requireInsideRoot(station, names);
+  } catch (const LinkOutOfRoot& e) {
+    // Nothing of the station is touched: its package waits until the link is mended.
+    package::logPackingStep(station.station, e.what(), "Skipped");
+    package::logPackingEnd(station.station, kActivity, "Error");
+    restore.result = RestoreResult::Failed;
+    return restore;
+  }
   try {
     restore.result = unpackStation(station, names, fileDate, view, recorded, rules, restore);
   } catch (const std::exception& e) {
@@ -370,8 +392,8 @@ void unpackDatabase(const PackageStation& station, Restore& restore, size_t part
 
 void clearWorkingFolders(const PackageStation& station) {
   const std::string in = package::inDir(station);
-  emptyDirectory(in + "Received/");
-  emptyDirectory(in + "Process/");
+  emptyDirectory(station, in + "Received/");
+  emptyDirectory(station, in + "Process/");
 }
 
 void acceptPackage(const PackageStation& station, const std::string& archive) {

@@ -99,6 +99,9 @@ struct Restore {
 // lines and one line per archive: its path and "   (Done)", "   (Not Found)",
 // "   (Already Taken In)", or the reason and "   (Rejected)" or "   (Error)"; after a
 // rejection or an error the end lines read "De-Compressing   (Error)".
+// A station whose In/ folders, or a package in Files/, lead out of the polling root
+// through a symbolic link is not touched: the link is named in the log with "(Skipped)"
+// and the result is Failed.
 // The caller closes its connections to the package databases first: Process/ is
 // emptied. Throws only what the log writers throw.
 [[nodiscard]] Restore readPackage(const package::PackageStation& station, char storeRole,
@@ -113,7 +116,7 @@ void unpackDatabase(const package::PackageStation& station, Restore& restore, si
 
 // Empties the station's Received/ and Process/ folders, after a package was merged or
 // when a run ends early. Throws std::runtime_error (LocalFileError) when they cannot be
-// emptied.
+// emptied, LinkOutOfRoot (nothing emptied) when one leads out of the polling root.
 void clearWorkingFolders(const package::PackageStation& station);
 
 // Moves the combined archive `archive` of Files/ to Updated/, replacing a file of that

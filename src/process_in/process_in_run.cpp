@@ -18,6 +18,7 @@
 #include "platform/date_text.hpp"
 #include "platform/kill_point.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/root_guard.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merges.hpp"
 #include "process_in/package_opener.hpp"
@@ -197,9 +198,16 @@ void logPackagesOfNoStation(db::Attachment& stationDb, const std::string& root) 
     db::Cursor c = codes.open();
     while (c.fetch()) stations.insert(settings::trim(c.value(0).value_or("")));
   }
+  const RootGuard guard(root);
   for (const fs::directory_entry& folder : fs::directory_iterator(in, ec)) {
     const std::string code = folder.path().filename().string();
     if (!folder.is_directory(ec) || stations.contains(code) || !fs::is_directory(folder.path() / "Files", ec)) continue;
+    try {
+      guard.require(folder.path() / "Files");
+    } catch (const LinkOutOfRoot& e) {
+      logs::writePollingLog(logs::kStep, "", std::string(e.what()) + "   (Skipped)");
+      continue;
+    }
     for (const fs::directory_entry& package : fs::directory_iterator(folder.path() / "Files", ec))
       if (package.is_regular_file(ec))
         logs::writePollingLog(logs::kStep, "",

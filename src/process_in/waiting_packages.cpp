@@ -8,6 +8,7 @@
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
 #include "platform/date_text.hpp"
+#include "platform/root_guard.hpp"
 #include "process_in/process_in_run.hpp"
 #include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
@@ -41,9 +42,13 @@ std::string shortDateOf(std::chrono::year_month_day day) { return shortDate(loca
 std::vector<WaitingPackage> waitingPackages(stations::PollingData& dm, const settings::Settings& settings,
                                             const app::StoreIdentity& identity, std::chrono::year_month_day day) {
   const std::string root = settings::pollingRoot(settings);
+  const RootGuard guard(root);
   std::vector<WaitingPackage> waiting;
   for (const ReceivingStation& s : receivingStations(dm)) {
     const package::PackageStation station{root, s.store, identity.defaultStore};
+    // A folder that leads out of the polling root holds nothing of ours; the run of the
+    // day names it in the log.
+    if (!guard.inside(package::inDir(station) + "Files/")) continue;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(package::inDir(station) + "Files/", ec)) {
       const std::string name = entry.path().filename().string();

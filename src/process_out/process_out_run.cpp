@@ -14,6 +14,7 @@
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/root_guard.hpp"
 #include "package/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/preference_file.hpp"
@@ -84,6 +85,21 @@ void copyTemplate(const std::string& root, const char* name, const std::string& 
 
 std::string processDir(const std::string& root, const std::string& station) {
   return package::outDir({root, station, ""}) + "Process/";
+}
+
+// Whether the station's Out/ folders, which a run creates, empties and writes, stay in
+// the polling root; one that leads out through a symbolic link is named in the logs
+// (`tell`) and the station is skipped.
+bool outFoldersInsideRoot(const std::string& root, const std::string& station, bool tell) {
+  const RootGuard guard(root);
+  const std::string out = package::outDir({root, station, ""});
+  try {
+    for (const char* dir : {"", "Process/", "Resume/", "Files/"}) guard.require(out + dir);
+    return true;
+  } catch (const LinkOutOfRoot& e) {
+    if (tell) logs::logSkipped(station, e.what());
+    return false;
+  }
 }
 
 void reopen(db::Table& table) {
@@ -261,6 +277,7 @@ void ProcessOut::copyTemplates() {
   for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next(), ++number) {
     const std::string station = stations.text("P_STORE");
     setGauge(RunGauge::Gauge1, number, total);
+    if (!outFoldersInsideRoot(root, station, true)) continue;
     settings::createStationDirectories(settings_, station);
     view_.setText(RunLabel::lblStation, station);
     view_.setText(RunLabel::lblDateTime, nowText());
@@ -293,6 +310,12 @@ bool ProcessOut::processStations() {
   for (stations.first(); !stations.eof() && !stations.isEmpty(); stations.next()) {
     const std::string station = stations.text("P_STORE");
     const std::string dir = processDir(root, station);
+    // Named in the logs by the initiation.
+    if (!outFoldersInsideRoot(root, station, false)) {
+      allPacked = false;
+      ++number;
+      continue;
+    }
     setGauge(RunGauge::Gauge1, number, total);
     view_.setProgress(RunGauge::Gauge2, 0);
     view_.setColour(RunGauge::Gauge2, app::GaugeColour::Aqua);

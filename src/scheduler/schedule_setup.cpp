@@ -89,7 +89,9 @@ ScheduleSetup loadScheduleSetup(const settings::Settings& settings) {
 
 // The fields are in the order the dialog's OK writes them.
 void saveScheduleSetup(settings::Settings& settings, const ScheduleSetup& setup) {
-  for (const ScheduleField& f : scheduleFields()) settings.write(*f.key, f.text(setup));
+  std::vector<settings::Settings::KeyValue> values;
+  for (const ScheduleField& f : scheduleFields()) values.push_back({f.key, f.text(setup)});
+  settings.writeAll(values);
 }
 
 const std::vector<ScheduleField>& scheduleFields() {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "platform/root_guard.hpp"
+
 namespace polling::settings {
 namespace {
 
@@ -51,7 +53,9 @@ std::vector<std::string> stationDirectories(const std::string& root, const std::
 
 std::vector<std::string> createStationDirectories(const Settings& settings, const std::string& store) {
   std::vector<std::string> created;
+  const RootGuard guard(pollingRoot(settings));
   for (const std::string& dir : stationDirectories(pollingRoot(settings), store)) {
+    guard.require(dir);
     std::error_code ec;
     if (std::filesystem::is_directory(dir, ec)) continue;
     std::filesystem::create_directories(dir, ec);

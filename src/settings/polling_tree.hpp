@@ -19,7 +19,8 @@ std::vector<std::string> stationDirectories(const std::string& root, const std::
 
 // Creates the missing ones of the eight directories, with their parents, in order.
 // Returns the directories it created. Throws std::runtime_error "Cannot create " + path
-// at the first one that cannot be made; those made before it stay.
+// at the first one that cannot be made, LinkOutOfRoot at the first one that leads out of
+// the polling root through a symbolic link; those made before it stay.
 std::vector<std::string> createStationDirectories(const Settings& settings, const std::string& store);
 
 // Makes the polling root `root` this installation's (`programDir`) before a run works in

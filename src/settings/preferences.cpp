@@ -207,7 +207,10 @@ void setField(const PreferenceField& f, Preferences& p, const std::string& value
   switch (f.form) {
     case Form::Text:
     case Form::Password:
-    case Form::Directory: text(f, p) = value; break;
+    case Form::Directory:
+      checkIniLine(f.key->section, f.key->name, value);
+      text(f, p) = value;
+      break;
     case Form::Number: text(f, p) = checkedNumber(*f.key, value, f.min, f.max); break;
     case Form::YesNo: flag(f, p) = checkedFlag(*f.key, value, "Y", "N"); break;
     case Form::SalesFlag:
@@ -286,7 +289,9 @@ bool createMissingPollingPath(const std::string& path, app::Prompter& prompter) 
 }
 
 void savePreferences(Settings& settings, const Preferences& preferences) {
-  for (const PreferenceField& f : kFields) settings.write(*f.key, fieldText(f, preferences));
+  std::vector<Settings::KeyValue> values;
+  for (const PreferenceField& f : kFields) values.push_back({f.key, fieldText(f, preferences)});
+  settings.writeAll(values);
 }
 
 void checkChangedPreferences(const Preferences& shown, const Preferences& opened) {

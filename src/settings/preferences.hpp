@@ -152,7 +152,8 @@ const PreferenceField* findPreferenceField(const std::string& section, const std
 std::string fieldText(const PreferenceField& field, const Preferences& preferences);
 // Sets the field from a value in the form its key is stored in (for the form
 // ConnectionType, a caption is taken too), checked as the control would take it.
-// Throws InvalidValue "[SECTION] KEY: ..." otherwise.
+// Throws InvalidValue "[SECTION] KEY: ..." otherwise, IniLineError when a text holds a
+// line break or NUL.
 void setField(const PreferenceField& field, Preferences& preferences, const std::string& value);
 // A line for help texts: what the key takes.
 std::string formDescription(const PreferenceField& field);

@@ -26,6 +26,11 @@ void Settings::write(const Key& key, const std::string& value) {
   ini_.writeString(key.section, key.name, value);
 }
 
+void Settings::writeAll(const std::vector<KeyValue>& values) {
+  for (const KeyValue& v : values) checkIniLine(v.key->section, v.key->name, v.value);
+  for (const KeyValue& v : values) write(*v.key, v.value);
+}
+
 bool Settings::yes(const Key& key) const { return upper(read(key)) == "Y"; }
 
 void Settings::writeYes(const Key& key, bool value) { write(key, value ? "Y" : "N"); }

@@ -5,11 +5,13 @@
 // Every read names its default, which applies only when the key is absent; every write
 // is on disk before it returns (the file is written owner-only: it holds the FTP
 // password). Errors: std::runtime_error when the file cannot be read or written;
-// ConversionError when a number or date key holds something else.
+// IniLineError when a value to write holds a line break or NUL; ConversionError when a
+// number or date key holds something else.
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/date_text.hpp"
 #include "platform/ini_file.hpp"
@@ -172,7 +174,15 @@ class Settings {
   static std::filesystem::path fileIn(const std::string& programDir);
 
   std::string read(const Key& key) const;
+  // IniLineError (nothing written) when the value holds a line break or NUL.
   void write(const Key& key, const std::string& value);
+  struct KeyValue {
+    const Key* key;
+    std::string value;
+  };
+  // Writes the keys in their order, each on disk before the next. A value that holds a
+  // line break or NUL refuses them all (IniLineError) before the first is written.
+  void writeAll(const std::vector<KeyValue>& values);
 
   // "Y"/"N" flag: the value, upper-cased, equals "Y".
   bool yes(const Key& key) const;

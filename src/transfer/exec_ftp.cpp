@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/root_guard.hpp"
 #include "settings/polling_tree.hpp"
 #include "transfer/engine/ftpe_api.hpp"
 
@@ -57,13 +58,32 @@ std::string serverFolder(const std::string& recipient, const std::string& sender
   return "/Polling/Out/" + recipient + "/Files/" + sender + "/";
 }
 
-// The folders of a station: what is sent lies under Out/<store>/ and goes to the
-// station's folder on the server; what is received goes to In/<store>/ and comes from
+// The station's folder that a job works in: what is sent lies under Out/<store>/, what is
+// received goes to In/<store>/.
+std::string localFolder(const settings::Settings& settings, FtpJob job, const std::string& store) {
+  return settings::pollingRoot(settings) + "/" + (job == FtpJob::Send ? "Out/" : "In/") + store + "/";
+}
+
+// A station whose folder, Files/ or Sent/ leads out of the polling root through a
+// symbolic link is left out of the job, and named in the logs.
+bool foldersInsideRoot(const settings::Settings& settings, FtpJob job, const std::string& store) {
+  const std::string local = localFolder(settings, job, store);
+  try {
+    const RootGuard guard(settings::pollingRoot(settings));
+    for (const char* dir : {"", "Files/", "Sent/"}) guard.require(local + dir);
+    return true;
+  } catch (const LinkOutOfRoot& e) {
+    logs::logSkipped(store, std::string(activityOf(job)) + " : " + e.what());
+    return false;
+  }
+}
+
+// What is sent goes to the station's folder on the server; what is received comes from
 // this store's folder.
-Section stationSection(const settings::Settings& settings, const std::string& base, const std::string& own,
-                       FtpJob job, const JobStation& station) {
+Section stationSection(const settings::Settings& settings, const std::string& own, FtpJob job,
+                       const JobStation& station) {
   const bool send = job == FtpJob::Send;
-  const std::string local = base + (send ? "Out/" : "In/") + station.store + "/";
+  const std::string local = localFolder(settings, job, station.store);
   const std::string remote = send ? serverFolder(station.store, own) : serverFolder(own, station.store);
   return {station.store,
           {{"LOCATION_NAME", station.desc},
@@ -131,11 +151,10 @@ const char* activityOf(FtpJob job) { return job == FtpJob::Send ? "FTP Upload" :
 
 std::string ftpJobText(const settings::Settings& settings, const std::string& ownStore, FtpJob job,
                        const std::vector<JobStation>& stations) {
-  const std::string base = settings::pollingRoot(settings) + "/";
   std::vector<Section> sections{systemSection(settings),
                                 {"LOCATION", {{"NO_LOCATION", std::to_string(stations.size())}}}};
   for (size_t i = 0; i < stations.size(); ++i) sections[1].keys.emplace_back(std::to_string(i + 1), stations[i].store);
-  for (const JobStation& station : stations) sections.push_back(stationSection(settings, base, ownStore, job, station));
+  for (const JobStation& station : stations) sections.push_back(stationSection(settings, ownStore, job, station));
   return text(sections);
 }
 
@@ -167,8 +186,13 @@ void stampConnect(stations::PollingData& dm) {
 bool runFtpJob(FtpContext& context, FtpJob job) {
   auto& table = context.dm.stationTable;
   std::vector<JobStation> stations;
+  bool allInside = true;
   for (table.first(); !table.eof() && !table.isEmpty(); table.next()) {
     const std::string store = table.text("P_STORE");
+    if (!foldersInsideRoot(context.settings, job, store)) {
+      allInside = false;
+      continue;
+    }
     stations.push_back({store, context.dm.lookupStation(store).desc});
     stampConnect(context.dm);
   }
@@ -185,7 +209,7 @@ bool runFtpJob(FtpContext& context, FtpJob job) {
   for (const EngineFailure& f : run.failures) logFailure(job, f.store, f.text);
   for (const EngineFile& f : run.files) logTransferred(job, f);
   context.files.insert(context.files.end(), run.files.begin(), run.files.end());
-  return run.failures.empty();
+  return run.failures.empty() && allInside;
 }
 
 }  // namespace polling::transfer

@@ -59,11 +59,14 @@ std::string ftpJobFile();
 // ("#12 ") and the station's log ("#1  ") as the activity, " : ", the engine's text and
 // "   (Error)". An engine that cannot be loaded is shown through the prompter ("Load
 // Library Failed", "GetProcAddress Failed") and logged the same way; the job file and
-// the stamps stay.
+// the stamps stay. A station whose folder, Files/ or Sent/ leads out of the polling root
+// through a symbolic link is left out (not stamped) and logged as the activity, " : ",
+// the link and "   (Skipped)".
 // What the engine reports of each file is added to context.files; each package sent or
 // fetched is written to its station's log ("#1  ") as the activity, " : ", the file name
 // and "   (Sent)" or "   (Fetched)".
-// Returns true when the engine ran and reported no failure. Throws DbError when a stamp
+// Returns true when the engine ran, reported no failure and no station was left out.
+// Throws DbError when a stamp
 // cannot be posted, std::runtime_error when the job file or a log cannot be written.
 bool runFtpJob(FtpContext& context, FtpJob job);
 

@@ -90,6 +90,9 @@ TEST_F(PreferencesCliTest, SetWritesAsTheDialogsOkDoes) {
 TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
   const std::string before = settingsFile();
   const std::string missing = home.file("Nowhere/Polling");
+  const std::string oneLine =
+      "a setting takes one line, and this one holds a line break (CR or LF) or NUL; nothing was written: give the "
+      "value without them\n";
   const struct {
     std::string args;
     std::string output;
@@ -113,6 +116,15 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
       {"preferences set PROCESS_IN MAX_PACKAGE_MB 0",
        "[PROCESS_IN] MAX_PACKAGE_MB: '0' is not a whole number from 1 to 1099511627776\n"},
       {"preferences set NETWORK HOST x", "Unknown section NETWORK\n"},
+      // A line break would start sections and keys of its own in Polling.ini.
+      {"preferences set GENERAL PACKAGE_KEY 'x\n[FTP]\nSERVER_HOSTNAME=evil.example:21'",
+       "[GENERAL] PACKAGE_KEY: " + oneLine},
+      {"preferences set FTP SERVER_HOSTNAME 'ftp.example.com\n[GENERAL]\nACCEPT_PLAIN_PACKAGES=1'",
+       "[FTP] SERVER_HOSTNAME: " + oneLine},
+      {"preferences set FTP USER_NAME 'x\r[FTP]\rUSE_TLS=0'", "[FTP] USER_NAME: " + oneLine},
+      {"preferences set ftp password 'x\r\n[FTP]\r\nSERVER_HOSTNAME=evil.example:21'", "[FTP] PASSWORD: " + oneLine},
+      {"preferences set GENERAL POLLING_PATH '/srv/poll\n[FTP]\nSERVER_HOSTNAME=evil.example:21'",
+       "[GENERAL] POLLING_PATH: " + oneLine},
       {"preferences set HISTORY LAST_PROCESS_IN 01/01/2024", "Unknown section HISTORY\n"},
   };
   for (const auto& c : cases) {

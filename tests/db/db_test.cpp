@@ -1,12 +1,15 @@
 // The database layer against real embedded Firebird databases in a temporary directory.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "db/batch_move.hpp"
 #include "db/error.hpp"
 #include "db/sql.hpp"
 #include "db/statement.hpp"
 #include "db/table.hpp"
 #include "db/transaction.hpp"
+#include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::db {
@@ -73,8 +76,39 @@ TEST_F(DbTest, ErrorsCarryFirebirdsMessage) {
   } catch (const DbError& e) {
     EXPECT_NE(std::string(e.what()).find("Table unknown"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos) << e.what();
+    // Only a damaged database is to be restored.
+    EXPECT_EQ(std::string(e.what()).find("gbak"), std::string::npos) << e.what();
   }
   EXPECT_THROW(Attachment::open(dir.file("missing.gdb"), {"DIZERA", "x"}), DbError);
+}
+
+// A database whose page 3 (a pointer page) is overwritten with zeros, as a disk fault or
+// a repair gone wrong leaves it: Firebird says "database file appears corrupt", and the
+// message says how to get the data back.
+TEST_F(DbTest, ACorruptDatabaseIsToBeRestoredFromItsBackup) {
+  const std::string file = dir.file("corrupt.gdb");
+  make("corrupt.gdb");
+  {
+    std::fstream gdb(file, std::ios::in | std::ios::out | std::ios::binary);
+    char header[18] = {};
+    gdb.read(header, sizeof header);
+    const unsigned pageSize = static_cast<unsigned char>(header[16]) | static_cast<unsigned char>(header[17]) << 8;
+    ASSERT_GE(pageSize, 1024u);
+    gdb.seekp(3 * pageSize);
+    gdb.write(std::string(pageSize, '\0').data(), pageSize);
+    ASSERT_TRUE(gdb.good());
+  }
+  try {
+    Attachment db = Attachment::open(file, stations::kDizera);
+    Transaction tra(db);
+    tra.execute("SELECT COUNT(*) FROM T");
+    FAIL() << "expected DbError";
+  } catch (const DbError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("database file appears corrupt"), std::string::npos) << text;
+    EXPECT_NE(text.find("restore it from its latest backup with gbak"), std::string::npos) << text;
+    EXPECT_NE(text.find("gfix -v -full -n only"), std::string::npos) << text;
+  }
 }
 
 TEST_F(DbTest, TransactionRollsBackUnlessCommitted) {

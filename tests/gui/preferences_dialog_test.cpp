@@ -208,6 +208,34 @@ TEST_F(PreferencesDialogTest, AMissingDirectoryAsksAndIsSavedOnNoOrCreatedOnYes)
   EXPECT_FALSE(dialog->isVisible());
 }
 
+// A line break in a text box would start sections and keys of its own in Polling.ini
+// (a server of someone else's, plain packages accepted): Apply refuses it, names the key,
+// and writes nothing.
+TEST_F(PreferencesDialogTest, ALineBreakInATextBoxIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* key;
+    QLineEdit* PreferencesDialog::*box;
+  };
+  const Case cases[] = {
+      {"[FTP] SERVER_HOSTNAME", &PreferencesDialog::edServerHostname},
+      {"[FTP] USER_NAME", &PreferencesDialog::edUserName},
+      {"[FTP] PASSWORD", &PreferencesDialog::edPassword},
+      {"[GENERAL] PACKAGE_KEY", &PreferencesDialog::edPackageKey},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    prompter.errors.clear();
+    auto dialog = open(kMain);
+    const std::string before = settingsFile();
+    ((*dialog).*c.box)->setText("x\r\n[FTP]\nSERVER_HOSTNAME=evil.example:21\n[GENERAL]\nACCEPT_PLAIN_PACKAGES=1");
+    QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
+    ASSERT_EQ(prompter.errors.size(), 1u);
+    EXPECT_NE(prompter.errors[0].find(c.key), std::string::npos) << prompter.errors[0];
+    EXPECT_NE(prompter.errors[0].find("line break"), std::string::npos) << prompter.errors[0];
+    EXPECT_EQ(settingsFile(), before);
+  }
+}
+
 TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
   auto dialog = open(kMain);
   const std::string opened = settingsFile();

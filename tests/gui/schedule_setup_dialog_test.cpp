@@ -13,6 +13,7 @@
 #include "gui/schedule_setup_dialog.hpp"
 #include "gui/screenshot.hpp"
 #include "platform/ini_file.hpp"
+#include "support/recording_prompter.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling::gui {
@@ -39,10 +40,11 @@ class ScheduleSetupDialogTest : public ::testing::Test {
   test::TempDir home;
   std::string file = home.file("Polling.ini");
   settings::Settings settings{file};
+  test::RecordingPrompter prompter;
 };
 
 TEST_F(ScheduleSetupDialogTest, FreshSettingsShowEveryJobOffAtMidnightInItsOwnPlace) {
-  ScheduleSetupDialog dialog(settings);
+  ScheduleSetupDialog dialog(settings, prompter);
   ASSERT_TRUE(test::showActive(dialog));
   EXPECT_EQ(dialog.windowTitle(), "Schedule Setup");
   QStringList tabs;
@@ -104,7 +106,7 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
       {Job::FtpDownload, true, "1205", "12:05", "4", "12345", "1234"},
   };
   {
-    ScheduleSetupDialog dialog(settings);
+    ScheduleSetupDialog dialog(settings, prompter);
     ASSERT_TRUE(test::showActive(dialog));
     for (const Entry& e : entries) {
       ScheduleSetupDialog::JobTab& tab = dialog.jobs[static_cast<size_t>(e.job)];
@@ -140,7 +142,7 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
   // The hidden General values are kept as they were read.
   setIni("PROCESS_INOUT", "0");
   setIni("MINIMIZE_SCREEN", "T");
-  ScheduleSetupDialog reopened(settings);
+  ScheduleSetupDialog reopened(settings, prompter);
   EXPECT_EQ(reopened.cbProcessInOut->currentText(), "Process Out, In");
   EXPECT_TRUE(reopened.cbMinimizeScreen->isChecked());
   for (const Entry& e : entries) {
@@ -161,7 +163,7 @@ TEST_F(ScheduleSetupDialogTest, OkSavesEveryKeyAndTheNextOpeningShowsThem) {
 TEST_F(ScheduleSetupDialogTest, UntickingContinueWritesZeroAndEmptyMinutesAreWrittenEmpty) {
   setIni("CONTINUE_IN", "45");
   setIni("CONTINUE_OUT", "30");
-  ScheduleSetupDialog dialog(settings);
+  ScheduleSetupDialog dialog(settings, prompter);
   ASSERT_TRUE(test::showActive(dialog));
   ScheduleSetupDialog::JobTab& in = dialog.jobs[static_cast<size_t>(Job::ProcessIn)];
   ScheduleSetupDialog::JobTab& out = dialog.jobs[static_cast<size_t>(Job::ProcessOut)];
@@ -196,7 +198,7 @@ TEST_F(ScheduleSetupDialogTest, TimesKeepTheirBlanks) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
     setIni("FTP_UPLOAD", c.stored);
-    ScheduleSetupDialog dialog(settings);
+    ScheduleSetupDialog dialog(settings, prompter);
     QLineEdit& time = *dialog.jobs[static_cast<size_t>(Job::FtpUpload)].time;
     EXPECT_EQ(time.displayText().toStdString(), c.shown);
     QTest::mouseClick(dialog.okButton, Qt::LeftButton);
@@ -205,7 +207,7 @@ TEST_F(ScheduleSetupDialogTest, TimesKeepTheirBlanks) {
         << test::readFile(file);
   }
   // An hour typed as one digit and left: the blank goes in front of it.
-  ScheduleSetupDialog dialog(settings);
+  ScheduleSetupDialog dialog(settings, prompter);
   ASSERT_TRUE(test::showActive(dialog));
   QLineEdit& time = *dialog.jobs[static_cast<size_t>(Job::FtpUpload)].time;
   dialog.pages->setCurrentIndex(3);
@@ -220,7 +222,7 @@ TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStillOpenTheDialog) {
   for (const char* minutes : stored) {
     SCOPED_TRACE(minutes);
     setIni("CONTINUE_DOWNLOAD", minutes);
-    ScheduleSetupDialog dialog(settings);
+    ScheduleSetupDialog dialog(settings, prompter);
     const auto& tab = dialog.jobs[static_cast<size_t>(Job::FtpDownload)];
     EXPECT_FALSE(tab.continueAtEvery->isChecked());
     // Ticking and typing minutes mends the key.
@@ -229,6 +231,24 @@ TEST_F(ScheduleSetupDialogTest, MinutesThatAreNotANumberStillOpenTheDialog) {
     dialog.okButton->click();
     EXPECT_EQ(settings.read(settings::kContinueDownload), "15");
   }
+}
+
+// A line break pasted into a box would start sections and keys of its own in Polling.ini:
+// OK refuses it, names the key, writes nothing and keeps the dialog open.
+TEST_F(ScheduleSetupDialogTest, ALineBreakInABoxIsRefusedAndNothingIsWritten) {
+  setIni("SEQUENCE_IN", "1");
+  const std::string before = test::readFile(file);
+  ScheduleSetupDialog dialog(settings, prompter);
+  ASSERT_TRUE(test::showActive(dialog));
+  dialog.jobs[static_cast<size_t>(Job::ProcessIn)].enabled->click();
+  dialog.jobs[static_cast<size_t>(Job::ProcessIn)].sequence->setText("1\n[FTP]\nSERVER_HOSTNAME=evil.example:21");
+  QTest::mouseClick(dialog.okButton, Qt::LeftButton);
+  ASSERT_EQ(prompter.errors.size(), 1u);
+  EXPECT_NE(prompter.errors[0].find("[SCHEDULE] SEQUENCE_IN"), std::string::npos) << prompter.errors[0];
+  EXPECT_NE(prompter.errors[0].find("line break"), std::string::npos) << prompter.errors[0];
+  EXPECT_EQ(test::readFile(file), before);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 }  // namespace

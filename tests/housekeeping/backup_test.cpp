@@ -2,8 +2,12 @@
 // restored with `gbak -c`, hold the rows they came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "app/start_up.hpp"
@@ -11,6 +15,7 @@
 #include "platform/instance_lock.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "support/installation.hpp"
+#include "support/tmpfs_mount.hpp"
 
 namespace polling {
 namespace {
@@ -86,6 +91,68 @@ TEST_F(BackupTest, EmbeddedDatabasesHeldByTheScheduleAreNotBackedUp) {
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_NE(result.output.find("holds the embedded databases"), std::string::npos) << result.output;
   EXPECT_FALSE(fs::exists(target.path() / "backups"));
+}
+
+// What a backup directory holds: each entry's name, "/" after a folder's.
+std::vector<std::string> entriesOf(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool looksLikeABackup(const std::string& name) {
+  return std::regex_match(name, std::regex(R"(\d{4}-\d\d-\d\d_\d{6}(-\d+)?/)"));
+}
+
+// A backup killed after its first database is an ".incomplete" folder, nothing that looks
+// like a backup; the next backup removes it, says so, and is whole.
+TEST_F(BackupTest, AKilledBackupLeavesNothingThatLooksLikeOneAndTheNextRemovesIt) {
+  const fs::path dir = target.path() / "backups";
+  const auto killed = test::run("ZORVAN_POLLING_KILL_AT=backing-up " + std::string(POLLING_EXE) + " --home '" +
+                                home.path().string() + "' backup '" + dir.string() + "'");
+  ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.output;
+  const auto left = entriesOf(dir);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].ends_with(".incomplete/")) << left[0];
+  EXPECT_FALSE(looksLikeABackup(left[0]));
+
+  // A link named like an incomplete backup is no folder of a backup: neither it nor what
+  // it leads to is removed.
+  const test::TempDir elsewhere;
+  std::ofstream(elsewhere.file("keep.txt")) << "keep\n";
+  fs::create_directory_symlink(elsewhere.path(), dir / "1999-01-01_000000.incomplete");
+
+  const auto again = test::runPolling(home.path(), "backup '" + dir.string() + "'");
+  ASSERT_EQ(again.exitCode, 0) << again.output;
+  EXPECT_EQ(test::readFile(elsewhere.file("keep.txt")), "keep\n");
+  ASSERT_TRUE(fs::is_symlink(dir / "1999-01-01_000000.incomplete"));
+  fs::remove(dir / "1999-01-01_000000.incomplete");
+  EXPECT_NE(again.output.find("Removed " + (dir / left[0]).parent_path().string() +
+                              ", left incomplete by a backup that did not end"),
+            std::string::npos)
+      << again.output;
+  const auto whole = entriesOf(dir);
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_TRUE(looksLikeABackup(whole[0])) << whole[0];
+  EXPECT_EQ(entriesOf(dir / whole[0]), (std::vector<std::string>{"Polling.ini", "Register.ini", "ZorvApp.fbk",
+                                                                 "ZorvHis.fbk", "ZorvStk.fbk", "ZorvSys.fbk"}));
+}
+
+// A backup that does not fit on its disk fails with the reason and leaves nothing: no
+// dated folder, no part of a file. A backup that runs meanwhile keeps its folder.
+TEST_F(BackupTest, ABackupOnAFullDiskFailsAndLeavesNothing) {
+  const fs::path disk = target.path() / "disk";
+  const test::TmpfsMount full(disk, "size=128k");
+  if (!full.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+  fs::create_directories(disk / "backups" / "2020-01-01_000000.incomplete");
+  const auto running = InstanceLock::acquireDirectory((disk / "backups" / "2020-01-01_000000.incomplete").string());
+  ASSERT_TRUE(running);
+  const auto result = test::runPolling(home.path(), "backup '" + (disk / "backups").string() + "'");
+  EXPECT_EQ(result.exitCode, 1) << result.output;
+  EXPECT_NE(result.output.find("Cannot write"), std::string::npos) << result.output;
+  EXPECT_EQ(entriesOf(disk / "backups"), std::vector<std::string>{"2020-01-01_000000.incomplete/"});
 }
 
 TEST(ServiceTarget, NamesTheServiceManagerOfTheDatabasesEngine) {

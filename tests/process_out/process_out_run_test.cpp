@@ -403,6 +403,33 @@ TEST_F(SharedRunTest, StationsThatDifferInOneSettingGetTheirOwnRows) {
 namespace polling::process_out {
 namespace {
 
+// A station whose Process/ folder is a link out of the polling root: the initiation would
+// empty it and the export write its databases there. The station is skipped, its link
+// named in the logs, and nothing outside changes.
+TEST_F(ProcessOutRunTest, AStationWhoseFolderLeadsOutOfThePollingRootIsSkipped) {
+  const test::TempDir outside;
+  fs::create_directories(outside.path() / "Process");
+  const char* files[] = {"ZeroSys.gdb", "ZeroSys1.gdb", "Setup.ini"};
+  for (const char* file : files) std::ofstream(outside.path() / "Process" / file) << "outside " << file;
+  fs::create_directories(root + "/Out/0001");
+  fs::remove_all(root + "/Out/0001/Process");
+  fs::create_directory_symlink(outside.path() / "Process", root + "/Out/0001/Process");
+
+  const auto r = test::runPolling(home.path(), "process-out --from 01/03/2024 --to 05/03/2024");
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(outside.path() / "Process"))
+    left.push_back(entry.path().filename().string() + ": " + test::readFile(entry.path()));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"Setup.ini: outside Setup.ini", "ZeroSys.gdb: outside ZeroSys.gdb",
+                                            "ZeroSys1.gdb: outside ZeroSys1.gdb"}));
+  EXPECT_FALSE(fs::exists(root + "/Out/0001/Files/M-2024-03-05-0001.#ZV"));
+  const std::string log = test::readFile(home.file("Log/Polling/Polling-0001.Log"));
+  EXPECT_NE(log.find(root + "/Out/0001/Process/ leads out of the polling root " + root + " through a symbolic link"),
+            std::string::npos)
+      << log;
+}
+
 // The command line, on the same installation: the real executable, checked with the
 // standard unzip and Firebird's isql.
 TEST_F(ProcessOutRunTest, CommandLineBuildsThePackage) {

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/date_text.hpp"
 #include "platform/ini_file.hpp"
@@ -16,6 +18,7 @@ namespace polling::settings {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::TempDir;
 
 void writeText(const std::string& file, const std::string& text) {
@@ -70,6 +73,86 @@ TEST(Settings, EveryWriteIsOnDiskAtOnceOwnerOnly) {
   struct stat st {};
   ASSERT_EQ(::stat(dir.file("Polling.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600);
+}
+
+// A value with a line end would end its line in the file and start sections and keys of
+// its own, which every later read would take: it is refused, and the file stays as it was.
+TEST(Settings, AValueWithALineBreakOrNulIsRefusedAndNothingIsWritten) {
+  const std::string injected = "\n[FTP]\nSERVER_HOSTNAME=evil.example:21";
+  struct Case {
+    const char* name;
+    std::string section, key, value;
+  };
+  const Case cases[] = {
+      {"LF in a value", "GENERAL", "PACKAGE_KEY", "x" + injected},
+      {"CR in a value", "FTP", "PASSWORD", "x\r[GENERAL]\rACCEPT_PLAIN_PACKAGES=1"},
+      {"CRLF in a value", "FTP", "USER_NAME", "x\r\n[FTP]\r\nUSE_TLS=0"},
+      {"NUL in a value", "FTP", "SERVER_HOSTNAME", "ftp.example.com\0evil"s},
+      {"LF in a key", "FTP", "USER_NAME\nPASSWORD", "x"},
+      {"LF in a section", "FTP]\n[GENERAL", "ACCEPT_PLAIN_PACKAGES", "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    IniFile(dir.file("Polling.ini"), true).writeString("FTP", "SERVER_HOSTNAME", "ftp.example.com");
+    const std::string before = test::readFile(dir.file("Polling.ini"));
+    IniFile ini(dir.file("Polling.ini"), true);
+    try {
+      ini.writeString(c.section, c.key, c.value);
+      ADD_FAILURE() << "expected IniLineError";
+    } catch (const IniLineError& e) {
+      EXPECT_NE(std::string(e.what()).find("[" + c.section + "] " + c.key + ": a setting takes one line"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(test::readFile(dir.file("Polling.ini")), before);
+    EXPECT_EQ(ini.readString("FTP", "SERVER_HOSTNAME", ""), "ftp.example.com");
+  }
+  // Several keys written together: one refused value refuses them all.
+  TempDir dir;
+  Settings settings(dir.file("Polling.ini"));
+  EXPECT_THROW(settings.writeAll({{&kServerHostname, "ftp.example.com"}, {&kUserName, "x" + injected}}),
+               IniLineError);
+  EXPECT_FALSE(fs::exists(dir.file("Polling.ini")));
+}
+
+// What the reader passes over is told, naming the file and the line, once per process.
+TEST(Settings, LinesTheReaderPassesOverAreToldWithTheirNumber) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> told;  // "line <n>: <what is said of it>"
+  };
+  const Case cases[] = {
+      {"sections, keys, comments and blank lines",
+       "\xEF\xBB\xBF; made by hand\r\n[GENERAL]\r\nPOLLING_PATH=/srv/poll\r\n\r\n  # old\r\n[FTP]\r\nPASSWORD=\r\n",
+       {}},
+      {"a key before any section", "POLLING_PATH=/srv/poll\n[GENERAL]\nCHANGED_DAYS=1\n",
+       {"line 1: 'POLLING_PATH=/srv/poll' is a key before any [SECTION]"}},
+      {"a line without =", "[GENERAL]\nPOLLING_PATH /srv/poll\n",
+       {"line 2: 'POLLING_PATH /srv/poll' is no KEY=value line, section header or comment"}},
+      {"a value without a key", "[GENERAL]\r\n=/srv/poll\r\n", {"line 2: '=/srv/poll' is a value without a key"}},
+      {"a section without ]", "[FTP]\nUSER_NAME=a\n[GENERAL\nPOLLING_PATH=/srv/poll\n",
+       {"line 3: '[GENERAL' is a section header without its closing ']'"}},
+      {"a NUL", "[GENERAL]\nCHANGED_DAYS=1\0\n[FTP]\nPASSWORD=x\n"s,
+       {"line 2: 'CHANGED_DAYS=1' holds a NUL, after which nothing in the file is read"}},
+  };
+  std::vector<std::string> told;
+  setIniWarningReceiver([&](const std::string& text) { told.push_back(text); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeText(dir.file("Polling.ini"), c.text);
+    told.clear();
+    IniFile(dir.file("Polling.ini")).readString("GENERAL", "POLLING_PATH", "");
+    IniFile(dir.file("Polling.ini")).readString("GENERAL", "POLLING_PATH", "");
+    EXPECT_EQ(told.size(), c.told.size()) << ::testing::PrintToString(told);
+    for (size_t i = 0; i < std::min(told.size(), c.told.size()); ++i) {
+      EXPECT_EQ(told[i].rfind(dir.file("Polling.ini") + " " + c.told[i], 0), 0u) << told[i];
+      EXPECT_NE(told[i].find("correct or remove it"), std::string::npos) << told[i];
+    }
+  }
+  setIniWarningReceiver(nullptr);
 }
 
 // A key written twice in a section, by hand or by another program: the first line is

@@ -1,13 +1,16 @@
 #include "ftp_session.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <sstream>
 
@@ -153,9 +156,18 @@ std::string joined(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-File openFile(const std::filesystem::path& path, const char* mode) {
-  File f(std::fopen(path.c_str(), mode));
-  if (!f) throw TransferError("Cannot open " + path.string());
+// Opens a local file to read or to write anew; never through a symbolic link, which may
+// lead out of the polling root.
+File openFile(const std::filesystem::path& path, bool write) {
+  const int fd = ::open(path.c_str(), (write ? O_WRONLY | O_CREAT | O_TRUNC : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ELOOP)
+    throw TransferError(path.string() + " is a symbolic link: the engine reads and writes packages only, not links");
+  if (fd < 0) throw TransferError("Cannot open " + path.string() + ": " + std::strerror(errno));
+  File f(::fdopen(fd, write ? "wb" : "rb"));
+  if (!f) {
+    ::close(fd);
+    throw TransferError("Cannot open " + path.string());
+  }
   return f;
 }
 
@@ -345,7 +357,7 @@ std::vector<std::string> FtpSession::list(const std::string& dir) {
 }
 
 void FtpSession::put(const std::filesystem::path& local, const std::string& dir, const std::string& name) {
-  const File file = openFile(local, "rb");
+  const File file = openFile(local, false);
   const std::string part = name + ".part";
   start(url(dir, part));
   curl_easy_setopt(curl_.get(), CURLOPT_UPLOAD, 1L);
@@ -376,7 +388,7 @@ void FtpSession::removePart(const std::string& path) {
 }
 
 void FtpSession::get(const std::string& dir, const std::string& name, const std::filesystem::path& target) {
-  File file = openFile(target, "wb");
+  File file = openFile(target, true);
   start(url(dir, name));
   curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, file.get());
   followProgress(false);

@@ -2,6 +2,7 @@
 // ExecFtpE; the engine does what the job file asks, station by station:
 //  - "S": puts each package (*.#ZV) of LOCAL_FILE into the server folder FTP_FILE,
 //    creating missing folders, and keeps it in SENT_FILE once the server has all of it;
+//    a package that is a symbolic link, or whose name in SENT_FILE is one, stays;
 //  - "R": fetches each package of FTP_FILE into LOCAL_FILE under a temporary name,
 //    renamed when complete; a local file of the same name is replaced only with
 //    REPLACE_LOCAL_EXISTS_FILE "1" (otherwise both copies stay); with
@@ -106,6 +107,11 @@ class Run {
     for (const fs::path& package : packagesIn(at.localDir)) {
       const std::string name = package.filename().string();
       try {
+        // The package would replace the link, which may stand for a file elsewhere.
+        const fs::path sent = fs::path(at.sentDir) / name;
+        std::error_code ec;
+        if (fs::is_symlink(fs::symlink_status(sent, ec)))
+          throw TransferError(sent.string() + " is a symbolic link: the package is not sent; remove the link");
         session_.onProgress(progressOf(at.store, name));
         session_.put(package, at.remoteDir, name);
         fs::create_directories(at.sentDir);
