@@ -1,5 +1,7 @@
 #include "db/fb.hpp"
 
+#include <algorithm>
+
 namespace polling::db::fb {
 
 Firebird::IMaster* master() {
@@ -18,14 +20,6 @@ Firebird::IProvider* provider() {
 
 namespace {
 
-// Whether the status holds the error `code` among its clauses.
-bool holdsError(const Firebird::IStatus* status, ISC_STATUS code) {
-  for (const ISC_STATUS* v = const_cast<Firebird::IStatus*>(status)->getErrors(); *v != isc_arg_end;
-       v += *v == isc_arg_cstring ? 3 : 2)
-    if (v[0] == isc_arg_gds && v[1] == code) return true;
-  return false;
-}
-
 // What to do about a damaged database file. Repairing it in place can lose what a take-in
 // killed midway still needs; its backup is whole.
 constexpr const char* kCorruptAdvice =
@@ -38,7 +32,10 @@ constexpr const char* kCorruptAdvice =
 std::string statusText(const Firebird::IStatus* status) {
   char buffer[2048];
   util()->formatStatus(buffer, sizeof buffer, const_cast<Firebird::IStatus*>(status));
-  return holdsError(status, isc_db_corrupt) ? buffer + std::string(kCorruptAdvice) : buffer;
+  const auto codes = statusCodes(status);
+  const bool corrupt =
+      std::ranges::any_of(codes, [](const StatusCode& c) { return c.code == isc_db_corrupt; });
+  return corrupt ? buffer + std::string(kCorruptAdvice) : buffer;
 }
 
 std::vector<StatusCode> statusCodes(const Firebird::IStatus* status) {
