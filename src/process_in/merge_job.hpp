@@ -24,6 +24,7 @@
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
 #include "process_in/progress_view.hpp"
+#include "package/job_rows.hpp"
 #include "package/package_format.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -34,14 +35,7 @@ namespace polling::process_in {
 using package::Db;
 
 // A job row of the package's POL_Station_Job: what the station sent for this store.
-struct JobRow {
-  std::string file;                 // P_FILE
-  std::string type;                 // P_TYPE
-  std::string table;                // P_TABLE
-  std::optional<long long> fileNo;  // P_FILENO
-  std::string desc;                 // P_DESC
-  std::string mode;                 // P_STATUS: "A" All, "C" Differences, "I" All If Changed
-};
+using package::JobRow;
 
 struct MergeContext {
   bool masterReceiving = false;       // MAIN_STORE is not "Y", or an information centre

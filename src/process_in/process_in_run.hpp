@@ -27,6 +27,7 @@
 #include "platform/store_identity.hpp"
 #include "process_in/package_closer.hpp"
 #include "process_in/package_reader.hpp"
+#include "package/job_rows.hpp"
 #include "package/package_format.hpp"
 #include "process_in/progress_view.hpp"
 #include "settings/settings.hpp"
@@ -34,7 +35,6 @@
 
 namespace polling::process_in {
 
-struct JobRow;
 class PackageOpener;
 
 // The schema upgrade of the central staging tables, done at the start of every run:
@@ -95,7 +95,7 @@ class ProcessIn {
   void connectPackageDatabase(const package::PackageStation& package, Restore& restored, package::Db db);
   void report(const std::string& station, const Restore& restored, bool merged);
   std::vector<std::string> additionalStores();
-  std::vector<JobRow> jobRows();
+  std::vector<package::JobRow> jobRows();
 
   stations::PollingData& dm_;
   settings::Settings& settings_;
