@@ -119,7 +119,8 @@ class MergeJob {
   // std::runtime_error; before the decision every change is rolled back.
   void commit(const std::string& description);
 
-  // The package tables that the merges read, each once in upper case with its database.
+  // The package tables that the merges read, each once in upper case with its database,
+  // the one read last at the end.
   const std::vector<std::pair<Db, std::string>>& packageTablesRead() const { return tablesRead_; }
   // Notes that a merge reads package table `table` of `db`; the steps below note theirs.
   void notePackageTable(Db db, const std::string& table);
@@ -167,10 +168,10 @@ class MergeJob {
   void copyNew(Db db, const std::string& table, const std::vector<std::string>& keys,
                const std::string& centralFilter, const std::string& status, db::BatchMode mode);
   // The central filter of a table with a date field: "(" condition ") and " D ">=" the
-  // smallest and " and " D "<=" the largest date of the package table, read with
+  // smallest and " and " D "<=" the largest date of package table `table`, read with
   // `rangeSql`; the last 3650 days when the package table has no dates.
-  std::string dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,
-                              const std::string& rangeSql);
+  std::string dateRangeFilter(Db db, const std::string& table, const std::string& condition,
+                              const std::string& dateField, const std::string& rangeSql);
 
  private:
   MergeDatabases databases_;

@@ -1,6 +1,7 @@
 #include "process_in/process_in_run.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merges.hpp"
+#include "process_in/package_fault.hpp"
 #include "process_in/package_opener.hpp"
 #include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
@@ -129,6 +131,26 @@ constexpr std::string_view kLocalFaults[] = {"No space left on device", "Read-on
 bool isLocalFault(std::string_view message) {
   return std::any_of(std::begin(kLocalFaults), std::end(kLocalFaults),
                      [&](std::string_view fault) { return message.find(fault) != std::string_view::npos; });
+}
+
+// Merges the current job row. A failure that is the package's fault (its tables, its
+// values) rejects the package, naming the row; any other ends the run.
+void mergeJobOfPackage(MergeJob& merge, const MergeDatabases& databases) {
+  try {
+    mergeJobRow(merge);
+  } catch (const db::DbError& e) {
+    if (isLocalFault(e.what())) throw;
+    const std::exception_ptr failure = std::current_exception();
+    std::optional<std::string> fault;
+    try {
+      fault = packageFault(e, databases, merge.packageTablesRead());
+    } catch (const db::DbError&) {
+      // The databases cannot be read now: the merge's own error is the one reported.
+      std::rethrow_exception(failure);
+    }
+    if (!fault) throw;
+    throw UnusablePackage("Job row of " + package::describeJobRow(merge.job()) + ": " + *fault);
+  }
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
@@ -361,11 +383,21 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   context.storeRole = storeRole;
   context.ownStore = identity_.defaultStore;
   const bool additional = identity_.isMainStore() && identity_.informationCenter && storeRole == '2';
-  if (additional) context.additionalStores = additionalStores();
+  std::vector<JobRow> jobs;
+  try {
+    if (additional) context.additionalStores = additionalStores();
+    jobs = jobRows();
+  } catch (const db::DbError& e) {
+    if (isLocalFault(e.what())) throw;
+    throw UnusablePackage(std::string("The station tables of the package cannot be read: ") + e.what());
+  }
+  // The catalogue is the law: a row that no sender of this kind writes rejects the
+  // package before anything of it is merged.
+  if (const std::optional<std::string> refused = package::refusedJobRow(jobs, package::senderOf(storeRole)))
+    throw UnusablePackage(*refused);
   context.deleteMarked = deleteMarked_;
   context.marker = marker_;
   context.processDir = processDir;
-  const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   MergeDatabases databases = mergeDatabases(dm_);
@@ -387,7 +419,7 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
     view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
     view_.repaint();
     context.job = job;
-    mergeJobRow(merge);
+    mergeJobOfPackage(merge, databases);
     killPoint("merging");
   }
   killPoint("merged");
