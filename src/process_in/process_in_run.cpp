@@ -56,7 +56,9 @@ const StagingUpgrade kStagingUpgrades[] = {
     {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
 };
 
-// A package database that does not unpack or open: the package is not one of ours.
+// A package whose content cannot be taken in (a package database that does not unpack or
+// open, a job row the catalogue refuses, a merge that fails on what the package holds):
+// it is rejected with this reason.
 class UnusablePackage : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

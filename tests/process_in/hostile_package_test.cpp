@@ -182,6 +182,9 @@ TEST_F(HostilePackageTest, EachChangedPackageHasItsOutcome) {
        false, Outcome::Rejected,
        "Job row of file BRANDX (type APP, table MAS_Brand WHERE 1=0, routine 1): the catalogue has file BRANDX "
        "(type APP, table MAS_Brand, routine 1)"},
+      {"job rows without their routine numbers",
+       [](const Unpacked& u) { u.edit(kStk, {"ALTER TABLE POL_STATION_JOB DROP P_FILENO"}); }, false,
+       Outcome::Rejected, "The station tables of the package cannot be read: "},  // and the database's words
       {"a package table without the routine's key columns",
        [](const Unpacked& u) {
          u.edit(kStk, {"DROP TABLE STK_MOVEMENT_LMTH",
