@@ -8,7 +8,7 @@
 set -e
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-60}
-TARGETS="fuzz_manifest fuzz_ini fuzz_job_file fuzz_package"
+TARGETS="fuzz_manifest fuzz_ini fuzz_job_file fuzz_package fuzz_job_rows"
 for p in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     DEBIAN_FRONTEND=noninteractive flock /tmp/apt.lock apt-get install -y -qq --no-install-recommends "$p"

@@ -13,7 +13,7 @@
 #include "platform/text.hpp"
 
 namespace polling::db {
-TableInfo describeTable(Transaction& tra, const std::string& table) {
+std::optional<TableInfo> findTable(Transaction& tra, const std::string& table) {
   TableInfo info;
   info.name = upper(table);
   {
@@ -23,7 +23,7 @@ TableInfo describeTable(Transaction& tra, const std::string& table) {
     Cursor c = cols.open({info.name});
     while (c.fetch()) info.columns.push_back(*c.value(0));
   }
-  if (info.columns.empty()) throw DbError("Table unknown\n" + info.name);
+  if (info.columns.empty()) return std::nullopt;
   Statement keys(tra,
                  "SELECT s.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS r "
                  "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = r.RDB$INDEX_NAME "
@@ -32,6 +32,12 @@ TableInfo describeTable(Transaction& tra, const std::string& table) {
   Cursor k = keys.open({info.name});
   while (k.fetch()) info.primaryKey.push_back(*k.value(0));
   return info;
+}
+
+TableInfo describeTable(Transaction& tra, const std::string& table) {
+  std::optional<TableInfo> info = findTable(tra, table);
+  if (!info) throw DbError("Table unknown\n" + upper(table));
+  return std::move(*info);
 }
 
 Table::Table(Attachment& db, std::string tableName) : db_(db), name_(upper(std::move(tableName))) {}

@@ -8,6 +8,7 @@
 // setTransaction(). Errors are DbError with Firebird's message; a failed post leaves
 // the row in its edit or insert state.
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +26,9 @@ struct TableInfo {
   std::vector<std::string> primaryKey;  // in key order; empty when the table has none
 };
 
-// Reads a table's columns and primary key; throws DbError when the table does not exist.
+// Reads a table's columns and primary key; nothing when the table does not exist.
+std::optional<TableInfo> findTable(Transaction& tra, const std::string& table);
+// The same; throws DbError when the table does not exist.
 TableInfo describeTable(Transaction& tra, const std::string& table);
 
 class Table {

@@ -94,7 +94,7 @@ void mergeHis31(MergeJob& m) {
   if (t != std::end(kHistoryTables)) {
     const std::string condition = storeCondition(t->storeField, stationStores(m.context()));
     m.copyNew(Db::His, job.table, fieldList(t->keys),
-              m.dateRangeFilter(Db::His, condition, t->dateField, t->rangeQuery), kAppending, BatchMode::Append);
+              m.dateRangeFilter(Db::His, t->table, condition, t->dateField, t->rangeQuery), kAppending, BatchMode::Append);
   } else {
     // A history table outside the catalogue: its rows are compared by the table's
     // primary key with every central row.

@@ -120,8 +120,8 @@ void MergeJob::commit(const std::string& description) {
 
 void MergeJob::notePackageTable(Db db, const std::string& table) {
   std::pair<Db, std::string> read{db, settings::upper(table)};
-  if (std::find(tablesRead_.begin(), tablesRead_.end(), read) == tablesRead_.end())
-    tablesRead_.push_back(std::move(read));
+  std::erase(tablesRead_, read);
+  tablesRead_.push_back(std::move(read));
 }
 
 bool MergeJob::packageHasRows(Db db, const std::string& table, const std::string& filter) {
@@ -202,8 +202,9 @@ void MergeJob::copyNew(Db db, const std::string& table, const std::vector<std::s
                    [&](long long) { view_.repaint(); });
 }
 
-std::string MergeJob::dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,
-                                      const std::string& rangeSql) {
+std::string MergeJob::dateRangeFilter(Db db, const std::string& table, const std::string& condition,
+                                      const std::string& dateField, const std::string& rangeSql) {
+  notePackageTable(db, table);
   db::Statement range(package(db), rangeSql);
   db::Cursor c = range.open();
   std::optional<std::string> from, to;

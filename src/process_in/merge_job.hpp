@@ -25,6 +25,7 @@
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
 #include "process_in/progress_view.hpp"
+#include "package/job_rows.hpp"
 #include "package/package_format.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
@@ -35,14 +36,7 @@ namespace polling::process_in {
 using package::Db;
 
 // A job row of the package's POL_Station_Job: what the station sent for this store.
-struct JobRow {
-  std::string file;                 // P_FILE
-  std::string type;                 // P_TYPE
-  std::string table;                // P_TABLE
-  std::optional<long long> fileNo;  // P_FILENO
-  std::string desc;                 // P_DESC
-  std::string mode;                 // P_STATUS: "A" All, "C" Differences, "I" All If Changed
-};
+using package::JobRow;
 
 struct MergeContext {
   bool masterReceiving = false;       // MAIN_STORE is not "Y", or an information centre
@@ -132,7 +126,8 @@ class MergeJob {
   // std::runtime_error; before the decision every change is rolled back.
   void commit(const std::string& description);
 
-  // The package tables that the merges read, each once in upper case with its database.
+  // The package tables that the merges read, each once in upper case with its database,
+  // the one read last at the end.
   const std::vector<std::pair<Db, std::string>>& packageTablesRead() const { return tablesRead_; }
   // Notes that a merge reads package table `table` of `db`; the steps below note theirs.
   void notePackageTable(Db db, const std::string& table);
@@ -180,10 +175,10 @@ class MergeJob {
   void copyNew(Db db, const std::string& table, const std::vector<std::string>& keys,
                const std::string& centralFilter, const std::string& status, db::BatchMode mode);
   // The central filter of a table with a date field: "(" condition ") and " D ">=" the
-  // smallest and " and " D "<=" the largest date of the package table, read with
+  // smallest and " and " D "<=" the largest date of package table `table`, read with
   // `rangeSql`; the last 3650 days when the package table has no dates.
-  std::string dateRangeFilter(Db db, const std::string& condition, const std::string& dateField,
-                              const std::string& rangeSql);
+  std::string dateRangeFilter(Db db, const std::string& table, const std::string& condition,
+                              const std::string& dateField, const std::string& rangeSql);
 
  private:
   MergeDatabases databases_;

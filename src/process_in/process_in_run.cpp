@@ -1,6 +1,7 @@
 #include "process_in/process_in_run.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -21,6 +22,7 @@
 #include "platform/root_guard.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/merges.hpp"
+#include "process_in/package_fault.hpp"
 #include "process_in/package_opener.hpp"
 #include "stations/package_intake.hpp"
 #include "process_in/package_reader.hpp"
@@ -56,7 +58,9 @@ const StagingUpgrade kStagingUpgrades[] = {
     {false, "TMP_STOCK", "M_PURCHASE_TAX", kStockColumns},
 };
 
-// A package database that does not unpack or open: the package is not one of ours.
+// A package whose content cannot be taken in (a package database that does not unpack or
+// open, a job row the catalogue refuses, a merge that fails on what the package holds):
+// it is rejected with this reason.
 class UnusablePackage : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -175,6 +179,27 @@ std::chrono::seconds lockTimeout(const settings::Settings& settings) {
   constexpr long long kMaxSeconds = 24 * 3600;
   return std::chrono::seconds(boundedSetting(settings, settings::kLockTimeout, 0, kMaxSeconds,
                                              "seconds from 0 to " + std::to_string(kMaxSeconds)));
+}
+
+// Merges the current job row. A failure that is the package's fault (its tables, its
+// values) rejects the package, naming the row; any other ends the run.
+void mergeJobOfPackage(MergeJob& merge, const MergeDatabases& databases) {
+  try {
+    mergeJobRow(merge);
+  } catch (const db::DbError& e) {
+    // A row another program holds is no fault of the package: it waits for the next run.
+    if (isLocalFault(e.what()) || e.lockNotGranted()) throw;
+    const std::exception_ptr failure = std::current_exception();
+    std::optional<std::string> fault;
+    try {
+      fault = packageFault(e, databases, merge.packageTablesRead());
+    } catch (const db::DbError&) {
+      // The databases cannot be read now: the merge's own error is the one reported.
+      std::rethrow_exception(failure);
+    }
+    if (!fault) throw;
+    throw UnusablePackage("Job row of " + package::describeJobRow(merge.job()) + ": " + *fault);
+  }
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
@@ -417,12 +442,22 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   context.storeRole = storeRole;
   context.ownStore = identity_.defaultStore;
   const bool additional = identity_.isMainStore() && identity_.informationCenter && storeRole == '2';
-  if (additional) context.additionalStores = additionalStores();
+  std::vector<JobRow> jobs;
+  try {
+    if (additional) context.additionalStores = additionalStores();
+    jobs = jobRows();
+  } catch (const db::DbError& e) {
+    if (isLocalFault(e.what())) throw;
+    throw UnusablePackage(std::string("The station tables of the package cannot be read: ") + e.what());
+  }
+  // The catalogue is the law: a row that no sender of this kind writes rejects the
+  // package before anything of it is merged.
+  if (const std::optional<std::string> refused = package::refusedJobRow(jobs, package::senderOf(storeRole)))
+    throw UnusablePackage(*refused);
   context.deleteMarked = deleteMarked_;
   context.marker = marker_;
   context.processDir = processDir;
   context.lockTimeout = lockTimeout_;
-  const std::vector<JobRow> jobs = jobRows();
   const int total = static_cast<int>(jobs.size());
   int number = 1;
   MergeDatabases databases = mergeDatabases(dm_);
@@ -445,7 +480,7 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
       view_.setText(RunLabel::lblStatus, "Preparation Data In Progress...");
       view_.repaint();
       context.job = job;
-      mergeJobRow(merge);
+      mergeJobOfPackage(merge, databases);
       killPoint("merging");
     }
     killPoint("merged");

@@ -10,16 +10,22 @@
 // data module connects, a package already taken in is passed over, and the combined archive leaves Files/ for Updated/
 // only once its merge has committed.
 //
-// Errors: run() throws on the first error that ends the run (DbError with the database's
-// message, std::runtime_error from the logs and files), after writing it to the polling
-// log and the station log: packages merged before it stay merged, the failing one is not
-// merged at all and stays in Files/, the end lines and LAST_PROCESS_IN are not written,
-// the labels show where it stopped. A package that is missing is no error (logged
-// "(Not Found)"); a package that is damaged or incomplete is moved to Rejected/ and the
-// run goes on (Result::PackageRefused). A package whose merge waits longer than
-// [PROCESS_IN] LOCK_TIMEOUT for a row another program holds is rolled back and left in
-// Files/, its table and the program holding it logged, and the run goes on
-// (Result::PackageRefused).
+// Before anything of a package is merged, its job rows are checked against the
+// transmission catalogue and the sender's kind (package/job_rows.hpp).
+//
+// Errors: only this machine stops a run. run() throws on the first error that is not the
+// package's fault (DbError with the database's message, std::runtime_error from the
+// logs and files), after writing it to the polling log and the station log: packages
+// merged before it stay merged, the failing one is not merged at all and stays in
+// Files/, the end lines and LAST_PROCESS_IN are not written, the labels show where it
+// stopped. A package that is missing is no error (logged "(Not Found)"); a package that
+// is damaged or incomplete, holds a job row the catalogue refuses, or fails its merge on
+// what it holds (a table that does not fit the central one, a value the central table
+// refuses, a part that is no database: see package_fault.hpp) is moved to Rejected/
+// with the reason, nothing of it merged, and the run goes on (Result::PackageRefused).
+// A package whose merge waits longer than [PROCESS_IN] LOCK_TIMEOUT for a row another
+// program holds is rolled back and left in Files/, its table and the program holding it
+// logged, and the run goes on (Result::PackageRefused).
 #include <chrono>
 #include <optional>
 #include <string>
@@ -30,6 +36,7 @@
 #include "platform/store_identity.hpp"
 #include "process_in/package_closer.hpp"
 #include "process_in/package_reader.hpp"
+#include "package/job_rows.hpp"
 #include "package/package_format.hpp"
 #include "process_in/progress_view.hpp"
 #include "settings/settings.hpp"
@@ -37,7 +44,6 @@
 
 namespace polling::process_in {
 
-struct JobRow;
 class PackageOpener;
 
 // The schema upgrade of the central staging tables, done at the start of every run:
@@ -105,7 +111,7 @@ class ProcessIn {
   void connectPackageDatabase(const package::PackageStation& package, Restore& restored, package::Db db);
   void report(const std::string& station, const Restore& restored, std::optional<MergeOutcome> merged);
   std::vector<std::string> additionalStores();
-  std::vector<JobRow> jobRows();
+  std::vector<package::JobRow> jobRows();
 
   stations::PollingData& dm_;
   settings::Settings& settings_;

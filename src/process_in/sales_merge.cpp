@@ -54,8 +54,8 @@ void mergePos21(MergeJob& m) {
     m.repaint();
     m.show(RunLabel::lblStatus, kDeleting);
     const std::string condition = storeCondition(t.storeField, stores);
-    const std::string filter = t.dateField ? m.dateRangeFilter(t.db, condition, t.dateField, t.rangeQuery + table)
-                                           : condition;
+    const std::string filter =
+        t.dateField ? m.dateRangeFilter(t.db, table, condition, t.dateField, t.rangeQuery + table) : condition;
     m.copyNew(t.db, table, fieldList(t.keys), filter, t.status, t.copy);
   }
   m.done();

@@ -98,6 +98,21 @@ const CategoryInfo& categoryInfo(Category category) {
   return kCategories[static_cast<size_t>(category)];
 }
 
+std::vector<Category> offeredCategories(app::StoreRole kind, bool stockPost) {
+  switch (kind) {
+    case app::StoreRole::InfoCenter:
+      return {C::General};
+    case app::StoreRole::Remote:
+      if (stockPost) return {C::General, C::StockAREntry, C::StockAPEntry, C::StockMovement, C::SalesTransaction};
+      return {C::General, C::StockAREntry, C::StockAPEntry, C::SalesTransaction};
+    case app::StoreRole::Main:
+      break;
+  }
+  std::vector<Category> all;
+  for (const CategoryInfo& c : kCategories) all.push_back(c.id);
+  return all;
+}
+
 const CatalogueEntry* findEntry(std::string_view file) {
   for (const CatalogueEntry& e : kCatalogue)
     if (file == e.file) return &e;

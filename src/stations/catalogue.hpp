@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/store_identity.hpp"
 
@@ -49,6 +50,11 @@ struct CategoryInfo {
 };
 extern const std::array<CategoryInfo, 12> kCategories;
 const CategoryInfo& categoryInfo(Category category);
+// The categories the station properties dialog offers at an installation of `kind`: all
+// twelve at a main store, General only at an information centre, and at a remote store
+// General, the two stock journal pages, Stock Movement (with `stockPost` only) and
+// Sales Transaction.
+std::vector<Category> offeredCategories(app::StoreRole kind, bool stockPost);
 
 struct CatalogueEntry {
   Category category;

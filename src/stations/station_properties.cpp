@@ -53,19 +53,7 @@ std::string StationProperties::caption() const {
 }
 
 std::vector<Category> StationProperties::categories() const {
-  switch (ctx_.identity.installation()) {
-    case app::StoreRole::InfoCenter:
-      return {C::General};
-    case app::StoreRole::Remote:
-      if (ctx_.identity.isStockPost())
-        return {C::General, C::StockAREntry, C::StockAPEntry, C::StockMovement, C::SalesTransaction};
-      return {C::General, C::StockAREntry, C::StockAPEntry, C::SalesTransaction};
-    case app::StoreRole::Main:
-      break;
-  }
-  std::vector<Category> all;
-  for (const CategoryInfo& c : kCategories) all.push_back(c.id);
-  return all;
+  return offeredCategories(ctx_.identity.installation(), ctx_.identity.isStockPost());
 }
 
 void StationProperties::load() {

@@ -14,6 +14,7 @@
 #include "platform/ini_file.hpp"
 #include "platform/zip_archive.hpp"
 #include "process_in/two_homes_fixture.hpp"
+#include "process_in/unpacked_package.hpp"
 #include "package/package_format.hpp"
 #include "support/installation.hpp"
 #include "support/tmpfs_mount.hpp"
@@ -26,52 +27,6 @@ namespace fs = std::filesystem;
 const std::string kKey = "chain key 1";
 const std::string kArchive = "R-2024-03-05-0001.#ZV";
 const char* const kBalance = "SELECT CB_SALESAMT FROM SAL_CUSTOMER_BAL WHERE CB_CODE = 'cust1'";
-
-// The package's entries written out, and archives made again from them.
-class Unpacked {
- public:
-  Unpacked(const fs::path& archive, const std::string& key) {
-    int error = 0;
-    zip_t* listing = zip_open(archive.c_str(), ZIP_RDONLY, &error);
-    EXPECT_NE(listing, nullptr) << archive;
-    for (zip_int64_t i = 0; listing && i < zip_get_num_entries(listing, 0); ++i)
-      names.push_back(zip_get_name(listing, static_cast<zip_uint64_t>(i), 0));
-    if (listing) zip_discard(listing);
-    ZipArchive zip = ZipArchive::open(archive);
-    zip.setAesPassword(key);
-    zip.extractAll(dir.path());
-  }
-  fs::path file(const std::string& name) const { return dir.path() / name; }
-  // A new combined archive of `entries`, in their order, encrypted under `key` when given.
-  void pack(const fs::path& archive, const std::vector<std::string>& entries, const std::string& key = "") const {
-    ZipArchive zip = ZipArchive::create(archive);
-    zip.encryptWith(key);
-    for (const std::string& name : entries) zip.addFile(file(name), name, ZipArchive::Method::Store);
-    zip.commit();
-  }
-  std::vector<std::string> parts() const {
-    std::vector<std::string> out;
-    std::copy_if(names.begin(), names.end(), std::back_inserter(out), [](const std::string& n) { return n != "Manifest.txt"; });
-    return out;
-  }
-  // Replaces the stock part by one whose customer balance is `amount`.
-  void forgeBalance(const std::string& amount) const {
-    const std::string part = parts()[2];
-    test::TempDir work;
-    ZipArchive::open(file(part)).extractAll(work.path());
-    {
-      db::Attachment stock = db::Attachment::open(work.file("ZeroStk.gdb"), stations::kDizera);
-      stock.executeImmediate("UPDATE SAL_CUSTOMER_BAL SET CB_SALESAMT = " + amount);
-    }
-    fs::remove(file(part));
-    ZipArchive zip = ZipArchive::create(file(part));
-    zip.addFile(work.file("ZeroStk.gdb"), "ZeroStk.gdb");
-    zip.commit();
-  }
-
-  test::TempDir dir;
-  std::vector<std::string> names;
-};
 
 // Changes the archive in place as someone without the key can: entries left alone keep
 // their encryption, `plainFile` (when given) replaces entry `replaced` unencrypted, and
@@ -182,7 +137,7 @@ TEST_F(PackageTrustTest, EachVariantOfAPackageHasItsOutcome) {
       {"a part changed and the manifest left out, after a first take-in", "", false, "", true,
        [](const fs::path& p, const fs::path&, const fs::path& dir) {
          const Unpacked u(p, "");
-         u.forgeBalance("999999");
+         u.edit(2, {"UPDATE SAL_CUSTOMER_BAL SET CB_SALESAMT = 999999"});
          u.pack(dir / "forged", u.parts());
          return dir / "forged";
        },
@@ -191,7 +146,7 @@ TEST_F(PackageTrustTest, EachVariantOfAPackageHasItsOutcome) {
       {"a plain package without a manifest, at a store with a key", kKey, false, "", false,
        [](const fs::path& p, const fs::path&, const fs::path& dir) {
          const Unpacked u(p, "");
-         u.forgeBalance("999999");
+         u.edit(2, {"UPDATE SAL_CUSTOMER_BAL SET CB_SALESAMT = 999999"});
          u.pack(dir / "forged", u.parts());
          return dir / "forged";
        },
@@ -199,7 +154,7 @@ TEST_F(PackageTrustTest, EachVariantOfAPackageHasItsOutcome) {
       {"the encrypted package with one part swapped for a plain forged one", kKey, false, "", false,
        [](const fs::path& p, const fs::path& k, const fs::path& dir) {
          const Unpacked u(p, "");
-         u.forgeBalance("999999");
+         u.edit(2, {"UPDATE SAL_CUSTOMER_BAL SET CB_SALESAMT = 999999"});
          fs::copy_file(k, dir / "swapped");
          editInPlace(dir / "swapped", u.parts()[2], u.file(u.parts()[2]), {"Manifest.txt"});
          return dir / "swapped";

@@ -115,7 +115,7 @@ TEST_F(ProcessInRunTest, RemoteStoreTakesInItsMainStoresPackageOnce) {
                         {"QUOTAT", "STK", "STK_MLedger", 11, "Quotation Journal", "C"},
                         {"SLSTRN", "POS", "POS_Sales", 21, "Sales Transaction", "C"},
                         {"SETUPX", "STP", "Setup.ini", 0, "General Setup", "A"},
-                        {"STRTYP", "SYS", "MAS_StoreType", 2, "Skipped", "A"}});
+                        {"AUDROL", "HIS", "CTRAudit", 31, "Passed over at a remote store", "C"}});
   package.jobs("0009", {{"BRANDX", "APP", "MAS_Brand", 1, "For another store", "A"}});
   package.preference("Setup.ini", "[SETUP]\r\nX=2\r\n");
   const std::string archive = package.send(root, "0000", '2', "0001");
@@ -171,18 +171,19 @@ TEST_F(ProcessInRunTest, RemoteStoreTakesInItsMainStoresPackageOnce) {
                    "#1  [0000] - Process In   (End) "}));
 }
 
+// A fault of this machine's central database (the staging table of the serial numbers
+// gone) ends the run: the package stays in Files/ for the next.
 TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWere) {
   station("0000", "T", "20000000000000000000");
   exec("ZorvStk", {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 1)",
                    "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('P1', 1, 'P')",
-                   "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('P1', 2, 'P')"});
+                   "INSERT INTO STK_SLEDGER (S_ID, S_SEQNO, S_DOCUMENT) VALUES ('P1', 2, 'P')",
+                   "DROP TABLE TMP_SLEDGER_SN"});
   Package package(root);
   package.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
   package.execute(0, {"INSERT INTO MAS_REGION (M_CODE) VALUES ('NORTH')"});
-  // The central documents are deleted before the serial numbers are staged: the package
-  // lacks their table.
-  package.execute(2, {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 2)",
-                      "DROP TABLE STK_SLEDGER_SN"});
+  // The central documents are deleted before the serial numbers are staged.
+  package.execute(2, {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 2)"});
   package.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
                         {"PURCHA", "STK", "STK_MLedger", 11, "Purchase Order Journal", "C"},
                         {"REGION", "SYS", "MAS_Region", 1, "Region Maintenance", "A"}});
@@ -202,8 +203,43 @@ TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWer
   // The reason is in both logs, on one line.
   const std::string error = pollingLog().back();
   EXPECT_TRUE(error.starts_with("#12 [0000] - ") && error.ends_with("   (Error) ")) << error;
-  EXPECT_NE(error.find("STK_SLEDGER_SN"), std::string::npos) << error;
+  EXPECT_NE(error.find("TMP_SLEDGER_SN"), std::string::npos) << error;
   EXPECT_EQ(stationLog("0000").back(), error);
+}
+
+// A package that lacks a table its job reads is the package's fault: it is rejected with
+// the row named, nothing of it is merged, and the next station's package is taken in.
+TEST_F(ProcessInRunTest, APackageWithoutATableItsJobReadsIsRejectedAndTheRunGoesOn) {
+  station("0000", "T", "20000000000000000000");
+  station("0002", "T", "20000000000000000000");
+  exec("ZorvStk", {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 1)"});
+  Package lacking(root);
+  lacking.execute(1, {"INSERT INTO MAS_BRAND (M_CODE) VALUES ('B1')"});
+  lacking.execute(2, {"INSERT INTO STK_MLEDGER (S_ID, S_DOCUMENT, S_TOTAL) VALUES ('P1', 'P', 2)",
+                      "DROP TABLE STK_SLEDGER_SN"});
+  lacking.jobs("0001", {{"BRANDX", "APP", "MAS_Brand", 1, "Brand Maintenance", "A"},
+                        {"PURCHA", "STK", "STK_MLedger", 11, "Purchase Order Journal", "C"}});
+  const std::string archive = lacking.send(root, "0000", '2', "0001");
+  Package sound(root);
+  sound.execute(0, {"INSERT INTO MAS_REGION (M_CODE) VALUES ('NORTH')"});
+  sound.jobs("0001", {{"REGION", "SYS", "MAS_Region", 1, "Region Maintenance", "A"}});
+  sound.send(root, "0002", '2', "0001");
+
+  EXPECT_EQ(runProcessIn(kRemote), ProcessIn::Result::PackageRefused);
+
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT S_ID, S_TOTAL FROM STK_MLEDGER"), Lines{"P1|1.0000"});
+  EXPECT_EQ(centralRows("ZorvApp", "SELECT COUNT(*) FROM MAS_BRAND"), Lines{"0"});
+  EXPECT_EQ(centralRows("ZorvSys", "SELECT M_CODE FROM MAS_REGION"), Lines{"NORTH"});
+  EXPECT_EQ(centralRows("ZorvStk", "SELECT P_STORE FROM POL_PACKAGE_IN"), Lines{"0002"});
+  EXPECT_TRUE(fs::exists(root + "/In/0000/Rejected/M-2024-03-05-0001.#ZV"));
+  EXPECT_TRUE(fs::exists(root + "/In/0002/Updated/M-2024-03-05-0001.#ZV"));
+  const std::string rejected = "#12 [0000] - " + archive +
+                               ": Job row of file PURCHA (type STK, table STK_MLedger, routine 11): the package has no "
+                               "table STK_SLEDGER_SN   (Rejected) ";
+  const Lines log = stationLog("0000");
+  EXPECT_NE(std::find(log.begin(), log.end(), rejected), log.end()) << testing::PrintToString(log);
+  EXPECT_EQ(lastProcessIn(), "05/03/2024");
+  EXPECT_EQ(pollingLog().back(), "#1  [] - Process In   (End) ");
 }
 
 using test::kMain;
