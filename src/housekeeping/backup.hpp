@@ -1,7 +1,8 @@
 #pragma once
 // The backup of an installation: its four central databases, backed up online through
 // Firebird's services interface (db/backup.hpp), with Polling.ini, Register.ini and
-// Database.ini, in a dated folder.
+// Database.ini and the key folder Keys/ (the store's signing key, its stations' keys), in
+// a dated folder.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -23,9 +24,9 @@ struct BackedUpFile {
 // Creates <directory>/<yyyy-mm-dd_HHMMSS>/ (owner-only: the ini files hold passwords;
 // "-2", "-3"... added when two backups fall in one second), writes <alias>.fbk for
 // ZorvSys, ZorvApp, ZorvStk and ZorvHis, each as its own user, and copies the settings
-// files that exist. Calls `told` after each file. Returns the folder. Throws DbError or
-// std::runtime_error; the files written before the failure stay, and no .fbk file is ever
-// incomplete.
+// files that exist and the key folder (owner-only, told as Keys/<file>). Calls `told`
+// after each file. Returns the folder. Throws DbError or std::runtime_error; the files
+// written before the failure stay, and no .fbk file is ever incomplete.
 std::filesystem::path backupInstallation(const std::filesystem::path& directory,
                                          std::chrono::system_clock::time_point now,
                                          const std::function<void(const BackedUpFile&)>& told);

@@ -139,7 +139,8 @@ IntakeRules intakeRules(const settings::Settings& settings) {
     throw std::runtime_error("[PROCESS_IN] MAX_PACKAGE_MB '" + text + "' is not a whole number of MB greater than 0");
   // A package unpacks only the databases that are connected (a sales package: stock and
   // history).
-  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20, true};
+  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(*mb) << 20, true,
+          settings.numberFlag(settings::kRequireSignedPackages), settings.numberFlag(settings::kTrustFirstKey)};
 }
 
 // Packages that wait in In/<code>/Files/ for a code that is no station are never taken
@@ -399,7 +400,8 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   }
   const PackageIdentity& identity = restored.identity;
   stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
-                                                  identity.packageId, identity.partDigests});
+                                                  identity.packageId, identity.partDigests,
+                                                  restored.signatureVerified});
   merge.commit(stations::unitDescription(identity.sha256));
 }
 
