@@ -80,11 +80,10 @@ done
 echo "== the stores record each other's signing keys and require signed packages"
 "$BIN" --home "$MAIN" keys show >"$DEMO/0000.key"
 for store in 0001 0002; do
-  home="$DEMO/store$store"
-  "$BIN" --home "$home" keys show >"$DEMO/$store.key"
+  "$BIN" --home "$DEMO/store$store" keys show >"$DEMO/$store.key"
   polling "$MAIN" keys trust $store "$DEMO/$store.key"
-  polling "$home" keys trust 0000 "$DEMO/0000.key"
-  polling "$home" preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1 >/dev/null
+  polling "$DEMO/store$store" keys trust 0000 "$DEMO/0000.key"
+  polling "$DEMO/store$store" preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1 >/dev/null
 done
 polling "$MAIN" preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1 >/dev/null
 

@@ -49,12 +49,16 @@ std::string recordedFingerprint(const std::string& store) {
 }  // namespace
 
 std::string keysHelp() {
-  return "Each store signs its packages with a key pair of its own (Keys/Store.key in the program directory, "
-         "made by init or at the first Process Out). A receiving store checks each package against the key recorded "
-         "for its station (Keys/Stations/<store>.pem): a package signed with another key is always rejected; one "
-         "that is unsigned, or signed with a key not recorded, is rejected when [GENERAL] REQUIRE_SIGNED_PACKAGES is "
-         "1 and taken in with a warning when it is 0. With [GENERAL] TRUST_FIRST_KEY=1 the first key a station signs "
-         "with is recorded. To exchange keys: keys show at the station, keys trust STORE FILE here; compare the "
+  return "Each store signs its packages with a key pair of its own: Keys/Store.key in the program\n"
+         "directory, made by init (or at the first Process Out of an older installation).\n"
+         "A receiving store checks every package against the key recorded for its station\n"
+         "(Keys/Stations/<store>.pem):\n"
+         "  signed with the recorded key                 taken in\n"
+         "  signed with another key, or changed since    rejected\n"
+         "  unsigned, or signed with a key not recorded  rejected when [GENERAL] REQUIRE_SIGNED_PACKAGES\n"
+         "                                               is 1, taken in with a warning when it is 0\n"
+         "With [GENERAL] TRUST_FIRST_KEY=1 the first key a station signs with is recorded.\n"
+         "To exchange keys: keys show at the station, keys trust STORE FILE here, and compare the\n"
          "fingerprints over the phone.";
 }
 

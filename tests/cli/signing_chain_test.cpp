@@ -11,6 +11,7 @@
 
 #include "db/attachment.hpp"
 #include "package/signature.hpp"
+#include "platform/sha256.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "stations/station_data.hpp"
 #include "support/temp_dir.hpp"
@@ -28,7 +29,7 @@ const std::string kSales = "SELECT SALES_STORE, SALES_TRANSNO, SALES_NETT FROM P
 const std::string kBalance = "SELECT CB_SALESAMT FROM SAL_CUSTOMER_BAL WHERE CB_CODE = 'C1'";
 const Lines kNone{};
 const Lines kRealSale{"0001|1|100.0000"}, kForgedSale{"0001|1|5000.0000"};
-const Lines kRealBalance{"100.0000"}, kForgedBalance{"5000.0000"};
+const Lines kRealBalance{"100.0000"};
 
 class SigningChainTest : public ::testing::Test {
  protected:
@@ -110,7 +111,8 @@ class SigningChainTest : public ::testing::Test {
       if (line.find(text) != std::string::npos) out.push_back(line);
     return out;
   }
-  std::string content(const fs::path& file) const { return test::readFile(file); }
+  // What a package holds, by its digest.
+  static std::string digest(const fs::path& file) { return fs::exists(file) ? sha256OfFile(file) : "(none)"; }
   nlohmann::json stationStatus() {
     const auto json = nlohmann::json::parse(polling(main, "status --json"));
     for (const auto& station : json.at("stations"))
@@ -142,10 +144,11 @@ TEST_F(SigningChainTest, AStorePosingAsAnotherIsKnownByItsKey) {
       {"signatures not required, the station's key trusted", "0", true, 1,
        "not with the key recorded for 0001", kRealSale, kRealBalance, {kArchive}, {kArchive}, 0},
       // While a chain moves over, a package of a station without a key is taken in with a
-      // warning: the impostor's sales stay, and so does the evidence, both packages.
+      // warning: the impostor's sale and balance stay (the real sale is dropped as known,
+      // its balance added), and so does the evidence, both packages.
       {"signatures not required, no key recorded", "0", false, 0,
        "which is not recorded for 0001; taken in all the same, as REQUIRE_SIGNED_PACKAGES is 0   (Warning)",
-       kForgedSale, kRealBalance, {kArchive, "R-2024-03-05-0001~2.#ZV"}, {}, 2},
+       kForgedSale, {"5100.0000"}, {kArchive, "R-2024-03-05-0001~2.#ZV"}, {}, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,8 +168,8 @@ TEST_F(SigningChainTest, AStorePosingAsAnotherIsKnownByItsKey) {
     EXPECT_EQ(names("Rejected"), c.rejected);
     // Nothing is written over: the impostor's package is where its outcome put it.
     const fs::path forgedKept = c.rejected.empty() ? in() / "Updated" / kArchive : in() / "Rejected" / kArchive;
-    EXPECT_EQ(content(forgedKept), content(forgedPackage));
-    EXPECT_EQ(content(in() / "Updated" / c.updated.back()), content(realPackage));
+    EXPECT_EQ(digest(forgedKept), digest(forgedPackage));
+    EXPECT_EQ(digest(in() / "Updated" / c.updated.back()), digest(realPackage));
     EXPECT_EQ(stationStatus().at("unsignedTakenIn"), c.unsignedTakenIn);
   }
 }
@@ -187,7 +190,7 @@ TEST_F(SigningChainTest, WithoutARecordedKeyNothingIsTakenInUntilTheKeyIsTrusted
   polling(main, "process-in --date 05/03/2024");
   EXPECT_EQ(rowsOf(main, "ZorvStk", kSales), kRealSale);
   EXPECT_EQ(names("Rejected"), Lines{kArchive});
-  EXPECT_EQ(content(in() / "Rejected" / kArchive), content(forgedPackage));
+  EXPECT_EQ(digest(in() / "Rejected" / kArchive), digest(forgedPackage));
   EXPECT_EQ(stationStatus().at("unsignedTakenIn"), 0);
 }
 
@@ -198,7 +201,7 @@ TEST_F(SigningChainTest, TheFirstKeyIsRecordedWhenTheStoreTrustsIt) {
   polling(main, "preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1");
   EXPECT_NE(polling(main, "keys list").find("No station key is recorded"), std::string::npos);
   deliverAndTakeIn(realPackage, 0);
-  const std::string fingerprint = package::PublicKey::fromPem(content(realKey)).fingerprint();
+  const std::string fingerprint = package::PublicKey::fromPem(test::readFile(realKey)).fingerprint();
   EXPECT_EQ(logWith("signing key " + fingerprint + " recorded for 0001, the first it signed with (TRUST_FIRST_KEY is 1)   (Key Recorded)").size(), 1u);
   const std::string list = polling(main, "keys list");
   EXPECT_NE(list.find("0001  " + fingerprint), std::string::npos) << list;
@@ -221,8 +224,8 @@ TEST_F(SigningChainTest, AReKeyedStoreIsRefusedUntilTrustedAgain) {
                                        "SALES_CLOSEDATE, SALES_NETT) VALUES ('0001', '01', '2', 'ANN', '2024-03-05', 7)"});
   const fs::path rekeyed = packageOf(real, "rekeyed");
   const fs::path newKey = keyOf(real, "new.key");
-  const std::string fingerprint = package::PublicKey::fromPem(content(newKey)).fingerprint();
-  EXPECT_NE(fingerprint, package::PublicKey::fromPem(content(realKey)).fingerprint());
+  const std::string fingerprint = package::PublicKey::fromPem(test::readFile(newKey)).fingerprint();
+  EXPECT_NE(fingerprint, package::PublicKey::fromPem(test::readFile(realKey)).fingerprint());
   EXPECT_EQ(linesWith(real, "Polling.Log", "Signing key " + fingerprint + " made for this store").size(), 1u);
 
   deliverAndTakeIn(rekeyed, 1);
