@@ -101,7 +101,7 @@ int runBackup(const std::string& directory);
 // "Store <code> signing key", "Fingerprint <groups>" and its PEM block. `keys trust STORE
 // FILE|-`: records a station's key from that text or a plain PEM public key (a file, or
 // standard input for "-"), replacing the one recorded; 1 with the reason when the text
-// names another store or is this store's own key. `keys list`: the recorded keys with
+// names another store, or the key is this store's own or recorded for another station. `keys list`: the recorded keys with
 // their fingerprints. Throw std::runtime_error when a file cannot be read or holds no key.
 std::string keysHelp();
 int runKeysShow();

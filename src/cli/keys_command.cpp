@@ -73,7 +73,14 @@ int runKeysShow() {
 int runKeysTrust(app::Prompter& prompter, const std::string& store, const std::string& source) {
   app::setDateTimeFormats();
   const std::string text = readKeyText(source);
-  const package::PublicKey key = package::PublicKey::fromPem(text);
+  const package::PublicKey key = [&] {
+    try {
+      return package::PublicKey::fromPem(text);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error(source + ": " + e.what() + ": give the text keys show prints at " + store +
+                               ", or its PEM public key");
+    }
+  }();
   if (const auto named = package::keyTextStore(text); named && *named != store) {
     prompter.error(fmt::format("{} is the key of store {}, not of {}: nothing recorded", source, *named, store));
     return 1;
@@ -81,6 +88,12 @@ int runKeysTrust(app::Prompter& prompter, const std::string& store, const std::s
   if (package::ownSigningKey().publicKey() == key) {
     prompter.error(fmt::format("{} is this store's own key, not {}'s: run keys show at {} and give its output here",
                                source, store, store));
+    return 1;
+  }
+  if (const auto holder = package::stationOfKey(key); holder && *holder != store) {
+    prompter.error(fmt::format("{} is recorded for {} already: a key signs for one store only, or {} could pose as "
+                               "{}. Nothing recorded",
+                               source, *holder, *holder, store));
     return 1;
   }
   const std::string before = recordedFingerprint(store);

@@ -117,7 +117,6 @@ int main(int argc, char** argv) {
 
   auto* keysCmd = cli.add_subcommand("keys", "Show this store's signing key; record and list its stations' keys");
   keysCmd->require_subcommand(1);
-  keysCmd->footer(polling::cli::keysHelp());
   auto* keysShowCmd = keysCmd->add_subcommand(
       "show", "Print this store's public signing key with its fingerprint, for keys trust at its stations");
   std::string keyStore, keySource;
@@ -128,6 +127,8 @@ int main(int argc, char** argv) {
                                               "standard input")
       ->required();
   auto* keysListCmd = keysCmd->add_subcommand("list", "List the stations' recorded keys with their fingerprints");
+  // Set after the subcommands, which would inherit it.
+  keysCmd->footer(polling::cli::keysHelp());
 
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");

@@ -118,6 +118,17 @@ std::vector<RecordedKeyFile> recordedKeyFiles() {
   return files;
 }
 
+std::optional<std::string> stationOfKey(const PublicKey& key) {
+  for (const RecordedKeyFile& file : recordedKeyFiles()) {
+    try {
+      if (recordedKey(file.store) == key) return file.store;
+    } catch (const std::runtime_error&) {
+      // A file that does not read holds no key to match; keys list names it.
+    }
+  }
+  return std::nullopt;
+}
+
 std::string keyText(const std::string& store, const PublicKey& key) {
   return kStoreLinePrefix + store + kStoreLineSuffix + "\nFingerprint " + key.fingerprint() + "\n" + key.pem();
 }

@@ -34,6 +34,10 @@ std::optional<PublicKey> recordedKey(const std::string& store);
 // Records `key` for `store`, replacing the key recorded before. Throws std::runtime_error.
 void recordKey(const std::string& store, const PublicKey& key);
 
+// The station `key` is recorded for; nothing when it is none's. A key signs for one store
+// only: recorded for two, either could pose as the other.
+std::optional<std::string> stationOfKey(const PublicKey& key);
+
 struct RecordedKeyFile {
   std::string store;
   std::filesystem::path file;

@@ -257,6 +257,12 @@ std::optional<std::string> checkSigner(const PackageStation& station, const Pack
                          station.station + " (" + recorded->fingerprint() + "): if " + station.station +
                          " has a new key, record it with keys trust " + station.station + " FILE");
     case package::SignatureState::NewKey:
+      // A key of another store of the chain is never taken for this station's.
+      if (const std::optional<std::string> holder = package::stationOfKey(*check.signer))
+        throw PackageFault("The package is signed with the key recorded for " + *holder + ", not by " +
+                           station.station);
+      if (*check.signer == package::ownSigningKey().publicKey())
+        throw PackageFault("The package is signed with this store's own key, not by " + station.station);
       if (!rules.trustFirstKey)
         return unverified(station, rules,
                           "The package is signed with key " + signer + ", which is not recorded for " + station.station);

@@ -205,6 +205,12 @@ TEST_F(SigningChainTest, TheFirstKeyIsRecordedWhenTheStoreTrustsIt) {
   EXPECT_EQ(logWith("signing key " + fingerprint + " recorded for 0001, the first it signed with (TRUST_FIRST_KEY is 1)   (Key Recorded)").size(), 1u);
   const std::string list = polling(main, "keys list");
   EXPECT_NE(list.find("0001  " + fingerprint), std::string::npos) << list;
+  // A key signs for one store: 0001's is not taken as 0002's as well.
+  const std::string plain = test::readFile(realKey).substr(test::readFile(realKey).find("-----BEGIN"));
+  std::ofstream(made.path() / "plain.pem") << plain;
+  EXPECT_NE(polling(main, "keys trust 0002 " + (made.path() / "plain.pem").string(), 1)
+                .find("is recorded for 0001 already: a key signs for one store only"),
+            std::string::npos);
 
   deliverAndTakeIn(forgedPackage, 1);
   EXPECT_EQ(logWith("not with the key recorded for 0001 (" + fingerprint + ")").size(), 1u);

@@ -367,7 +367,9 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
 // The reader checks the manifest's signature against the key recorded for the station:
 // what each kind of package comes to under each rule.
 TEST(Package, TheSignatureIsCheckedAgainstTheStationsKey) {
-  enum class Recorded { None, WritersKey, AnotherKey };
+  // The key recorded for HQ01 at the reader; with ForAnotherStation the writer's key is
+  // recorded for S009, with ReadersOwn it is the reader's own key.
+  enum class Recorded { None, WritersKey, AnotherKey, ForAnotherStation, ReadersOwn };
   struct Case {
     const char* kind;
     std::string (*edit)(std::string manifest);  // null: the manifest as written
@@ -400,6 +402,11 @@ TEST(Package, TheSignatureIsCheckedAgainstTheStationsKey) {
        "The package is signed with key <writer>, not with the key recorded for HQ01 (<other>): if HQ01 has a new "
        "key, record it with keys trust HQ01 FILE   (Rejected) ",
        false},
+      {"signed with another station's key, the first key trusted", nullptr, Recorded::ForAnotherStation,
+       {.trustFirstKey = true}, RestoreResult::Rejected,
+       "The package is signed with the key recorded for S009, not by HQ01   (Rejected) ", false},
+      {"signed with the reader's own key", nullptr, Recorded::ReadersOwn, {.trustFirstKey = true},
+       RestoreResult::Rejected, "The package is signed with this store's own key, not by HQ01   (Rejected) ", false},
       {"its package id changed after signing", otherId, Recorded::WritersKey, {}, RestoreResult::Rejected,
        "The manifest's signature does not verify: the package was changed after it was signed   (Rejected) ", false},
       {"its package id changed, no key recorded", otherId, Recorded::None, {.trustFirstKey = true},
@@ -432,7 +439,12 @@ TEST(Package, TheSignatureIsCheckedAgainstTheStationsKey) {
 
     Store reader;
     reader.makeCurrent();
-    if (c.recorded != Recorded::None) package::recordKey("HQ01", c.recorded == Recorded::WritersKey ? writerKey : other);
+    if (c.recorded == Recorded::WritersKey || c.recorded == Recorded::AnotherKey)
+      package::recordKey("HQ01", c.recorded == Recorded::WritersKey ? writerKey : other);
+    if (c.recorded == Recorded::ForAnotherStation) package::recordKey("S009", writerKey);
+    if (c.recorded == Recorded::ReadersOwn)
+      fs::copy_file(writer.home.path() / "Keys/Store.key", reader.home.path() / "Keys/Store.key",
+                    fs::copy_options::overwrite_existing);
     const fs::path inDir = reader.root / "In" / "HQ01";
     fs::create_directories(inDir / "Files");
     fs::copy_file(combined, inDir / "Files" / combinedName);
@@ -458,6 +470,10 @@ TEST(Package, TheSignatureIsCheckedAgainstTheStationsKey) {
                                             : c.recorded == Recorded::WritersKey || keyRecordedNow
                                                 ? std::optional(writerKey)
                                                 : std::nullopt);
+    EXPECT_EQ(package::stationOfKey(writerKey),
+              c.recorded == Recorded::ForAnotherStation ? std::optional<std::string>("S009")
+              : c.recorded == Recorded::WritersKey || keyRecordedNow ? std::optional<std::string>("HQ01")
+                                                                      : std::nullopt);
   }
 }
 
