@@ -85,7 +85,7 @@ int runKeysTrust(app::Prompter& prompter, const std::string& store, const std::s
     prompter.error(fmt::format("{} is the key of store {}, not of {}: nothing recorded", source, *named, store));
     return 1;
   }
-  if (package::ownSigningKey().publicKey() == key) {
+  if (package::isOwnKey(key)) {
     prompter.error(fmt::format("{} is this store's own key, not {}'s: run keys show at {} and give its output here",
                                source, store, store));
     return 1;

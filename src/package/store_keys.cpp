@@ -92,6 +92,11 @@ SigningKey ownSigningKey() {
   return keyOfFile<SigningKey>(ownKeyFile());
 }
 
+bool isOwnKey(const PublicKey& key) {
+  std::error_code ec;
+  return fs::exists(ownKeyFile(), ec) && keyOfFile<SigningKey>(ownKeyFile()).publicKey() == key;
+}
+
 std::optional<PublicKey> recordedKey(const std::string& store) {
   const fs::path file = stationKeyFile(store);
   std::error_code ec;

@@ -28,6 +28,9 @@ std::optional<PublicKey> makeOwnKeyIfMissing();
 // std::runtime_error when the key file does not read.
 SigningKey ownSigningKey();
 
+// True when `key` is this store's own (an installation without a key has none).
+bool isOwnKey(const PublicKey& key);
+
 // The key recorded for `store`; nothing when none is. Throws std::runtime_error when its
 // file does not read.
 std::optional<PublicKey> recordedKey(const std::string& store);

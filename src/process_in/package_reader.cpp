@@ -261,7 +261,7 @@ std::optional<std::string> checkSigner(const PackageStation& station, const Pack
       if (const std::optional<std::string> holder = package::stationOfKey(*check.signer))
         throw PackageFault("The package is signed with the key recorded for " + *holder + ", not by " +
                            station.station);
-      if (*check.signer == package::ownSigningKey().publicKey())
+      if (package::isOwnKey(*check.signer))
         throw PackageFault("The package is signed with this store's own key, not by " + station.station);
       if (!rules.trustFirstKey)
         return unverified(station, rules,

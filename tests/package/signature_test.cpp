@@ -2,11 +2,13 @@
 // lines, and how a signed manifest stands against the key a receiver recorded.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <regex>
 
 #include "package/manifest.hpp"
 #include "package/signature.hpp"
+#include "support/temp_dir.hpp"
 
 namespace polling::package {
 namespace {
@@ -93,6 +95,31 @@ TEST(Signature, ASignedManifestNamesItsSignerAndWhatItSigns) {
   EXPECT_EQ(m.signedText, text.substr(0, text.find("Signature=")));
   EXPECT_TRUE(key.publicKey().verifies(m.signedText, m.signature));
   EXPECT_TRUE(parseManifest(unsignedText).signer.empty());
+}
+
+// The signatures are Ed25519 as the openssl command makes and checks them: a manifest
+// signed there verifies here, and one signed here verifies there.
+TEST(Signature, SignaturesAgreeWithTheOpensslCommand) {
+  const test::TempDir dir;
+  const auto q = [&](const char* name) { return "'" + dir.file(name) + "'"; };
+  ASSERT_EQ(test::run("openssl genpkey -algorithm ed25519 -out " + q("key.pem")).exitCode, 0);
+  const SigningKey theirs = SigningKey::fromPem(test::readFile(dir.file("key.pem")));
+  const std::string text = formatManifest(sample()) + "Signer=" + theirs.publicKey().base64() + "\r\n";
+  std::ofstream(dir.file("signed.txt"), std::ios::binary) << text;
+  const auto signedThere =
+      test::run("openssl pkeyutl -sign -rawin -inkey " + q("key.pem") + " -in " + q("signed.txt") + " | base64 -w0");
+  ASSERT_EQ(signedThere.exitCode, 0) << signedThere.output;
+  const PackageManifest m = parseManifest(text + "Signature=" + signedThere.output + "\r\n");
+  EXPECT_EQ(checkSignature(&m, theirs.publicKey()).state, SignatureState::Verified);
+
+  const SigningKey ours = SigningKey::generate();
+  std::ofstream(dir.file("ours.pem")) << ours.publicKey().pem();
+  std::ofstream(dir.file("message"), std::ios::binary) << "a manifest";
+  std::ofstream(dir.file("signature"), std::ios::binary) << ours.sign("a manifest");
+  const auto verified = test::run("openssl pkeyutl -verify -rawin -pubin -inkey " + q("ours.pem") + " -in " +
+                                  q("message") + " -sigfile " + q("signature"));
+  EXPECT_EQ(verified.exitCode, 0) << verified.output;
+  EXPECT_NE(verified.output.find("Signature Verified Successfully"), std::string::npos) << verified.output;
 }
 
 TEST(Signature, EachManifestStandsAgainstTheRecordedKeyAsItIs) {
