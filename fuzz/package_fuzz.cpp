@@ -2,7 +2,8 @@
 // archive of station S002 for store HQ01, read once as Process In reads it (without a
 // package key, each database unpacked when asked for) and once with a key, unpacked at
 // once. Whatever the bytes, the reader returns an outcome, writes nothing outside the
-// station's folders and leaves its working folders empty.
+// station's folders and the installation's key folder, and leaves its working folders
+// empty.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -50,7 +51,8 @@ void readPackage(const std::uint8_t* data, std::size_t size, const std::string& 
   }
   if (!isEmptyDirectory(in / "Received") || !isEmptyDirectory(in / "Process")) std::abort();
   for (const fs::directory_entry& entry : fs::directory_iterator(home))
-    if (entry.path().filename() != "Polling" && entry.path().filename() != "Log") std::abort();
+    if (entry.path().filename() != "Polling" && entry.path().filename() != "Log" && entry.path().filename() != "Keys")
+      std::abort();
 }
 
 }  // namespace

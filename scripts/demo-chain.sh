@@ -1,9 +1,10 @@
 #!/bin/sh
 # The demonstration chain, for scripts/demo.sh and the end-to-end tests: a main store (0000)
 # and two remote stores (0001, 0002) with a little master and sales data, exchanging through
-# the FTP server at 127.0.0.1:$FTP_PORT, which serves $DEMO/ftp. The main store sends its master files to both
-# remote stores; each remote store takes them in and sends its sales back; the main store
-# takes those in.
+# the FTP server at 127.0.0.1:$FTP_PORT, which serves $DEMO/ftp. The stores record each
+# other's signing keys and take in signed packages only. The main store sends its master
+# files to both remote stores; each remote store takes them in and sends its sales back;
+# the main store takes those in.
 #
 # Environment: BIN (the executable), DEMO (the directory of the chain), FTP_PORT, FTP_USER,
 # FTP_PASSWORD; DAY (DD/MM/YYYY, today when unset). With STOP_BEFORE_MAIN_IN=1 the sales
@@ -75,6 +76,16 @@ for store in 0001 0002; do
     "INSERT INTO POS_SALESDTL (SDTL_STORE, SDTL_CTRNO, SDTL_TRANSNO, SDTL_SEQNO, SDTL_CLOSEDATE) VALUES ('$store', '01', '1', 1, CURRENT_DATE);" \
     "INSERT INTO SAL_CUSTOMER_BAL (CB_CODE) VALUES ('C$store');"
 done
+
+echo "== the stores record each other's signing keys and require signed packages"
+"$BIN" --home "$MAIN" keys show >"$DEMO/0000.key"
+for store in 0001 0002; do
+  "$BIN" --home "$DEMO/store$store" keys show >"$DEMO/$store.key"
+  polling "$MAIN" keys trust $store "$DEMO/$store.key"
+  polling "$DEMO/store$store" keys trust 0000 "$DEMO/0000.key"
+  polling "$DEMO/store$store" preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1 >/dev/null
+done
+polling "$MAIN" preferences set GENERAL REQUIRE_SIGNED_PACKAGES 1 >/dev/null
 
 echo "== the main store sends its master files"
 polling "$MAIN" process-out --from "$DAY" --to "$DAY" | tail -n 1

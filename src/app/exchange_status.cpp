@@ -13,6 +13,7 @@
 #include "package/package_format.hpp"
 #include "settings/polling_tree.hpp"
 #include "stations/catalogue.hpp"
+#include "stations/package_intake.hpp"
 #include "stations/sales_warning.hpp"
 #include "stations/station_data.hpp"
 
@@ -149,6 +150,7 @@ ExchangeStatus exchangeStatus(stations::PollingData& dm, const settings::Setting
     s.lastConnect = parseDbTimestamp(st.text("P_CONNECT"));
     s.lastProcessOut = parseDbTimestamp(st.text("P_PROCESS_OUT"));
     s.lastProcessIn = parseDbTimestamp(st.text("P_PROCESS_IN"));
+    s.unsignedTakenIn = stations::unsignedTakeIns(dm.dbFromStk, s.store);
     completeStation(s, settings, readStationLog(logs::stationLogFile(s.store)), limit);
     if (auto warning = stations::salesWarningFor(dm, settings, s.store)) s.warnings.push_back(std::move(*warning));
     status.stations.push_back(std::move(s));

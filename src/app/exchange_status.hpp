@@ -39,6 +39,10 @@ struct StationStatus {
   // Of those, the ones not yet followed up: a package of the same or a later day of the
   // station in In/<store>/Updated (taken in) settles a rejected package.
   int rejectedUnresolved = 0;
+  // Packages taken in without a signature of the station's recorded key (unsigned, or
+  // signed with a key not recorded), from the record of packages taken in; unknown when
+  // read from the files.
+  std::optional<int> unsignedTakenIn;
   // When the station log's last "Process Out (End)" and "Process In (End)" lines were
   // written: the station table keeps the day of a Process Out only.
   std::optional<TimePoint> loggedProcessOut;

@@ -1,6 +1,7 @@
 #include "app/init_store.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 #include "db/aliases.hpp"
@@ -8,6 +9,7 @@
 #include "db/error.hpp"
 #include "db/schema.hpp"
 #include "db/transaction.hpp"
+#include "package/store_keys.hpp"
 #include "platform/ini_file.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/store_identity.hpp"
@@ -153,6 +155,8 @@ std::vector<std::string> initInstallation(const InitOptions& options) {
 
   IniFile settings(home + "/Polling.ini", true);
   writeIfAbsent(settings, "GENERAL", "POLLING_PATH", pollingPath, report);
+  if (const std::optional<package::PublicKey> key = package::makeOwnKeyIfMissing())
+    report.push_back("signing key: " + package::ownKeyFile().string() + " (fingerprint " + key->fingerprint() + ")");
 
   addOwnStore(options, report);
   return report;

@@ -1,6 +1,7 @@
 #pragma once
 // Sets up an installation: the four central databases, the polling root with its four
-// template databases, Register.ini, Polling.ini and the own store's MAS_STORE row.
+// template databases, Register.ini, Polling.ini, the store's signing key
+// (package/store_keys.hpp) and the own store's MAS_STORE row.
 // Overwrites nothing that exists, so running it again changes nothing. A central database
 // that Database.ini puts on a Firebird server is not created: it must open there first.
 #include <string>

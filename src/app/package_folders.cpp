@@ -79,7 +79,10 @@ std::vector<StationPackages> stationPackages(const settings::Settings& settings)
 
 std::string retryRejected(const settings::Settings& settings, const std::string& file) {
   const Rejected found = findRejected(settings, file);
-  const fs::path target = found.path.parent_path().parent_path() / "Files" / found.path.filename();
+  // A package kept beside an earlier one of its name goes back under the name it came with,
+  // the one Process In looks for.
+  const fs::path target =
+      found.path.parent_path().parent_path() / "Files" / originalName(found.path.filename().string());
   requireInsideRoot(settings, found.store, target);
   if (fs::exists(target))
     throw std::runtime_error(target.string() + " exists: take it in or remove it first");

@@ -24,7 +24,8 @@ struct StationPackages {
 std::vector<StationPackages> stationPackages(const settings::Settings& settings);
 
 // Moves a rejected package (its name, or its path) from In/<store>/Rejected/ back to
-// In/<store>/Files/ and writes "<path>: back in Files/ for the next Process In   (Retry)"
+// In/<store>/Files/, under the name it arrived with (without the number of a package kept
+// beside another of its name), and writes "<path>: back in Files/ for the next Process In   (Retry)"
 // to the station log and the polling log. Throws std::runtime_error naming the file when
 // no station has it in Rejected/, when Files/ holds one of that name, or when it cannot
 // be moved; LinkOutOfRoot, logged "(Skipped)", when the package or its place in Files/

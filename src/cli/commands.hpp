@@ -97,6 +97,17 @@ int runClearCustomerPoints(app::Prompter& prompter);
 // backup is written it ends the process with exit 0; it returns only by throwing.
 int runBackup(const std::string& directory);
 
+// `keys show`: this store's public signing key (made first when missing) as
+// "Store <code> signing key", "Fingerprint <groups>" and its PEM block. `keys trust STORE
+// FILE|-`: records a station's key from that text or a plain PEM public key (a file, or
+// standard input for "-"), replacing the one recorded; 1 with the reason when the text
+// names another store, or the key is this store's own or recorded for another station. `keys list`: the recorded keys with
+// their fingerprints. Throw std::runtime_error when a file cannot be read or holds no key.
+std::string keysHelp();
+int runKeysShow();
+int runKeysTrust(app::Prompter& prompter, const std::string& store, const std::string& source);
+int runKeysList();
+
 // `process-in [--date DD/MM/YYYY]`: takes in the packages of the given File Date (today
 // without one); 1 after a refusal or when a package could not be unpacked (logged).
 // `process-out`: the Process Out command and its run over [from, to] (the dialog's

@@ -115,6 +115,21 @@ int main(int argc, char** argv) {
   auto* packagesDiscardCmd = packagesCmd->add_subcommand("discard", "Remove a rejected package (asks; --yes)");
   packagesDiscardCmd->add_option("FILE", packageFile, "The rejected package (its name or path)")->required();
 
+  auto* keysCmd = cli.add_subcommand("keys", "Show this store's signing key; record and list its stations' keys");
+  keysCmd->require_subcommand(1);
+  auto* keysShowCmd = keysCmd->add_subcommand(
+      "show", "Print this store's public signing key with its fingerprint, for keys trust at its stations");
+  std::string keyStore, keySource;
+  auto* keysTrustCmd = keysCmd->add_subcommand(
+      "trust", "Record the key a station's packages must be signed with (replaces the one recorded)");
+  keysTrustCmd->add_option("STORE", keyStore, "The station's store code")->required()->check(storeCode);
+  keysTrustCmd->add_option("FILE", keySource, "What keys show printed at the station, or a PEM public key; - for "
+                                              "standard input")
+      ->required();
+  auto* keysListCmd = keysCmd->add_subcommand("list", "List the stations' recorded keys with their fingerprints");
+  // Set after the subcommands, which would inherit it.
+  keysCmd->footer(polling::cli::keysHelp());
+
   auto* ftpUploadCmd = cli.add_subcommand("ftp-upload", "Send the packages of every station through FTP");
   auto* ftpDownloadCmd = cli.add_subcommand("ftp-download", "Fetch the packages addressed to this store through FTP");
   auto* pollCmd = cli.add_subcommand("poll", "Connect by the connection type of the preferences");
@@ -177,12 +192,14 @@ int main(int argc, char** argv) {
     }
     // Looking must not stop the schedule: `log` reads files only and takes no lock, nor
     // does `preferences` without `set` need it (it reads the settings files only), nor
-    // `ftp-check` (its job file is its own);
+    // `ftp-check` (its job file is its own), nor `keys show` and `keys list` (key files
+    // only; a missing own key is made without replacing one made at the same moment);
     // `stations` and `status` take the lock when it is free (and then may open the
     // databases), else they read the logs and folders. Every other command needs it.
     const bool looksOnly = *stationsCmd || *statusCmd || (*logCmd && !logClear) ||
                            (*preferencesCmd && !*preferencesSetCmd) || *ftpCheckCmd ||
-                           (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd);
+                           (*packagesCmd && !*packagesRetryCmd && !*packagesDiscardCmd) || *keysShowCmd ||
+                           *keysListCmd;
     std::optional<polling::InstanceLock> lock;
     if (*backupCmd) {
       // Databases on a server are backed up beside the schedule; embedded ones only while
@@ -233,6 +250,9 @@ int main(int argc, char** argv) {
     if (*packagesRetryCmd) return polling::cli::runPackagesRetry(packageFile);
     if (*packagesDiscardCmd) return polling::cli::runPackagesDiscard(prompter, packageFile);
     if (*packagesCmd) return polling::cli::runPackages();
+    if (*keysShowCmd) return polling::cli::runKeysShow();
+    if (*keysTrustCmd) return polling::cli::runKeysTrust(prompter, keyStore, keySource);
+    if (*keysListCmd) return polling::cli::runKeysList();
     if (*ftpUploadCmd) return polling::cli::runFtpUpload(prompter);
     if (*ftpDownloadCmd) return polling::cli::runFtpDownload(prompter);
     if (*pollCmd) return polling::cli::runPoll(prompter);

@@ -58,6 +58,7 @@ nlohmann::json toJson(const ExchangeStatus& status) {
                         {"waitingIn", s.waitingIn},
                         {"rejected", s.rejected},
                         {"rejectedUnresolved", s.rejectedUnresolved},
+                        {"unsignedTakenIn", s.unsignedTakenIn ? nlohmann::json(*s.unsignedTakenIn) : nlohmann::json(nullptr)},
                         {"lastError", s.lastError.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.lastError)},
                         {"warnings", s.warnings},
                         {"verdict", app::verdictText(s.verdict)}});
@@ -74,11 +75,12 @@ void printTable(const ExchangeStatus& status) {
   if (!status.fromDatabases) std::cout << kFromFiles << "status shown from the logs and folders\n";
   const auto row = [](const std::string& store, const std::string& role, const std::string& active,
                       const std::string& connect, const std::string& out, const std::string& in,
-                      const std::string& waiting, const std::string& rejected, const std::string& verdict) {
-    fmt::print("{:<6}{:<34}{:<7}{:<30}{:<30}{:<30}{:<9}{:<5}{}\n", store, role, active, connect, out, in, waiting,
-               rejected, verdict);
+                      const std::string& waiting, const std::string& rejected, const std::string& unsignedIn,
+                      const std::string& verdict) {
+    fmt::print("{:<6}{:<34}{:<7}{:<30}{:<30}{:<30}{:<9}{:<5}{:<6}{}\n", store, role, active, connect, out, in,
+               waiting, rejected, unsignedIn, verdict);
   };
-  row("Store", "Role", "Active", "Last Connect", "Last Process Out", "Last Process In", "Out/In", "Rej",
+  row("Store", "Role", "Active", "Last Connect", "Last Process Out", "Last Process In", "Out/In", "Rej", "Unsig",
       "Verdict");
   for (const StationStatus& s : status.stations) {
     const auto dated = [&](const std::optional<TimePoint>& t) {
@@ -86,7 +88,8 @@ void printTable(const ExchangeStatus& status) {
     };
     row(s.store, roleText(s.role), s.active.empty() ? "?" : app::activeText(s.active), dated(s.lastConnect),
         dated(s.lastProcessOut), dated(s.lastProcessIn), fmt::format("{}/{}", s.waitingOut, s.waitingIn),
-        std::to_string(s.rejected), app::verdictText(s.verdict));
+        std::to_string(s.rejected), s.unsignedTakenIn ? std::to_string(*s.unsignedTakenIn) : "?",
+        app::verdictText(s.verdict));
     if (!s.lastError.empty()) fmt::print("      last error: {}\n", s.lastError);
     for (const std::string& warning : s.warnings) fmt::print("      warning: {}\n", warning);
   }

@@ -15,6 +15,7 @@
 
 #include "db/aliases.hpp"
 #include "db/backup.hpp"
+#include "package/store_keys.hpp"
 #include "platform/instance_lock.hpp"
 #include "platform/kill_point.hpp"
 #include "platform/program_dir.hpp"
@@ -67,6 +68,25 @@ BackupFolder createBackupFolder(const fs::path& directory, std::chrono::system_c
   }
 }
 
+// Copies the key folder `keys` into `target`, every folder and file readable by its owner
+// alone: the store's own signing key is in it. Links are not followed.
+void copyKeys(const fs::path& keys, const fs::path& target, const std::function<void(const BackedUpFile&)>& told) {
+  fs::create_directory(target);
+  fs::permissions(target, fs::perms::owner_all);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(keys)) {
+    const fs::path copy = target / fs::relative(entry.path(), keys);
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_directory(status)) {
+      fs::create_directory(copy);
+      fs::permissions(copy, fs::perms::owner_all);
+    } else if (fs::is_regular_file(status)) {
+      fs::copy_file(entry.path(), copy);
+      fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write);
+      told({(fs::path("Keys") / fs::relative(entry.path(), keys)).string(), fs::file_size(copy)});
+    }
+  }
+}
+
 void writeBackup(const fs::path& folder, const std::function<void(const BackedUpFile&)>& told) {
   for (const char* alias : kCentralAliases) {
     const std::string name = std::string(alias) + ".fbk";
@@ -80,6 +100,8 @@ void writeBackup(const fs::path& folder, const std::function<void(const BackedUp
     fs::permissions(folder / file, fs::perms::owner_read | fs::perms::owner_write);
     told({file, fs::file_size(folder / file)});
   }
+  // Restored without its key, a store would have to be trusted anew by every station.
+  if (fs::is_directory(package::keysFolder())) copyKeys(package::keysFolder(), folder / "Keys", told);
 }
 
 }  // namespace

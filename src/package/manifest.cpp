@@ -38,6 +38,16 @@ ManifestPart parsePart(const std::string& value) {
   return part;
 }
 
+// The value of item `key`, decoded by `decode`; a value that does not decode is malformed.
+template <class Decode>
+std::string decoded(const std::string& value, const char* key, Decode decode) {
+  try {
+    return decode(value);
+  } catch (const std::runtime_error&) {
+    bad(std::string("malformed ") + key);
+  }
+}
+
 }  // namespace
 
 ManifestPart describePart(const fs::path& file) {
@@ -66,11 +76,18 @@ std::string formatManifest(const PackageManifest& m) {
   return out.str();
 }
 
+std::string signManifest(const std::string& text, const SigningKey& key) {
+  const std::string signedText = text + "Signer=" + key.publicKey().base64() + "\r\n";
+  return signedText + "Signature=" + toBase64(key.sign(signedText)) + "\r\n";
+}
+
 PackageManifest parseManifest(const std::string& text) {
   if (text.size() > kMaxManifestBytes) bad("too large");
   std::istringstream in(text);
   std::string line;
+  size_t lineStart = 0;
   const auto next = [&] {
+    lineStart = static_cast<size_t>(in.tellg());
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -80,13 +97,27 @@ PackageManifest parseManifest(const std::string& text) {
   std::string* const fields[] = {&m.sender, &m.receiver, &m.fileDate, &m.packageId};
   const char* const keys[] = {"Sender", "Receiver", "FileDate", "PackageId"};
   bool seen[4] = {};
+  bool signedAbove = false;
   while (next()) {
     if (line.empty()) continue;
+    if (signedAbove) bad("a line after the Signature");
     const size_t eq = line.find('=');
     if (eq == std::string::npos) bad("malformed line " + line);
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "Part") {
       m.parts.push_back(parsePart(value));
+      continue;
+    }
+    if (key == "Signer") {
+      if (!m.signer.empty()) bad("two Signer items");
+      m.signer = decoded(value, "Signer", [](const std::string& v) { return PublicKey::fromBase64(v).raw(); });
+      continue;
+    }
+    if (key == "Signature") {
+      if (m.signer.empty()) bad("a Signature without its Signer");
+      m.signature = decoded(value, "Signature", [](const std::string& v) { return fromBase64(v); });
+      m.signedText = text.substr(0, lineStart);
+      signedAbove = true;
       continue;
     }
     const auto known = std::find_if(std::begin(keys), std::end(keys), [&](const char* k) { return key == k; });
@@ -98,6 +129,7 @@ PackageManifest parseManifest(const std::string& text) {
   for (size_t i = 0; i < 4; ++i)
     if (!seen[i]) bad(std::string("no ") + keys[i]);
   if (m.parts.empty()) bad("no parts");
+  if (!m.signer.empty() && m.signature.empty()) bad("a Signer without its Signature");
   return m;
 }
 
@@ -123,6 +155,14 @@ void checkManifest(const PackageManifest& manifest, const std::string& sender, c
     if (!fs::is_regular_file(file)) throw ManifestMismatch("Part " + part.name + " is missing");
     if (describePart(file) != part) throw ManifestMismatch("Part " + part.name + " is damaged");
   }
+}
+
+SignatureCheck checkSignature(const PackageManifest* manifest, const std::optional<PublicKey>& recorded) {
+  if (!manifest || manifest->signer.empty()) return {};
+  const PublicKey signer = PublicKey::fromRaw(manifest->signer);
+  if (!signer.verifies(manifest->signedText, manifest->signature)) return {SignatureState::Broken, signer};
+  if (!recorded) return {SignatureState::NewKey, signer};
+  return {*recorded == signer ? SignatureState::Verified : SignatureState::OtherKey, signer};
 }
 
 }  // namespace polling::package

@@ -12,12 +12,19 @@
 //   FileDate=2024-03-05
 //   PackageId=9f0c...
 //   Part=M01-S002.#ZV;123456;<sha-256 in hex>
+//   Signer=<the sender's Ed25519 public key, base64>
+//   Signature=<its signature of every byte before this line, base64>
+// The last two lines sign the manifest (and through the digests, the parts) as the
+// sending store's own; readers of the first version pass over items they do not know.
 #include <cstdint>
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "package/signature.hpp"
 
 namespace polling::package {
 
@@ -37,6 +44,11 @@ struct PackageManifest {
   std::string fileDate;   // "yyyy-mm-dd", as in the package's name
   std::string packageId;  // random, unique per package written
   std::vector<ManifestPart> parts;
+  // Of a signed manifest: the Signer key, the Signature (both decoded) and the text they
+  // sign. Empty when unsigned.
+  std::string signer{};
+  std::string signature{};
+  std::string signedText{};
 
   bool operator==(const PackageManifest&) const = default;
 };
@@ -46,10 +58,14 @@ ManifestPart describePart(const std::filesystem::path& file);
 // A new random package id: 32 hexadecimal digits.
 std::string newPackageId();
 
+// The manifest's text, unsigned.
 std::string formatManifest(const PackageManifest& manifest);
+// `text` (a manifest) signed with `key`: the Signer and Signature lines added.
+std::string signManifest(const std::string& text, const SigningKey& key);
 // Reads a manifest as a receiver must: the text comes from another store. Throws
 // std::runtime_error saying what is wrong (unknown format, a missing or malformed item,
-// a part name with a directory, an oversized text).
+// a part name with a directory, an oversized text, a Signer or Signature item that is
+// malformed, twice there or alone, or anything after the Signature line).
 PackageManifest parseManifest(const std::string& text);
 // Reads the manifest file `file` (at most 64 KiB). Throws std::runtime_error.
 PackageManifest readManifest(const std::filesystem::path& file);
@@ -66,5 +82,21 @@ class ManifestMismatch : public std::runtime_error {
 void checkManifest(const PackageManifest& manifest, const std::string& sender, const std::string& receiver,
                    const std::string& fileDate, const std::array<std::string, 4>& parts,
                    const std::filesystem::path& folder);
+
+// How a manifest's signature stands against the key recorded for its sender.
+enum class SignatureState {
+  Unsigned,  // no manifest, or a manifest without a signature
+  Verified,  // signed with the recorded key
+  NewKey,    // signed, and its signature verifies with its Signer key, but no key is recorded
+  OtherKey,  // signed with another key than the recorded one
+  Broken,    // the signature does not verify with its own Signer key
+};
+struct SignatureCheck {
+  SignatureState state = SignatureState::Unsigned;
+  std::optional<PublicKey> signer;  // the Signer key of a signed manifest
+};
+// Checks the signature of `manifest` (null: the package has none) against `recorded`,
+// the key recorded for its sender (none when there is none).
+SignatureCheck checkSignature(const PackageManifest* manifest, const std::optional<PublicKey>& recorded);
 
 }  // namespace polling::package

@@ -3,12 +3,8 @@
 // Bytes as given: the files are read and written without any character conversion.
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -18,46 +14,10 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/file_replace.hpp"
+
 namespace polling {
 namespace {
-
-// An open file descriptor, closed at the end of its scope unless closed before.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now; false when the last writes failed.
-  bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
- private:
-  int fd_;
-};
-
-std::runtime_error writeError(const std::filesystem::path& file) {
-  return std::runtime_error("Cannot write " + file.string() + ": " + std::strerror(errno));
-}
-
-// Writes `text` into `file`, created anew with `mode` (less the umask). A file left
-// under that name (by an interrupted save, or put there by someone else) is removed
-// first rather than written through: the new one has its final permissions before it
-// holds a byte, so a password is never readable by others, not even for a moment.
-void writeNewFile(const std::filesystem::path& file, const std::string& text, mode_t mode) {
-  ::unlink(file.c_str());
-  FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  if (fd.get() < 0) throw writeError(file);
-  for (size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd.get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw writeError(file);
-    done += static_cast<size_t>(n);
-  }
-  if (!fd.close()) throw writeError(file);
-}
 
 bool holdsLineEnd(std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; }
 
@@ -206,14 +166,7 @@ std::vector<std::string> IniFile::keys(const std::string& section) const {
 void IniFile::save() {
   std::string text;
   if (impl_->ini.Save(text, false) < 0) throw std::runtime_error("Cannot write " + path_.string());
-  const std::filesystem::path tmp = path_.string() + ".tmp";
-  try {
-    writeNewFile(tmp, text, ownerOnly_ ? S_IRUSR | S_IWUSR : 0666);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) throw writeError(path_);
-  } catch (const std::runtime_error&) {
-    ::unlink(tmp.c_str());
-    throw;
-  }
+  writeFileAtomically(path_, text, ownerOnly_ ? S_IRUSR | S_IWUSR : 0666);
 }
 
 }  // namespace polling

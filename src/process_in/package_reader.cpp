@@ -20,6 +20,7 @@
 #include "platform/zip_archive.hpp"
 #include "package/manifest.hpp"
 #include "package/packing_log.hpp"
+#include "package/store_keys.hpp"
 
 namespace polling::process_in {
 namespace {
@@ -216,10 +217,11 @@ ArchiveRules partRules(size_t part) {
   return {[part](const std::string& bare) { return package::partEntryFile(part, bare); }, false};
 }
 
-// Reads and checks the manifest that the combined archive gave, when it gave one.
-void readManifest(const PackageStation& station, const PackageNames& names, std::chrono::year_month_day fileDate,
-                  const std::string& received, Restore& restore) {
-  if (!fs::exists(received + package::kManifestName)) return;
+// Reads and checks the manifest that the combined archive gave; none when it gave none.
+std::optional<PackageManifest> readManifest(const PackageStation& station, const PackageNames& names,
+                                            std::chrono::year_month_day fileDate, const std::string& received,
+                                            Restore& restore) {
+  if (!fs::exists(received + package::kManifestName)) return std::nullopt;
   PackageManifest manifest;
   try {
     manifest = package::readManifest(received + package::kManifestName);
@@ -233,6 +235,58 @@ void readManifest(const PackageStation& station, const PackageNames& names, std:
     throw PackageFault(e.what());
   }
   restore.identity.packageId = manifest.packageId;
+  return manifest;
+}
+
+void logBoth(const std::string& station, const std::string& text) {
+  logs::writeStationLog(logs::kStep, station, text);
+  logs::writePollingLog(logs::kStep, station, text);
+}
+
+// A package not signed with a key recorded for its station: refused when signatures are
+// required, else what the warning says.
+std::string unverified(const PackageStation& station, const IntakeRules& rules, const std::string& reason) {
+  if (rules.requireSigned)
+    throw PackageFault(reason + ", and REQUIRE_SIGNED_PACKAGES is 1: record " + station.station +
+                       "'s key with keys trust " + station.station + " FILE (keys show prints it there)");
+  return reason + "; taken in all the same, as REQUIRE_SIGNED_PACKAGES is 0";
+}
+
+// Checks the manifest's signature against the key recorded for the station, recording
+// the signer's key first when `rules` trust a station's first key. Returns the warning
+// to log when the package is taken in unverified. Throws PackageFault when it is refused,
+// std::runtime_error when the recorded key does not read.
+std::optional<std::string> checkSigner(const PackageStation& station, const PackageManifest* manifest,
+                                       const IntakeRules& rules, const std::string& combined, Restore& restore) {
+  const std::optional<package::PublicKey> recorded = package::recordedKey(station.station);
+  const package::SignatureCheck check = package::checkSignature(manifest, recorded);
+  const std::string signer = check.signer ? check.signer->fingerprint() : std::string();
+  switch (check.state) {
+    case package::SignatureState::Verified: break;
+    case package::SignatureState::Broken:
+      throw PackageFault("The manifest's signature does not verify: the package was changed after it was signed");
+    case package::SignatureState::OtherKey:
+      throw PackageFault("The package is signed with key " + signer + ", not with the key recorded for " +
+                         station.station + " (" + recorded->fingerprint() + "): if " + station.station +
+                         " has a new key, record it with keys trust " + station.station + " FILE");
+    case package::SignatureState::NewKey:
+      // A key of another store of the chain is never taken for this station's.
+      if (const std::optional<std::string> holder = package::stationOfKey(*check.signer))
+        throw PackageFault("The package is signed with the key recorded for " + *holder + ", not by " +
+                           station.station);
+      if (package::isOwnKey(*check.signer))
+        throw PackageFault("The package is signed with this store's own key, not by " + station.station);
+      if (!rules.trustFirstKey)
+        return unverified(station, rules,
+                          "The package is signed with key " + signer + ", which is not recorded for " + station.station);
+      package::recordKey(station.station, *check.signer);
+      logBoth(station.station, combined + ": signing key " + signer + " recorded for " + station.station +
+                                   ", the first it signed with (TRUST_FIRST_KEY is 1)   (Key Recorded)");
+      break;
+    case package::SignatureState::Unsigned: return unverified(station, rules, "The package is not signed");
+  }
+  restore.signatureVerified = true;
+  return std::nullopt;
 }
 
 void describeParts(const PackageNames& names, const std::string& received, PackageIdentity& identity) {
@@ -255,7 +309,9 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
                             [](const Wanted& w) { return w.name == package::kManifestName; }))
     throw PackageFault("The package has no manifest, and a package key (PACKAGE_KEY) is set");
   package::logPackingStep(station.station, combined, "Done");
-  readManifest(station, names, fileDate, received, restore);
+  const std::optional<PackageManifest> manifest = readManifest(station, names, fileDate, received, restore);
+  const std::optional<std::string> warning =
+      checkSigner(station, manifest ? &*manifest : nullptr, rules, combined, restore);
   describeParts(names, received, restore.identity);
   switch (recorded(restore.identity)) {
     case Recorded::Whole:
@@ -294,6 +350,7 @@ RestoreResult unpackParts(const PackageStation& station, const PackageNames& nam
     else
       fs::remove(part);
   }
+  if (warning) logBoth(station.station, combined + ": " + *warning + "   (Warning)");
   return RestoreResult::Restored;
 }
 
@@ -398,20 +455,20 @@ void clearWorkingFolders(const PackageStation& station) {
 
 void acceptPackage(const PackageStation& station, const std::string& archive) {
   const std::string in = package::inDir(station);
-  moveFile(in + "Files/" + archive, in + "Updated/" + archive);
+  moveKeepingBoth(in + "Files/" + archive, in + "Updated/");
 }
 
 void rejectPackage(const PackageStation& station, const std::string& archive, const std::string& reason) {
   const std::string in = package::inDir(station);
+  std::string keptAs;
   try {
     package::createDirectoryLevel(in + "Rejected/");
-    moveFile(in + "Files/" + archive, in + "Rejected/" + archive);
+    const fs::path kept = moveKeepingBoth(in + "Files/" + archive, in + "Rejected/");
+    if (kept.filename() != archive) keptAs = " (kept in Rejected/ as " + kept.filename().string() + ")";
   } catch (const std::runtime_error& e) {
     package::logPackingStep(station.station, e.what(), "Error");
   }
-  const std::string text = in + "Files/" + archive + ": " + reason + "   (Rejected)";
-  logs::writeStationLog(logs::kStep, station.station, text);
-  logs::writePollingLog(logs::kStep, station.station, text);
+  logBoth(station.station, in + "Files/" + archive + ": " + reason + keptAs + "   (Rejected)");
 }
 
 }  // namespace polling::process_in

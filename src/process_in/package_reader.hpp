@@ -51,12 +51,22 @@ struct IntakeRules {
   // unpackDatabase asks for one: a package then unpacks only the databases that the run
   // opens. Their sizes count against the limits all the same.
   bool deferDatabases = false;
+  // A package signed with another key than the one recorded for its station, or whose
+  // signature does not verify, is always rejected. Without a key recorded:
+  // REQUIRE_SIGNED_PACKAGES: an unsigned package, or one signed with a key not recorded,
+  // is rejected; else it is taken in with a warning.
+  bool requireSigned = false;
+  // TRUST_FIRST_KEY: the key of the first signed package of a station without one is
+  // recorded for it, as ssh records a new host's.
+  bool trustFirstKey = false;
 };
 
 struct Restore {
   RestoreResult result = RestoreResult::Missing;
   std::string archive;  // the combined archive's file name
   PackageIdentity identity;
+  // Signed with the key recorded for its station (or recorded with it, TRUST_FIRST_KEY).
+  bool signatureVerified = false;
   // With deferDatabases: the part archive that still holds each package database (Sys,
   // App, Stk, His), empty once unpacked.
   std::array<std::string, 4> packedParts;
@@ -72,13 +82,16 @@ struct Restore {
 //     archive without a manifest or with an entry that is not encrypted under the key;
 //  5. extracts the combined archive's parts and manifest into Received/ and checks the
 //     manifest, when it has one: sender, receiver, file date, and each part's size and
-//     digest; asks `recorded` again with the package id and the parts' digests: a
-//     package known whole is moved to Updated/, one that repeats only some parts of
-//     packages taken in is rejected;
+//     digest; then its signature against the key recorded for the station
+//     (store_keys.hpp), as `rules` say; asks `recorded` again with the package id and
+//     the parts' digests: a package known whole is moved to Updated/, one that repeats
+//     only some parts of packages taken in is rejected;
 //  6. extracts each part archive's database (and, from the first part, the preference
 //     files) into Process/, checks that it gave its package database, and deletes it;
 //     with `rules.deferDatabases` it extracts the preference files only and keeps the
-//     part archive, whose database unpackDatabase extracts later.
+//     part archive, whose database unpackDatabase extracts later;
+//  7. names a package restored without the signature of the station's recorded key in
+//     the station and polling logs, "(Warning)".
 // Only the entries the format names are extracted; the others are named in one log line
 // and left in the archive. Before each archive is extracted, the sizes its entries
 // declare are added up: past `rules.maxUnpackedBytes` the package is rejected, past the
@@ -119,12 +132,14 @@ void unpackDatabase(const package::PackageStation& station, Restore& restore, si
 // emptied, LinkOutOfRoot (nothing emptied) when one leads out of the polling root.
 void clearWorkingFolders(const package::PackageStation& station);
 
-// Moves the combined archive `archive` of Files/ to Updated/, replacing a file of that
-// name: the package is taken in. Throws std::runtime_error.
+// Moves the combined archive `archive` of Files/ to Updated/: the package is taken in. A
+// file of that name there stays, the archive is kept beside it under a numbered name
+// (platform/file_replace.hpp, keptName). Throws std::runtime_error.
 void acceptPackage(const package::PackageStation& station, const std::string& archive);
-// Moves the combined archive `archive` of Files/ to Rejected/ and writes `reason`
-// followed by "   (Rejected)" to the station log and the polling log. Throws only what
-// the log writers throw; a package that cannot be moved stays where it is.
+// Moves the combined archive `archive` of Files/ to Rejected/ (beside a file of that
+// name, as acceptPackage) and writes `reason` followed by "   (Rejected)" to the station
+// log and the polling log. Throws only what the log writers throw; a package that cannot
+// be moved stays where it is.
 void rejectPackage(const package::PackageStation& station, const std::string& archive, const std::string& reason);
 
 }  // namespace polling::process_in

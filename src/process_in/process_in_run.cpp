@@ -206,7 +206,8 @@ IntakeRules intakeRules(const settings::Settings& settings) {
   const long long mb = boundedSetting(settings, settings::kMaxPackageMb, 1, 1LL << 40, "MB greater than 0");
   // A package unpacks only the databases that are connected (a sales package: stock and
   // history).
-  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(mb) << 20, true};
+  return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(mb) << 20, true,
+          settings.numberFlag(settings::kRequireSignedPackages), settings.numberFlag(settings::kTrustFirstKey)};
 }
 
 // Packages that wait in In/<code>/Files/ for a code that is no station are never taken
@@ -492,7 +493,8 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
     }
     const PackageIdentity& identity = restored.identity;
     stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
-                                                    identity.packageId, identity.partDigests});
+                                                    identity.packageId, identity.partDigests,
+                                                    restored.signatureVerified});
     merge.commit(stations::unitDescription(identity.sha256));
   } catch (const db::DbError& e) {
     if (!e.lockNotGranted()) throw;

@@ -15,6 +15,7 @@
 #include "platform/zip_archive.hpp"
 #include "package/manifest.hpp"
 #include "package/packing_log.hpp"
+#include "package/store_keys.hpp"
 
 namespace polling::process_out {
 namespace {
@@ -103,14 +104,15 @@ package::ManifestPart partEntry(const fs::path& file, const KnownDigests& digest
   return {file.filename().string(), fs::file_size(file), known->second};
 }
 
-// The manifest of the parts that go into the combined archive, written into Process/.
+// The manifest of the parts that go into the combined archive, signed with this store's
+// key, written into Process/.
 fs::path writeManifest(const package::PackageStation& station, std::chrono::year_month_day toDate,
                        const std::vector<fs::path>& parts, const KnownDigests& digests, const std::string& process) {
   package::PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), package::newPackageId(), {}};
   for (const fs::path& part : parts) manifest.parts.push_back(partEntry(part, digests));
   const fs::path file = process + package::kManifestName;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << package::formatManifest(manifest);
+  out << package::signManifest(package::formatManifest(manifest), package::ownSigningKey());
   out.close();
   if (!out) throw std::runtime_error("Cannot write " + file.string());
   return file;

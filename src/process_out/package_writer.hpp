@@ -23,8 +23,9 @@ struct PartReuse {
 //     archive holds the "*.ini" files of Process/ and ZeroSys.gdb, the application,
 //     stock and history archives ZeroApp.gdb, ZeroStk.gdb and ZeroHis.gdb;
 //  3. writes every "*.#ZV" of Resume/ and their manifest ("Manifest.txt": sender,
-//     receiver, file date, a new package id, each part's size and SHA-256) into the
-//     combined archive, built in Process/ and renamed into Files/ when complete.
+//     receiver, file date, a new package id, each part's size and SHA-256, signed with
+//     this store's key, made first when the installation has none) into the combined
+//     archive, built in Process/ and renamed into Files/ when complete.
 // Part entries are deflated, the combined archive stores its entries as they are (the
 // parts are compressed already); all under their bare names, unencrypted but for the
 // combined archive's when the station carries a package key: those are encrypted with

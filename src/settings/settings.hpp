@@ -156,6 +156,14 @@ inline constexpr Key kLateAfterHours{"STATUS", "LATE_AFTER_HOURS", "26"};
 // manifest are still taken in although a key is set. "0": with a key, only packages
 // encrypted under it, with their manifest.
 inline constexpr Key kAcceptPlainPackages{"GENERAL", "ACCEPT_PLAIN_PACKAGES", "0"};
+// The signatures of received packages, while a chain moves over to them: "1" rejects a
+// package that is not signed with the key recorded for its station (unsigned, or a key not
+// recorded); "0" takes it in with a warning. A package signed with another key than the
+// recorded one is rejected either way.
+inline constexpr Key kRequireSignedPackages{"GENERAL", "REQUIRE_SIGNED_PACKAGES", "0"};
+// "1": the key of the first signed package of a station without a recorded key is
+// recorded for it (as ssh records a new host's); "0": only `keys trust` records keys.
+inline constexpr Key kTrustFirstKey{"GENERAL", "TRUST_FIRST_KEY", "0"};
 // The most that one received package may unpack to, in MB; the free space of the
 // polling root less a margin bounds it too.
 inline constexpr Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};

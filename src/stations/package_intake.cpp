@@ -35,31 +35,38 @@ std::vector<Unfinished> unfinishedUnits(db::Attachment& central) {
   return units;
 }
 
-// The record's tables and indexes, each made when its name is not there yet: a central
+// The record's tables, columns and indexes, each made when it is not there yet: a central
 // database of an earlier version receives what it lacks.
 struct IntakeObject {
-  const char* table;  // RDB$RELATIONS name, or null for an index
-  const char* index;  // RDB$INDICES name, or null for a table
+  const char* table;   // RDB$RELATIONS name (with `column`: the column's table), or null for an index
+  const char* column;  // RDB$RELATION_FIELDS name, or null
+  const char* index;   // RDB$INDICES name, or null
   const char* ddl;
 };
 constexpr IntakeObject kIntakeObjects[] = {
-    {"POL_PACKAGE_IN", nullptr,
+    {"POL_PACKAGE_IN", nullptr, nullptr,
      "CREATE TABLE POL_PACKAGE_IN ("
      "P_SHA256 CHAR(64) NOT NULL, P_STORE CHAR(4) NOT NULL, P_PACKAGE VARCHAR(80) NOT NULL, "
      "P_FILE_DATE DATE, P_PACKAGE_ID VARCHAR(32), P_TAKEN_IN TIMESTAMP NOT NULL, "
      "CONSTRAINT PK_POL_PACKAGE_IN PRIMARY KEY (P_SHA256))"},
-    {nullptr, "IX_POL_PACKAGE_IN_ID", "CREATE INDEX IX_POL_PACKAGE_IN_ID ON POL_PACKAGE_IN (P_STORE, P_PACKAGE_ID)"},
-    {"POL_PACKAGE_IN_PART", nullptr,
+    // "Y": signed with the key recorded for the station; "N": taken in without (unsigned,
+    // or a key not recorded); NULL: taken in before signatures were checked.
+    {"POL_PACKAGE_IN", "P_SIGNED", nullptr, "ALTER TABLE POL_PACKAGE_IN ADD P_SIGNED CHAR(1)"},
+    {nullptr, nullptr, "IX_POL_PACKAGE_IN_ID", "CREATE INDEX IX_POL_PACKAGE_IN_ID ON POL_PACKAGE_IN (P_STORE, P_PACKAGE_ID)"},
+    {"POL_PACKAGE_IN_PART", nullptr, nullptr,
      "CREATE TABLE POL_PACKAGE_IN_PART ("
      "P_STORE CHAR(4) NOT NULL, P_PART_SHA256 CHAR(64) NOT NULL, P_SHA256 CHAR(64) NOT NULL)"},
-    {nullptr, "IX_POL_PACKAGE_IN_PART", "CREATE INDEX IX_POL_PACKAGE_IN_PART ON POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256)"},
+    {nullptr, nullptr, "IX_POL_PACKAGE_IN_PART", "CREATE INDEX IX_POL_PACKAGE_IN_PART ON POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256)"},
 };
 
 bool objectExists(db::Attachment& stock, const IntakeObject& object) {
   db::Transaction tra(stock);
-  const bool exists = object.table
-                          ? tra.scalar("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {object.table}).has_value()
-                          : tra.scalar("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", {object.index}).has_value();
+  const bool exists =
+      object.index    ? tra.scalar("SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?", {object.index}).has_value()
+      : object.column ? tra.scalar("SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = ? AND RDB$FIELD_NAME = ?",
+                                   {object.table, object.column})
+                            .has_value()
+                      : tra.scalar("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", {object.table}).has_value();
   tra.commit();
   return exists;
 }
@@ -97,12 +104,21 @@ size_t partsTakenIn(db::Attachment& stock, const std::string& station, const std
   return found;
 }
 
+int unsignedTakeIns(db::Attachment& stock, const std::string& station) {
+  db::Transaction tra = db::Transaction::readOnly(stock);
+  const db::Value count =
+      tra.scalar("SELECT COUNT(*) FROM POL_PACKAGE_IN WHERE P_STORE = ? AND P_SIGNED = 'N'", {station});
+  tra.commit();
+  return std::stoi(count.value_or("0"));
+}
+
 void recordIntake(db::Transaction& stock, const ReceivedPackage& p) {
   stock.execute(
-      "INSERT INTO POL_PACKAGE_IN (P_SHA256, P_STORE, P_PACKAGE, P_FILE_DATE, P_PACKAGE_ID, P_TAKEN_IN) "
-      "VALUES (?, ?, ?, ?, ?, ?)",
+      "INSERT INTO POL_PACKAGE_IN (P_SHA256, P_STORE, P_PACKAGE, P_FILE_DATE, P_PACKAGE_ID, P_TAKEN_IN, P_SIGNED) "
+      "VALUES (?, ?, ?, ?, ?, ?, ?)",
       {p.sha256, p.station, p.name, packageDate(localMidnight(p.fileDate)),
-       p.packageId.empty() ? std::nullopt : db::Value(p.packageId), dbTimestamp(clock().now())});
+       p.packageId.empty() ? std::nullopt : db::Value(p.packageId), dbTimestamp(clock().now()),
+       p.signatureVerified ? "Y" : "N"});
   for (const std::string& digest : p.partDigests)
     stock.execute("INSERT INTO POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256, P_SHA256) VALUES (?, ?, ?)",
                   {p.station, digest, p.sha256});

@@ -27,10 +27,12 @@ struct ReceivedPackage {
   std::string sha256;     // of the combined archive, in hex
   std::string packageId;  // from its manifest; empty for a package without one
   std::vector<std::string> partDigests;  // SHA-256 of each part archive, in hex
+  bool signatureVerified = false;        // signed with the key recorded for the station
 };
 
-// Creates POL_PACKAGE_IN, and POL_PACKAGE_IN_PART (the digests of the parts of each
-// package taken in), in the central stock database where they are not there yet.
+// Creates POL_PACKAGE_IN (with P_SIGNED: "Y" signed with the station's recorded key, "N"
+// not), and POL_PACKAGE_IN_PART (the digests of the parts of each package taken in), in
+// the central stock database where they, or a column, are not there yet.
 // Throws DbError.
 void ensureIntakeTable(db::Attachment& stock);
 // True when a package with this digest has been taken in.
@@ -39,6 +41,8 @@ bool takenIn(db::Attachment& stock, const std::string& sha256);
 bool packageIdTakenIn(db::Attachment& stock, const std::string& station, const std::string& packageId);
 // How many of `partDigests` (all different) were taken in with packages of `station`.
 size_t partsTakenIn(db::Attachment& stock, const std::string& station, const std::vector<std::string>& partDigests);
+// How many packages of `station` were taken in without a signature of its recorded key.
+int unsignedTakeIns(db::Attachment& stock, const std::string& station);
 // Adds the package's rows, in the transaction of the unit that merges it.
 void recordIntake(db::Transaction& stock, const ReceivedPackage& package);
 // The description that the unit's transactions are prepared with.

@@ -1,8 +1,6 @@
 #include "transfer/exec_ftp.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +8,7 @@
 #include "logs/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/root_guard.hpp"
 #include "settings/polling_tree.hpp"
@@ -97,19 +96,7 @@ Section stationSection(const settings::Settings& settings, const std::string& ow
 
 // Replaces the file with `content`, readable by its owner alone from the start.
 void writeOwnerOnly(const std::string& file, const std::string& content) {
-  const std::string tmp = file + ".tmp";
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
-  if (fd < 0) throw std::runtime_error("Cannot write " + file);
-  const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 &&
-                       ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-  const bool closed = ::close(fd) == 0;
-  std::error_code ec;
-  if (!written || !closed) {
-    fs::remove(tmp, ec);
-    throw std::runtime_error("Cannot write " + file);
-  }
-  fs::rename(tmp, file, ec);
-  if (ec) throw std::runtime_error("Cannot write " + file + ": " + ec.message());
+  writeFileAtomically(file, content, S_IRUSR | S_IWUSR);
 }
 
 void logFailure(FtpJob job, const std::string& store, const std::string& text) {

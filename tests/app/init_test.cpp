@@ -89,6 +89,19 @@ TEST_F(InitTest, MainStoreGetsDatabasesTemplatesAndSettings) {
             "[GENERAL]\nPOLLING_PATH=" + home.path().string() + "/DB/Polling\n");
   EXPECT_EQ(fs::status(home.path() / "Polling.ini").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+  // The store's own signing key, readable by its owner alone, named with its fingerprint.
+  const fs::path key = home.path() / "Keys/Store.key";
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(key.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_TRUE(readFile(key).starts_with("-----BEGIN PRIVATE KEY-----")) << readFile(key);
+  const std::string shown = runPolling(home.path(), "keys show").output;
+  const auto fingerprint = shown.find("Fingerprint ");
+  ASSERT_NE(fingerprint, std::string::npos) << shown;
+  EXPECT_NE(first.output.find("created signing key: " + key.string() + " (fingerprint " +
+                              shown.substr(fingerprint + 12, 39) + ")"),
+            std::string::npos)
+      << first.output << shown;
+  const std::string keyBytes = readFile(key);
 
   // A row that names only the key columns goes into every table: all other columns are
   // nullable or defaulted.
@@ -131,6 +144,7 @@ TEST_F(InitTest, MainStoreGetsDatabasesTemplatesAndSettings) {
   ASSERT_EQ(second.exitCode, 0) << second.output;
   EXPECT_NE(second.output.find("nothing to do"), std::string::npos) << second.output;
   EXPECT_EQ(readFile(db("Polling") / "ZeroStk.gdb"), templateBytes);
+  EXPECT_EQ(readFile(key), keyBytes);
   EXPECT_EQ(readFile(home.path() / "Register.ini"),
             "[STORE]\nMAIN_STORE=Y\nINFORMATION_CENTER=0\nSTOCK_POST=N\nDEFAULT_STORE=0000\n");
   db::Attachment stk = db::Attachment::open(db("ZorvStk.gdb").string(), stations::kDizera);

@@ -157,8 +157,9 @@ TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
   EXPECT_EQ(rows("0000", "ZorvStk", "SELECT SDTL_STORE, SDTL_SEQNO FROM POS_SALESDTL ORDER BY 1"),
             (Lines{"0001|1", "0002|1"}));
   EXPECT_EQ(rows("0000", "ZorvStk", "SELECT CB_CODE FROM SAL_CUSTOMER_BAL ORDER BY 1"), (Lines{"C0001", "C0002"}));
-  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT P_STORE, P_FILE_DATE FROM POL_PACKAGE_IN ORDER BY 1"),
-            (Lines{"0001|" + sold, "0002|" + sold}));
+  // Each package signed with its store's key, as recorded by `keys trust`.
+  EXPECT_EQ(rows("0000", "ZorvStk", "SELECT P_STORE, P_FILE_DATE, P_SIGNED FROM POL_PACKAGE_IN ORDER BY 1"),
+            (Lines{"0001|" + sold + "|Y", "0002|" + sold + "|Y"}));
   for (const char* code : {"0001", "0002"}) {
     EXPECT_EQ(rows(code, "ZorvSys", "SELECT M_CODE FROM MAS_REGION"), (Lines{"NORTH"})) << code;
     EXPECT_EQ(rows(code, "ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), (Lines{"ACME"})) << code;

@@ -98,11 +98,12 @@ Lines rows(const fs::path& home, const std::string& query) {
   return queryRows(stk, query);
 }
 
-// A log with its stamps and its installation's folder taken out, so that two runs of the
-// same chain compare.
+// A log with its stamps, its installation's folder and the fingerprints of its stores'
+// keys (each chain makes its own) taken out, so that two runs of the same chain compare.
 std::string comparableLog(const fs::path& home, const std::string& name) {
   std::string text = test::readFile(home / "Log/Polling" / name);
   text = std::regex_replace(text, std::regex(home.parent_path().string()), "DEMO");
+  text = std::regex_replace(text, std::regex("([0-9a-f]{4}-){7}[0-9a-f]{4}"), "FINGERPRINT");
   return std::regex_replace(text, std::regex(R"(\d\d[:/.-]\d\d[:/.-]\d\d(\d\d)?)"), "#");
 }
 

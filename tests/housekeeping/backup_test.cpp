@@ -12,6 +12,7 @@
 
 #include "app/start_up.hpp"
 #include "db/backup.hpp"
+#include "package/store_keys.hpp"
 #include "platform/instance_lock.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "support/installation.hpp"
@@ -58,6 +59,7 @@ TEST_F(BackupTest, ABackupRestoredWithGbakHoldsTheSameRows) {
   addStores({"0001", "002'"});
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS) VALUES ('0001', 'T', '0')"});
   exec("ZorvApp", {"INSERT INTO MAS_BRAND (M_CODE, M_DESC) VALUES ('B1', 'Brand')"});
+  package::recordKey("0001", package::SigningKey::generate().publicKey());
   const auto result = test::runPolling(home.path(), "backup " + target.file("backups"));
   ASSERT_EQ(result.exitCode, 0) << result.output;
   const fs::path folder = datedFolder(target.path() / "backups");
@@ -67,6 +69,16 @@ TEST_F(BackupTest, ABackupRestoredWithGbakHoldsTheSameRows) {
   for (const char* file : {"Polling.ini", "Register.ini"})
     EXPECT_EQ(test::readFile(folder / file), test::readFile(home.path() / file)) << file;
   EXPECT_FALSE(fs::exists(folder / "Database.ini"));  // the installation has none
+  // The store's signing key and its stations' keys, owner-only as at home.
+  for (const char* file : {"Keys/Store.key", "Keys/Stations/0001.pem"}) {
+    EXPECT_EQ(test::readFile(folder / file), test::readFile(home.path() / file)) << file;
+    EXPECT_EQ(fs::status(folder / file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << file;
+    EXPECT_NE(result.output.find(file), std::string::npos) << result.output;
+  }
+  for (const char* dir : {"Keys", "Keys/Stations"})
+    EXPECT_EQ(fs::status(folder / dir).permissions() & fs::perms::all, fs::perms::owner_all) << dir;
 
   for (const char* alias : kAliases) {
     SCOPED_TRACE(alias);

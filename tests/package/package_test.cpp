@@ -16,6 +16,7 @@
 #include "platform/program_dir.hpp"
 #include "platform/sha256.hpp"
 #include "package/manifest.hpp"
+#include "package/store_keys.hpp"
 #include "process_in/package_reader.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/station_data.hpp"
@@ -84,11 +85,15 @@ std::string randomBytes(size_t size) {
   return bytes;
 }
 
-// One store: its program directory, where its logs go, and its polling root.
+// One store: its program directory, where its logs and its signing key (made as init
+// makes it) go, and its polling root.
 struct Store {
   test::TempDir home;
   fs::path root = home.path() / "Polling";
-  void makeCurrent() const { setProgramDir(home.path()); }
+  void makeCurrent() const {
+    setProgramDir(home.path());
+    package::makeOwnKeyIfMissing();
+  }
   fs::path stationLog(const std::string& station) const {
     return home.path() / "Log" / "Polling" / ("Polling-" + station + ".Log");
   }
@@ -200,9 +205,10 @@ TEST(Package, RoundTripBetweenStores) {
     const Lines parts = {p + "01-S002.#ZV", p + "02-S002.#ZV", p + "03-S002.#ZV", p + "04-S002.#ZV"};
     const std::string combinedName = p + "-2024-03-05-S002.#ZV";
 
-    // Packing.
+    // Packing, signed with the writer's key.
     Store writer;
     writer.makeCurrent();
+    const package::PublicKey writerKey = package::ownSigningKey().publicKey();
     const PackageStation out = writer.station(c.writerStation, c.writerOwn);
     const fs::path outDir = writer.root / "Out" / c.writerStation;
     const auto packed = prepareWorkingFiles(outDir / "Process", c.writerIsMain, true);
@@ -241,9 +247,11 @@ TEST(Package, RoundTripBetweenStores) {
               (Lines{"Resume File", "Resume File", "Resume File", "Resume File", "Resume Combine File"}));
     EXPECT_EQ(packing.textsOf(RunLabel::lblFiles).back(), combined.string());
 
-    // The transfer puts the combined archive into the receiver's Files directory.
+    // The transfer puts the combined archive into the receiver's Files directory. The
+    // reader holds the writer's key.
     Store reader;
     reader.makeCurrent();
+    package::recordKey(c.readerStation, writerKey);
     const PackageStation in = reader.station(c.readerStation, c.readerOwn);
     const fs::path inDir = reader.root / "In" / c.readerStation;
     fs::create_directories(inDir / "Files");
@@ -260,6 +268,7 @@ TEST(Package, RoundTripBetweenStores) {
     // until the merge has committed.
     EXPECT_EQ(namesIn(inDir / "Received"), Lines{});
     EXPECT_EQ(restored.identity.packageId.size(), 32u);
+    EXPECT_TRUE(restored.signatureVerified);
     EXPECT_EQ(restored.identity.sha256, sha256OfFile(inDir / "Files" / combinedName));
     EXPECT_EQ(namesIn(inDir / "Files"), Lines{combinedName});
     EXPECT_EQ(namesIn(inDir / "Updated"), Lines{});
@@ -352,6 +361,119 @@ TEST(Package, APackageKeyEncryptsTheCombinedArchive) {
                              "   (Rejected) ";
     const Lines log = logLines(reader.stationLog("HQ01"));
     EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+  }
+}
+
+// The reader checks the manifest's signature against the key recorded for the station:
+// what each kind of package comes to under each rule.
+TEST(Package, TheSignatureIsCheckedAgainstTheStationsKey) {
+  // The key recorded for HQ01 at the reader; with ForAnotherStation the writer's key is
+  // recorded for S009, with ReadersOwn it is the reader's own key.
+  enum class Recorded { None, WritersKey, AnotherKey, ForAnotherStation, ReadersOwn };
+  struct Case {
+    const char* kind;
+    std::string (*edit)(std::string manifest);  // null: the manifest as written
+    Recorded recorded;
+    process_in::IntakeRules rules;
+    RestoreResult result;
+    std::string line;  // of the station log, after the combined archive's path and ": "
+    bool verified;
+  };
+  const auto unsignedManifest = [](std::string m) { return m.substr(0, m.find("Signer=")); };
+  const auto otherId = [](std::string m) {
+    return std::regex_replace(m, std::regex("PackageId=[0-9a-f]*"), "PackageId=0123456789abcdef0123456789abcdef");
+  };
+  const std::string notRequired = "; taken in all the same, as REQUIRE_SIGNED_PACKAGES is 0   (Warning) ";
+  const std::string required = ", and REQUIRE_SIGNED_PACKAGES is 1: record HQ01's key with keys trust HQ01 FILE "
+                               "(keys show prints it there)   (Rejected) ";
+  const std::vector<Case> cases = {
+      {"signed with the recorded key", nullptr, Recorded::WritersKey, {}, RestoreResult::Restored, "", true},
+      {"signed, no key recorded", nullptr, Recorded::None, {}, RestoreResult::Restored,
+       "The package is signed with key <writer>, which is not recorded for HQ01" + notRequired, false},
+      {"signed, no key recorded, signatures required", nullptr, Recorded::None, {.requireSigned = true},
+       RestoreResult::Rejected, "The package is signed with key <writer>, which is not recorded for HQ01" + required,
+       false},
+      {"signed, no key recorded, the first key trusted", nullptr, Recorded::None,
+       {.requireSigned = true, .trustFirstKey = true}, RestoreResult::Restored,
+       "signing key <writer> recorded for HQ01, the first it signed with (TRUST_FIRST_KEY is 1)   (Key Recorded) ",
+       true},
+      {"signed, another key recorded", nullptr, Recorded::AnotherKey, {.trustFirstKey = true},
+       RestoreResult::Rejected,
+       "The package is signed with key <writer>, not with the key recorded for HQ01 (<other>): if HQ01 has a new "
+       "key, record it with keys trust HQ01 FILE   (Rejected) ",
+       false},
+      {"signed with another station's key, the first key trusted", nullptr, Recorded::ForAnotherStation,
+       {.trustFirstKey = true}, RestoreResult::Rejected,
+       "The package is signed with the key recorded for S009, not by HQ01   (Rejected) ", false},
+      {"signed with the reader's own key", nullptr, Recorded::ReadersOwn, {.trustFirstKey = true},
+       RestoreResult::Rejected, "The package is signed with this store's own key, not by HQ01   (Rejected) ", false},
+      {"its package id changed after signing", otherId, Recorded::WritersKey, {}, RestoreResult::Rejected,
+       "The manifest's signature does not verify: the package was changed after it was signed   (Rejected) ", false},
+      {"its package id changed, no key recorded", otherId, Recorded::None, {.trustFirstKey = true},
+       RestoreResult::Rejected,
+       "The manifest's signature does not verify: the package was changed after it was signed   (Rejected) ", false},
+      {"the signature taken out", unsignedManifest, Recorded::WritersKey, {}, RestoreResult::Restored,
+       "The package is not signed" + notRequired, false},
+      {"the signature taken out, signatures required", unsignedManifest, Recorded::WritersKey,
+       {.requireSigned = true}, RestoreResult::Rejected, "The package is not signed" + required, false},
+  };
+  const std::string combinedName = "M-2024-03-05-S002.#ZV";
+  const package::PublicKey other = package::SigningKey::generate().publicKey();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Store writer;
+    writer.makeCurrent();
+    const package::PublicKey writerKey = package::ownSigningKey().publicKey();
+    const fs::path outDir = writer.root / "Out" / "S002";
+    prepareWorkingFiles(outDir / "Process", true, false);
+    fs::create_directories(outDir / "Files");
+    test::RecordingView packing;
+    ASSERT_TRUE(writePackage(writer.station("S002", "HQ01"), true, kDate, packing));
+    const fs::path combined = outDir / "Files" / combinedName;
+    if (c.edit) {
+      const fs::path unzipped = writer.home.path() / "manifest";
+      ASSERT_EQ(test::run("unzip -q " + q(combined) + " Manifest.txt -d " + q(unzipped)).exitCode, 0);
+      writeFile(unzipped / "Manifest.txt", c.edit(test::readFile(unzipped / "Manifest.txt")));
+      ASSERT_EQ(test::run("cd " + q(unzipped) + " && zip -q " + q(combined) + " Manifest.txt").exitCode, 0);
+    }
+
+    Store reader;
+    reader.makeCurrent();
+    if (c.recorded == Recorded::WritersKey || c.recorded == Recorded::AnotherKey)
+      package::recordKey("HQ01", c.recorded == Recorded::WritersKey ? writerKey : other);
+    if (c.recorded == Recorded::ForAnotherStation) package::recordKey("S009", writerKey);
+    if (c.recorded == Recorded::ReadersOwn)
+      fs::copy_file(writer.home.path() / "Keys/Store.key", reader.home.path() / "Keys/Store.key",
+                    fs::copy_options::overwrite_existing);
+    const fs::path inDir = reader.root / "In" / "HQ01";
+    fs::create_directories(inDir / "Files");
+    fs::copy_file(combined, inDir / "Files" / combinedName);
+    test::RecordingView unpacking;
+    const Restore restored = readPackage(reader.station("HQ01", "S002"), '2', kDate, unpacking, noneTakenIn, c.rules);
+
+    EXPECT_EQ(restored.result, c.result);
+    EXPECT_EQ(restored.signatureVerified, c.verified);
+    EXPECT_EQ(namesIn(inDir / "Rejected"), c.result == RestoreResult::Rejected ? Lines{combinedName} : Lines{});
+    const std::string archiveLine = "#12 [HQ01] - " + (inDir / "Files" / combinedName).string() + ": ";
+    Lines said;
+    for (const std::string& line : logLines(reader.stationLog("HQ01")))
+      if (line.starts_with(archiveLine)) said.push_back(line.substr(archiveLine.size()));
+    const std::string expected = std::regex_replace(
+        std::regex_replace(c.line, std::regex("<writer>"), writerKey.fingerprint()), std::regex("<other>"),
+        other.fingerprint());
+    EXPECT_EQ(said, expected.empty() ? Lines{} : Lines{expected});
+    // What the station log names, the polling log names as well.
+    const Lines polling = logLines(reader.pollingLog());
+    EXPECT_EQ(std::count(polling.begin(), polling.end(), archiveLine + expected), expected.empty() ? 0 : 1);
+    const bool keyRecordedNow = c.recorded == Recorded::None && c.verified;
+    EXPECT_EQ(package::recordedKey("HQ01"), c.recorded == Recorded::AnotherKey ? std::optional(other)
+                                            : c.recorded == Recorded::WritersKey || keyRecordedNow
+                                                ? std::optional(writerKey)
+                                                : std::nullopt);
+    EXPECT_EQ(package::stationOfKey(writerKey),
+              c.recorded == Recorded::ForAnotherStation ? std::optional<std::string>("S009")
+              : c.recorded == Recorded::WritersKey || keyRecordedNow ? std::optional<std::string>("HQ01")
+                                                                      : std::nullopt);
   }
 }
 

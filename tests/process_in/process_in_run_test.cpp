@@ -140,11 +140,16 @@ TEST_F(ProcessInRunTest, RemoteStoreTakesInItsMainStoresPackageOnce) {
   EXPECT_TRUE(fs::exists(root + "/In/0000/Updated/M-2024-03-05-0001.#ZV"));
   EXPECT_EQ(centralRows("ZorvStk", "SELECT P_STORE, COALESCE(CAST(P_PROCESS_IN AS VARCHAR(30)), '-') FROM POL_STATION ORDER BY 1"),
             (Lines{"0000|2024-03-06 09:30:00.0000", "0005|-"}));
-  EXPECT_EQ(pollingLog(), (Lines{"#1  [] - Process In   (Start) ", "#2  [0000] - De-Compressing   (Start) ",
+  // A package of an older sender is not signed: it is taken in with a warning in both logs.
+  const std::string unsignedLine = "#12 [0000] - " + archive +
+                                   ": The package is not signed; taken in all the same, as REQUIRE_SIGNED_PACKAGES is 0"
+                                   "   (Warning) ";
+  EXPECT_EQ(pollingLog(), (Lines{"#1  [] - Process In   (Start) ", "#2  [0000] - De-Compressing   (Start) ", unsignedLine,
                                  "#2  [0000] - De-Compressing   (End) ", "#12 [0000] - Process In   (Start) ",
                                  "#12 [0000] - Process In   (End) ", "#1  [] - Process In   (End) "}));
   const Lines log = stationLog("0000");
-  EXPECT_EQ(Lines(log.begin() + 7, log.end()),
+  EXPECT_EQ(log.at(6), unsignedLine);
+  EXPECT_EQ(Lines(log.begin() + 8, log.end()),
             (Lines{"#1  [0000] - Process In   (Start) ", "#12 [0000] - Brand Maintenance   (Done) ",
                    "#12 [0000] - Stock Maintenance   (Done) ", "#12 [0000] - Quotation Journal   (Done) ",
                    "#12 [0000] - General Setup   (Done) ", "#12 [0000] - Region Maintenance   (Done) ",
@@ -164,7 +169,7 @@ TEST_F(ProcessInRunTest, RemoteStoreTakesInItsMainStoresPackageOnce) {
   EXPECT_EQ(centralRows("ZorvApp", "SELECT M_CODE FROM MAS_BRAND ORDER BY 1"), (Lines{"B1", "LOCAL"}));
   EXPECT_EQ(centralRows("ZorvStk", "SELECT RDB$FORMAT FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'TMP_MLEDGER'"), formats);
   const Lines again = stationLog("0000");
-  EXPECT_EQ(Lines(again.begin() + 14, again.end()),
+  EXPECT_EQ(Lines(again.begin() + 15, again.end()),
             (Lines{"#1  [0000] - De-Compressing   (Start) ",
                    "#12 [0000] - " + root + "/In/0000/Files/M-2024-03-05-0001.#ZV   (Not Found) ",
                    "#1  [0000] - De-Compressing   (End) ", "#1  [0000] - Process In   (Start) ",
