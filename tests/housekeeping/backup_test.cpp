@@ -148,7 +148,7 @@ TEST_F(BackupTest, AKilledBackupLeavesNothingThatLooksLikeOneAndTheNextRemovesIt
   const auto whole = entriesOf(dir);
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_TRUE(looksLikeABackup(whole[0])) << whole[0];
-  EXPECT_EQ(entriesOf(dir / whole[0]), (std::vector<std::string>{"Polling.ini", "Register.ini", "ZorvApp.fbk",
+  EXPECT_EQ(entriesOf(dir / whole[0]), (std::vector<std::string>{"Keys/", "Polling.ini", "Register.ini", "ZorvApp.fbk",
                                                                  "ZorvHis.fbk", "ZorvStk.fbk", "ZorvSys.fbk"}));
 }
 
