@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, running and testing the program need.
-# Run as root; does nothing for packages already installed.
+# Run as root; does nothing for packages already installed. chromium (headless) and
+# prometheus (for promtool) check the status page and the metrics file in the tests.
 set -e
 PACKAGES="cmake ninja-build g++ pkg-config ccache
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
@@ -8,6 +9,7 @@ PACKAGES="cmake ninja-build g++ pkg-config ccache
   qt6-base-dev libgtest-dev libbenchmark-dev python3-pyftpdlib python3-openssl openssl vsftpd faketime
   dpkg-dev fakeroot lintian logrotate systemd man-db adduser python3
   xvfb openbox xdotool
+  chromium prometheus
   libhiredis0.14 libmemcached11 libmemcachedutil2 libpcre2-posix3 libsodium23 libcap2"
 missing=""
 for p in $PACKAGES; do
@@ -19,9 +21,9 @@ if [ -n "$missing" ]; then
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends $missing
   # The tests start vsftpd and the Firebird server themselves, on free loopback ports with
-  # configurations of their own; the system services that the packages start are not
-  # wanted on a build machine.
-  for service in vsftpd:vsftpd firebird3.0-server:firebird3.0; do
+  # configurations of their own, and use only promtool of prometheus; the system services
+  # that the packages start are not wanted on a build machine.
+  for service in vsftpd:vsftpd firebird3.0-server:firebird3.0 prometheus:prometheus; do
     case " $missing " in
       *" ${service%%:*} "*)
         if [ -d /run/systemd/system ]; then

@@ -1,13 +1,14 @@
 #!/bin/sh
 # Pictures of the desktop program as built: runs the demonstration (scripts/demo.sh),
 # then starts the main window on its main store under a virtual X server with a window
-# manager, and saves the main window's three pages into docs/screenshots/.
+# manager, and saves the main window's four pages into docs/screenshots/, with the status
+# page of the main store as headless chromium shows it.
 # Run as root from anywhere; installs what it needs through apt-get. DEMO=<directory>
 # reuses a demonstration made before (its Polling.ini is adjusted once more, harmlessly).
 set -e
 cd "$(dirname "$0")/.."
 missing=""
-for p in xvfb openbox imagemagick xdotool; do
+for p in xvfb openbox imagemagick xdotool chromium; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 if [ -n "$missing" ]; then
@@ -66,7 +67,13 @@ shoot main-window-log
 click 247 179
 click 70 219
 shoot main-window-summaries
+click 318 179
+shoot main-window-chain
 # The dialogs, as their tests open them on real installations.
 POLLING_SCREENSHOTS_DIR="$OUT" build/tests/polling_gui_tests \
   --gtest_filter='ProcessOutDialogTest.BuildsTheSamePackageAsTheCommand:Dates/ProcessInFileDateTest.*:ProgressDialog.*:SelectDateDialog.*:StationPropertiesDialogTest.ApplyWritesWhatStationSetWrites:StationPropertiesDialogTest.HeaderClicksLeavePromotionSurveyAndVoucherAlone:ScheduleSetupDialogTest.FreshSettingsShowEveryJobOffAtMidnightInItsOwnPlace:MainWindowTest.ScheduleStartListsTheJobsAndTheTimerRunsADueProcessOut:PreferencesDialogTest.ShowsItsPagesCaptionsAndTheStatesOfTheInstallation' >/dev/null
 echo "saved the dialogs in $OUT"
+# The status page of a chain of three stores, on a desktop and on a phone.
+POLLING_SCREENSHOTS_DIR="$OUT" build/tests/polling_tests \
+  --gtest_filter='StatusPageCliTest.ThePageShowsEachStationsDaysAndPromtoolAcceptsTheMetrics' >/dev/null
+echo "saved the status page in $OUT"

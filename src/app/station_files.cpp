@@ -111,6 +111,29 @@ StationLogFindings readStationLog(const std::string& file) {
   return found;
 }
 
+std::vector<LoggedRejection> readLoggedRejections(const std::string& file) {
+  std::vector<LoggedRejection> found;
+  if (!fs::exists(file)) return found;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot read " + file);
+  // A step line carries the time only: its day is that of the run's top line before it.
+  std::optional<TimePoint> day;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = settings::trim(line);
+    if (line.size() < 4) continue;
+    const std::string rest = line.substr(4);
+    const auto stampEnd = rest.find(" [");
+    if (stampEnd == std::string::npos) continue;
+    if (line.substr(0, 4) == logs::kTop)
+      if (const auto at = topStamp(rest.substr(0, stampEnd))) day = at;
+    if (day && rest.ends_with("(Rejected)")) found.push_back({*day, messageOf(rest)});
+  }
+  if (in.bad()) throw std::runtime_error("Cannot read " + file);
+  return found;
+}
+
 std::set<std::string> subfolders(const std::string& dir) {
   std::set<std::string> names;
   std::error_code ec;

@@ -44,6 +44,17 @@ struct StationLogFindings {
 // file exists but cannot be read.
 StationLogFindings readStationLog(const std::string& file);
 
+// A "(Rejected)" line of a station log: the day it was written (of the run's dated line
+// before it when it carries the time only) and its message ("<folder><package>: <reason>
+// (Rejected)").
+struct LoggedRejection {
+  TimePoint at;
+  std::string message;
+};
+// The rejections a station log records, oldest first; a missing file records none.
+// Throws std::runtime_error when the file exists but cannot be read.
+std::vector<LoggedRejection> readLoggedRejections(const std::string& file);
+
 // The names of the folders in `dir`; none when it is missing.
 std::set<std::string> subfolders(const std::string& dir);
 // The stores that have a folder under Out/ or In/ of the polling root or a station log,

@@ -29,6 +29,11 @@ void printStationRows(const std::vector<app::StationRow>& rows);
 // late, 2 a station in error, 3 when it could not look.
 enum class StatusOutput { Table, Json, Check };
 int runStatus(app::Prompter& prompter, bool databasesFree, StatusOutput output);
+// `status --html FILE --metrics FILE`: the status with the chain's history of the last
+// days as a page (app/status_page.hpp) and as Prometheus metrics (app/status_metrics.hpp),
+// each file replaced whole; an empty name writes none. Prints nothing.
+int runStatusFiles(app::Prompter& prompter, bool databasesFree, const std::string& htmlFile,
+                   const std::string& metricsFile);
 // `stores`, `stores add`, `stores remove`: the stores that stations may be.
 int runStores(app::Prompter& prompter);
 int runStoreAdd(app::Prompter& prompter, const std::string& code, const std::string& desc);

@@ -51,8 +51,16 @@ int main(int argc, char** argv) {
                                                  "waiting and rejected packages, last error and verdict");
   bool statusJson = false, statusCheck = false;
   auto* statusJsonOpt = statusCmd->add_flag("--json", statusJson, "Print it as JSON");
-  statusCmd->add_flag("--check", statusCheck, "One line; exit 0 all O.K., 1 a station late, 2 a station in error")
-      ->excludes(statusJsonOpt);
+  auto* statusCheckOpt =
+      statusCmd->add_flag("--check", statusCheck, "One line; exit 0 all O.K., 1 a station late, 2 a station in error")
+          ->excludes(statusJsonOpt);
+  std::string statusHtml, statusMetrics;
+  for (auto* fileOpt :
+       {statusCmd->add_option("--html", statusHtml,
+                              "Write the status and the last 30 days of every station as one HTML page to FILE"),
+        statusCmd->add_option("--metrics", statusMetrics,
+                              "Write the status as Prometheus metrics to FILE (node_exporter's textfile collector)")})
+    fileOpt->type_name("FILE")->excludes(statusJsonOpt)->excludes(statusCheckOpt);
 
   auto* storesCmd = cli.add_subcommand("stores", "List the stores; add or remove one");
   std::string storeCodeArg, storeDesc;
@@ -230,6 +238,8 @@ int main(int argc, char** argv) {
       return polling::cli::runInit(init);
     }
     if (*stationsCmd) return lock ? polling::cli::runStations(prompter) : polling::cli::runStationsFromFiles();
+    if (*statusCmd && !(statusHtml.empty() && statusMetrics.empty()))
+      return polling::cli::runStatusFiles(prompter, lock.has_value(), statusHtml, statusMetrics);
     if (*statusCmd)
       return polling::cli::runStatus(prompter, lock.has_value(),
                                      statusJson    ? polling::cli::StatusOutput::Json

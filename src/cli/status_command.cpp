@@ -6,9 +6,14 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/chain_history.hpp"
 #include "app/exchange_status.hpp"
 #include "app/start_up.hpp"
+#include "app/status_metrics.hpp"
+#include "app/status_page.hpp"
 #include "cli/commands.hpp"
+#include "platform/clock.hpp"
+#include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
 #include "settings/settings.hpp"
 #include "stations/catalogue.hpp"
@@ -116,14 +121,17 @@ int printCheck(const ExchangeStatus& status) {
 }
 
 // Throws std::runtime_error when the default store is missing, as the other commands
-// refuse to run then.
-ExchangeStatus collectStatus(app::Prompter& prompter, bool databasesFree) {
+// refuse to run then. With `recorded`, also what the databases record for the chain's
+// history (nothing when they are in use).
+ExchangeStatus collectStatus(app::Prompter& prompter, bool databasesFree,
+                             std::vector<app::ChainEvent>* recorded = nullptr) {
   if (!databasesFree) {
     app::setDateTimeFormats();
     return app::exchangeStatusFromFiles(settings::Settings(settings::Settings::fileIn(programDir())));
   }
   app::MainCore core(prompter);
   if (core.terminateRequested()) throw std::runtime_error("Default Store Code Not Found !");
+  if (recorded) *recorded = app::recordedEvents(core.dm, app::historyStart(localDay(clock().now())));
   return app::exchangeStatus(core.dm, core.settings);
 }
 
@@ -147,6 +155,18 @@ int runStatus(app::Prompter& prompter, bool databasesFree, StatusOutput output) 
   return 0;
 }
 
+int runStatusFiles(app::Prompter& prompter, bool databasesFree, const std::string& htmlFile,
+                   const std::string& metricsFile) {
+  std::vector<app::ChainEvent> recorded;
+  const ExchangeStatus status = collectStatus(prompter, databasesFree, &recorded);
+  const app::ChainHistory history =
+      app::chainHistory(status, settings::Settings(settings::Settings::fileIn(programDir())), recorded);
+  // Readable by a web server or node_exporter running as another user.
+  constexpr mode_t kReadable = 0644;
+  if (!htmlFile.empty()) writeFileAtomically(htmlFile, app::statusPage(status, history), kReadable);
+  if (!metricsFile.empty()) writeFileAtomically(metricsFile, app::statusMetrics(status, history), kReadable);
+  return 0;
+}
 
 int runStationsFromFiles() {
   app::setDateTimeFormats();

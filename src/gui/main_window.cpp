@@ -13,6 +13,7 @@
 
 #include "app/station_list.hpp"
 #include "gui/font_scale.hpp"
+#include "gui/chain_page.hpp"
 #include "gui/log_page.hpp"
 #include "gui/start_up_window.hpp"
 #include "gui/summaries_page.hpp"
@@ -79,6 +80,11 @@ void MainWindow::createPages() {
   pages_->addTab(logPage_, tr("     Log     "));
   summaries_ = new SummariesPage(core_, prompter_, pages_);
   pages_->addTab(summaries_, tr("Summaries"));
+  chainPage_ = new ChainPage(core_, prompter_, pages_);
+  pages_->addTab(chainPage_, tr("Chain"));
+  connect(pages_, &QTabWidget::currentChanged, this, [this] {
+    if (pages_->currentWidget() == chainPage_) chainPage_->refresh();
+  });
   setCentralWidget(pages_);
 }
 

@@ -5,8 +5,8 @@
 // process-wide state of the run (store identity, settings, data module, the schedule
 // flag) lives in app::MainCore, which outlives the window.
 //
-// The three pages are widgets of their own (StationListView, LogPage, SummariesPage);
-// the window wires them to its commands. Its member functions stand by topic: the tool
+// The four pages are widgets of their own (StationListView, LogPage, SummariesPage,
+// ChainPage); the window wires them to its commands. Its member functions stand by topic: the tool
 // bar, menus and layout settings in main_window_menus.cpp, the commands and runs in
 // main_window_commands.cpp, the schedule in main_window_schedule.cpp, the rest in
 // main_window.cpp.
@@ -32,6 +32,7 @@ class QToolButton;
 
 namespace polling::gui {
 
+class ChainPage;
 class LogPage;
 class StartUpWindow;
 class SummariesPage;
@@ -151,6 +152,7 @@ class MainWindow final : public QMainWindow {
   StationListView* stationList_ = nullptr;
   LogPage* logPage_ = nullptr;
   SummariesPage* summaries_ = nullptr;
+  ChainPage* chainPage_ = nullptr;
   QLabel* pnlClock_ = nullptr;
   QLabel* pnlRole_ = nullptr;
   QLabel* pnlPath_ = nullptr;

@@ -6,6 +6,7 @@
 #include "db/statement.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
+#include "platform/text.hpp"
 
 namespace polling::stations {
 namespace {
@@ -110,6 +111,20 @@ int unsignedTakeIns(db::Attachment& stock, const std::string& station) {
       tra.scalar("SELECT COUNT(*) FROM POL_PACKAGE_IN WHERE P_STORE = ? AND P_SIGNED = 'N'", {station});
   tra.commit();
   return std::stoi(count.value_or("0"));
+}
+
+std::vector<TakenInPackage> packagesTakenInSince(db::Attachment& stock, std::chrono::year_month_day from) {
+  db::Transaction tra = db::Transaction::readOnly(stock);
+  std::vector<TakenInPackage> found;
+  {
+    db::Statement stmt(tra, "SELECT P_STORE, P_PACKAGE, P_FILE_DATE FROM POL_PACKAGE_IN WHERE P_FILE_DATE >= ?");
+    db::Cursor c = stmt.open({packageDate(localMidnight(from))});
+    while (c.fetch())
+      if (const auto day = parseDbTimestamp(c.value(2).value_or("")))
+        found.push_back({trim(c.value(0).value_or("")), c.value(1).value_or(""), localDay(*day)});
+  }
+  tra.commit();
+  return found;
 }
 
 void recordIntake(db::Transaction& stock, const ReceivedPackage& p) {

@@ -43,6 +43,14 @@ bool packageIdTakenIn(db::Attachment& stock, const std::string& station, const s
 size_t partsTakenIn(db::Attachment& stock, const std::string& station, const std::vector<std::string>& partDigests);
 // How many packages of `station` were taken in without a signature of its recorded key.
 int unsignedTakeIns(db::Attachment& stock, const std::string& station);
+// A package taken in, as the record keeps it.
+struct TakenInPackage {
+  std::string station;
+  std::string name;
+  std::chrono::year_month_day fileDate;
+};
+// The packages taken in whose file date is `from` or later, of every station.
+std::vector<TakenInPackage> packagesTakenInSince(db::Attachment& stock, std::chrono::year_month_day from);
 // Adds the package's rows, in the transaction of the unit that merges it.
 void recordIntake(db::Transaction& stock, const ReceivedPackage& package);
 // The description that the unit's transactions are prepared with.

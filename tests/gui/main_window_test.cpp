@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/chain_history.hpp"
 #include "app/start_up.hpp"
 #include "gui/dialog_test_support.hpp"
 #include "gui/main_window.hpp"
@@ -521,6 +524,54 @@ TEST_F(MainWindowTest, RemoveAsksWhenToldAndRemovesOnlyOnYes) {
     // After the list is refilled nothing is picked; a station kept stays picked.
     EXPECT_EQ(stationList()->selectedItems().isEmpty(), c.stationsLeft == 1);
   }
+}
+
+// The Chain tab: a row per station, a column per day of the last 30, each day in the
+// colour of what happened, its packages in the tooltip.
+TEST_F(MainWindowTest, ChainTabColoursEachStationsDays) {
+  addStations({{"0001", "T"}, {"0002", "T"}});
+  const auto today = localDay(std::chrono::system_clock::now());
+  const auto day = [&](int ago) {
+    const std::chrono::year_month_day d = std::chrono::sys_days(today) - std::chrono::days(ago);
+    return packageDate(localMidnight(d));
+  };
+  const fs::path root = home.path() / "DB/Polling";
+  writeFile(root / "Out/0001/Sent" / ("M-" + day(2) + "-0001.#ZV"), "sent");
+  writeFile(root / "In/0001/Updated" / ("R-" + day(1) + "-0001.#ZV"), "taken in");
+  writeFile(root / "In/0002/Rejected" / ("R-" + day(0) + "-0002.#ZV"), "damaged");
+  // Taken in, and its archive since moved away: the record tells.
+  exec("ZorvStk", {"INSERT INTO POL_PACKAGE_IN (P_SHA256, P_STORE, P_PACKAGE, P_FILE_DATE, P_TAKEN_IN) VALUES ('" +
+                       std::string(64, 'a') + "', '0002', 'R-" + day(3) + "-0002.#ZV', '" + day(3) +
+                       "', CURRENT_TIMESTAMP)"});
+  open();
+  auto* pages = widget<QTabWidget>("pcMain");
+  const int chainTab = pages->indexOf(widget<QWidget>("tsChain"));
+  ASSERT_EQ(pages->tabText(chainTab), "Chain");
+  QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(chainTab).center());
+  auto* grid = widget<QTableWidget>("tblChain");
+  ASSERT_EQ(grid->rowCount(), 2);
+  ASSERT_EQ(grid->columnCount(), app::kHistoryDays);
+  EXPECT_EQ(grid->verticalHeaderItem(0)->text(), "0001");
+  struct Cell {
+    int row;
+    int daysAgo;
+    app::DayEvent state;
+    const char* tooltip;
+  };
+  for (const Cell& c : {Cell{0, 2, app::DayEvent::Sent, "Sent: a package of ours for the station: M-"},
+                        Cell{0, 1, app::DayEvent::TakenIn, "Taken in here: a package of the station: R-"},
+                        Cell{0, 0, app::DayEvent::Nothing, "Nothing"},
+                        Cell{1, 0, app::DayEvent::Rejected, "Rejected: a package put aside: In/0002/Rejected/R-"},
+                        Cell{1, 3, app::DayEvent::TakenIn, "Taken in here: a package of the station: R-"}}) {
+    const QTableWidgetItem* item = grid->item(c.row, app::kHistoryDays - 1 - c.daysAgo);
+    ASSERT_NE(item, nullptr);
+    const app::DayEventLook& look = app::dayEventLook(c.state);
+    EXPECT_EQ(item->data(Qt::UserRole).toString().toStdString(), look.name) << c.row << " " << c.daysAgo;
+    EXPECT_EQ(item->background().color().name().toStdString(), look.background) << c.row << " " << c.daysAgo;
+    EXPECT_EQ(item->text().toStdString(), look.letter);
+    EXPECT_NE(item->toolTip().toStdString().find(c.tooltip), std::string::npos) << item->toolTip().toStdString();
+  }
+  test::saveScreenshot(*window, "main-window-chain.png");
 }
 
 TEST_F(MainWindowTest, LogPageShowsBothTreesAndClearsOnYes) {
