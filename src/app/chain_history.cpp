@@ -3,8 +3,8 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
-#include <tuple>
 
 #include "app/station_files.hpp"
 #include "logs/log_writer.hpp"
@@ -21,11 +21,11 @@ using std::chrono::year_month_day;
 
 // In the order of DayEvent.
 constexpr DayEventLook kEventLooks[] = {
-    {"nothing", "Nothing", "#e5e7eb", "#374151", ""},
-    {"sent", "Sent: a package of ours for the station", "#fde68a", "#78350f", "S"},
-    {"taken-in", "Taken in here: a package of the station", "#93c5fd", "#1e3a8a", "I"},
-    {"acknowledged", "Acknowledged: the station took in a package of ours", "#16a34a", "#ffffff", "A"},
-    {"rejected", "Rejected: a package put aside", "#dc2626", "#ffffff", "R"},
+    {"nothing", "Nothing", "Nothing", "#e5e7eb", "#374151", ""},
+    {"sent", "Sent", "Sent: a package of ours for the station", "#fde68a", "#78350f", "S"},
+    {"taken-in", "Taken in", "Taken in here: a package of the station", "#93c5fd", "#1e3a8a", "I"},
+    {"acknowledged", "Acknowledged", "Acknowledged: the station took in a package of ours", "#16a34a", "#ffffff", "A"},
+    {"rejected", "Rejected", "Rejected: a package put aside", "#dc2626", "#ffffff", "R"},
 };
 
 // The package files of `dir` with a day in the grid, as events of `store`. A file kept
@@ -39,12 +39,16 @@ void addFolderEvents(std::vector<ChainEvent>& events, const std::string& dir, co
 }
 
 // Whatever lies in Rejected/ was put aside, package or part; the log's line about it
-// tells the reason and replaces it. A file without a day in its name has none to show.
+// tells the reason and replaces it. A logged rejection counts on its package's day, or
+// on the day it was logged when it names no package; a file in Rejected/ without a day
+// in its name has none to show.
 void addRejections(std::vector<ChainEvent>& events, const settings::Settings& settings, const std::string& store,
                    year_month_day from) {
   const std::vector<LoggedRejection> logged = readLoggedRejections(logs::stationLogFile(store));
   for (const LoggedRejection& r : logged) {
-    const year_month_day day = localDay(r.at);
+    const std::string file = r.message.substr(0, r.message.find(": "));
+    const year_month_day day =
+        package::packageFileDate(originalName(file.substr(file.rfind('/') + 1))).value_or(localDay(r.at));
     if (day >= from) events.push_back({store, day, DayEvent::Rejected, r.message});
   }
   const std::string dir =
@@ -72,9 +76,8 @@ DayEvent StationDay::state() const {
 }
 
 std::string StationDay::detail() const {
-  std::string text = fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(day.day()),
-                                 static_cast<unsigned>(day.month()), static_cast<int>(day.year()));
-  for (const ChainEvent& e : events) text += fmt::format("\n{}: {}", dayEventLook(e.event).caption, e.detail);
+  std::string text = shortDate(localMidnight(day));
+  for (const ChainEvent& e : events) text += fmt::format("\n{}: {}", dayEventLook(e.event).label, e.detail);
   return events.empty() ? text + "\nNothing" : text;
 }
 

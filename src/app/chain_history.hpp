@@ -2,8 +2,7 @@
 // What happened between this store and each of its stations over the last days: a grid of
 // stations and days, each cell the events of that day. A package counts on the day in
 // its name (the day it was made for), so that a package of Monday taken in on Tuesday
-// morning fills Monday's cell; a rejection the station log tells, on the day it was
-// logged.
+// morning fills Monday's cell.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -24,10 +23,11 @@ enum class DayEvent { Nothing, Sent, TakenIn, Acknowledged, Rejected };
 inline constexpr DayEvent kDayEvents[] = {DayEvent::Nothing, DayEvent::Sent, DayEvent::TakenIn,
                                           DayEvent::Acknowledged, DayEvent::Rejected};
 // How every view shows an event: its name for pages and labels ("nothing", "sent",
-// "taken-in", "acknowledged", "rejected"), what it means for a legend or a tooltip, its
-// colours ("#rrggbb") and a letter that tells it without colours.
+// "taken-in", "acknowledged", "rejected"), a word for a tooltip's line, what it means for
+// a legend, its colours ("#rrggbb") and a letter that tells it without colours.
 struct DayEventLook {
   const char* name;
+  const char* label;
   const char* caption;
   const char* background;
   const char* foreground;
@@ -47,7 +47,7 @@ struct StationDay {
   std::vector<ChainEvent> events;
   // The most telling of the events; Nothing without any.
   DayEvent state() const;
-  // "DD/MM/YYYY", then a line per event: its caption and detail ("Nothing" without any).
+  // "DD/MM/YYYY", then a line per event: its label and detail ("Nothing" without any).
   std::string detail() const;
 };
 

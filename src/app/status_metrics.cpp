@@ -92,13 +92,13 @@ std::string statusMetrics(const ExchangeStatus& status, const ChainHistory& hist
         out += fmt::format("{}{{store=\"{}\"}} {}\n", gauge.name, labelValue(s.store), number(*value));
   }
 
-  header(out, "polling_station_history_days",
-         "Days of the last 30 by what happened with the station's packages: the day's most telling event.");
+  header(out, "polling_station_history_cells",
+         "Of the station's day cells of the last 30, how many show each state (the day's most telling event).");
   for (const StationHistory& station : history.stations) {
     for (const DayEvent event : kDayEvents) {
       size_t days = 0;
       for (const StationDay& day : station.days) days += day.state() == event ? 1 : 0;
-      out += fmt::format("polling_station_history_days{{store=\"{}\",state=\"{}\"}} {}\n", labelValue(station.store),
+      out += fmt::format("polling_station_history_cells{{store=\"{}\",state=\"{}\"}} {}\n", labelValue(station.store),
                          dayEventLook(event).name, days);
     }
   }

@@ -29,23 +29,17 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string isoDay(year_month_day day) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
-                     static_cast<unsigned>(day.day()));
-}
-
-std::string shortDay(year_month_day day) {
-  return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(day.day()), static_cast<unsigned>(day.month()),
-                     static_cast<int>(day.year()));
-}
+std::string isoDay(year_month_day day) { return packageDate(localMidnight(day)); }
+std::string shortDay(year_month_day day) { return shortDate(localMidnight(day)); }
 
 std::string style() {
   std::string css =
       "body{font-family:system-ui,sans-serif;font-size:16px;line-height:1.4;margin:0.75rem;color:#111827;"
       "-webkit-text-size-adjust:100%;text-size-adjust:100%}"
       "h1{font-size:1.4rem;margin:0 0 0.25rem}h2{font-size:1.15rem;margin:0 0 0.25rem}"
-      ".scroll{overflow-x:auto;max-width:100%;border:1px solid #d1d5db}"
-      "table.grid{border-collapse:separate;border-spacing:2px;font-size:0.8rem}"
+      // Scrolled to its right end from the start, so that a narrow screen shows the last days.
+      ".scroll{overflow-x:auto;max-width:100%;border:1px solid #d1d5db;direction:rtl}"
+      "table.grid{border-collapse:separate;border-spacing:2px;font-size:0.8rem;direction:ltr;margin-right:auto}"
       ".grid th{font-weight:normal;color:#4b5563;min-width:1.6rem}"
       ".grid th.store{position:sticky;left:0;background:#fff;text-align:left;font-weight:bold;padding-right:0.4rem}"
       ".grid td{width:1.6rem;height:1.6rem;text-align:center;font-weight:bold;border-radius:3px}"

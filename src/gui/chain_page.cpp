@@ -44,14 +44,14 @@ ChainPage::ChainPage(app::MainCore& core, app::Prompter& prompter, QWidget* pare
 
 void ChainPage::refresh() {
   reportErrors(prompter_, [this] {
-    std::vector<app::ChainEvent> recorded =
+    const std::vector<app::ChainEvent> recorded =
         app::recordedEvents(core_.dm, app::historyStart(localDay(clock().now())));
     const app::ExchangeStatus status = app::exchangeStatus(core_.dm, core_.settings);
-    show(status, app::chainHistory(status, core_.settings, recorded));
+    showHistory(status, app::chainHistory(status, core_.settings, recorded));
   });
 }
 
-void ChainPage::show(const app::ExchangeStatus& status, const app::ChainHistory& history) {
+void ChainPage::showHistory(const app::ExchangeStatus& status, const app::ChainHistory& history) {
   lblSummary_->setText(tr("%1 station(s), the last %2 days: %3")
                            .arg(status.stations.size())
                            .arg(app::kHistoryDays)

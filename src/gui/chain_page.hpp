@@ -21,7 +21,7 @@ class ChainPage final : public QWidget {
 
   // The status and the history read again from the data module, the folders and logs.
   void refresh();
-  void show(const app::ExchangeStatus& status, const app::ChainHistory& history);
+  void showHistory(const app::ExchangeStatus& status, const app::ChainHistory& history);
 
  private:
   app::MainCore& core_;

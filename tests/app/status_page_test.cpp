@@ -27,10 +27,7 @@ using std::chrono::year_month_day;
 
 const year_month_day kLastDay{std::chrono::year{2026}, std::chrono::June, std::chrono::day{15}};
 year_month_day before(int days) { return std::chrono::sys_days(kLastDay) - std::chrono::days(days); }
-std::string isoDay(year_month_day d) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                     static_cast<unsigned>(d.day()));
-}
+std::string isoDay(year_month_day d) { return packageDate(localMidnight(d)); }
 
 TEST(ChainHistory, EachCellShowsItsMostTellingEventOnceAndTheGridOnlyItsDays) {
   const std::vector<ChainEvent> events{
@@ -63,8 +60,7 @@ TEST(ChainHistory, EachCellShowsItsMostTellingEventOnceAndTheGridOnlyItsDays) {
     EXPECT_EQ(day.events.size(), e.events) << history.stations[e.station].store << " " << isoDay(day.day);
   }
   EXPECT_EQ(history.stations[1].days.back().detail(),
-            "15/06/2026\nSent: a package of ours for the station: M-2026-06-15-0001.#ZV\n"
-            "Taken in here: a package of the station: R-2026-06-15-0001.#ZV");
+            "15/06/2026\nSent: M-2026-06-15-0001.#ZV\nTaken in: R-2026-06-15-0001.#ZV");
 }
 
 // 500 stations; station i has on day d (days before the last) the event (i + d) % 5.

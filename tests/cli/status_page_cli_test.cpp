@@ -23,14 +23,8 @@ using std::chrono::year_month_day;
 year_month_day daysAgo(int days) {
   return std::chrono::sys_days(localDay(std::chrono::system_clock::now())) - std::chrono::days(days);
 }
-std::string isoDay(year_month_day d) {
-  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                     static_cast<unsigned>(d.day()));
-}
-std::string shortDay(year_month_day d) {
-  return fmt::format("{:02}/{:02}/{:04}", static_cast<unsigned>(d.day()), static_cast<unsigned>(d.month()),
-                     static_cast<int>(d.year()));
-}
+std::string isoDay(year_month_day d) { return packageDate(localMidnight(d)); }
+std::string shortDay(year_month_day d) { return shortDate(localMidnight(d)); }
 
 class StatusPageCliTest : public ::testing::Test {
  protected:
@@ -113,8 +107,8 @@ TEST_F(StatusPageCliTest, ThePageShowsEachStationsDaysAndPromtoolAcceptsTheMetri
   EXPECT_EQ(check.output, "") << test::readFile(metrics);
   const std::string text = test::readFile(metrics);
   for (const char* sample : {"polling_stations 2\n", "polling_station_verdict{store=\"0002\",verdict=\"error\"} 1\n",
-                             "polling_station_history_days{store=\"0001\",state=\"taken-in\"} 1\n",
-                             "polling_station_history_days{store=\"0002\",state=\"rejected\"} 1\n"})
+                             "polling_station_history_cells{store=\"0001\",state=\"taken-in\"} 1\n",
+                             "polling_station_history_cells{store=\"0002\",state=\"rejected\"} 1\n"})
     EXPECT_NE(text.find(sample), std::string::npos) << sample << "\n" << text;
 }
 

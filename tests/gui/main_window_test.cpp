@@ -558,11 +558,11 @@ TEST_F(MainWindowTest, ChainTabColoursEachStationsDays) {
     app::DayEvent state;
     const char* tooltip;
   };
-  for (const Cell& c : {Cell{0, 2, app::DayEvent::Sent, "Sent: a package of ours for the station: M-"},
-                        Cell{0, 1, app::DayEvent::TakenIn, "Taken in here: a package of the station: R-"},
+  for (const Cell& c : {Cell{0, 2, app::DayEvent::Sent, "Sent: M-"},
+                        Cell{0, 1, app::DayEvent::TakenIn, "Taken in: R-"},
                         Cell{0, 0, app::DayEvent::Nothing, "Nothing"},
-                        Cell{1, 0, app::DayEvent::Rejected, "Rejected: a package put aside: In/0002/Rejected/R-"},
-                        Cell{1, 3, app::DayEvent::TakenIn, "Taken in here: a package of the station: R-"}}) {
+                        Cell{1, 0, app::DayEvent::Rejected, "Rejected: In/0002/Rejected/R-"},
+                        Cell{1, 3, app::DayEvent::TakenIn, "Taken in: R-"}}) {
     const QTableWidgetItem* item = grid->item(c.row, app::kHistoryDays - 1 - c.daysAgo);
     ASSERT_NE(item, nullptr);
     const app::DayEventLook& look = app::dayEventLook(c.state);
