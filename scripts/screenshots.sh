@@ -67,7 +67,7 @@ shoot main-window-log
 click 247 179
 click 70 219
 shoot main-window-summaries
-click 318 179
+click 323 179
 shoot main-window-chain
 # The dialogs, as their tests open them on real installations.
 POLLING_SCREENSHOTS_DIR="$OUT" build/tests/polling_gui_tests \

@@ -539,11 +539,12 @@ TEST_F(MainWindowTest, ChainTabColoursEachStationsDays) {
   writeFile(root / "Out/0001/Sent" / ("M-" + day(2) + "-0001.#ZV"), "sent");
   writeFile(root / "In/0001/Updated" / ("R-" + day(1) + "-0001.#ZV"), "taken in");
   writeFile(root / "In/0002/Rejected" / ("R-" + day(0) + "-0002.#ZV"), "damaged");
-  // Taken in, and its archive since moved away: the record tells.
+  open();
+  // Taken in, and its archive since moved away: the record tells (made when the
+  // window connected).
   exec("ZorvStk", {"INSERT INTO POL_PACKAGE_IN (P_SHA256, P_STORE, P_PACKAGE, P_FILE_DATE, P_TAKEN_IN) VALUES ('" +
                        std::string(64, 'a') + "', '0002', 'R-" + day(3) + "-0002.#ZV', '" + day(3) +
                        "', CURRENT_TIMESTAMP)"});
-  open();
   auto* pages = widget<QTabWidget>("pcMain");
   const int chainTab = pages->indexOf(widget<QWidget>("tsChain"));
   ASSERT_EQ(pages->tabText(chainTab), "Chain");
