@@ -67,10 +67,10 @@ std::string legend() {
   return html + "</ul>";
 }
 
-std::string cell(const std::string& store, const StationDay& day) {
+std::string cell(const StationDay& day) {
   const DayEventLook& look = dayEventLook(day.state());
-  return fmt::format("<td class=\"{0}\" data-store=\"{1}\" data-day=\"{2}\" data-state=\"{0}\" title=\"{3}\">{4}</td>",
-                     look.name, escaped(store), isoDay(day.day), escaped(day.detail()), look.letter);
+  return fmt::format("<td class=\"{}\" data-day=\"{}\" title=\"{}\">{}</td>", look.name, isoDay(day.day),
+                     escaped(day.detail()), look.letter);
 }
 
 std::string grid(const ChainHistory& history) {
@@ -81,8 +81,9 @@ std::string grid(const ChainHistory& history) {
   }
   html += "</tr></thead><tbody>";
   for (const StationHistory& station : history.stations) {
-    html += fmt::format("<tr><th class=\"store\"><a href=\"#s-{0}\">{0}</a></th>", escaped(station.store));
-    for (const StationDay& day : station.days) html += cell(station.store, day);
+    html += fmt::format("<tr data-store=\"{0}\"><th class=\"store\"><a href=\"#s-{0}\">{0}</a></th>",
+                        escaped(station.store));
+    for (const StationDay& day : station.days) html += cell(day);
     html += "</tr>";
   }
   return html + "</tbody></table></div>";

@@ -11,9 +11,9 @@
 
 namespace polling::app {
 
-// Every text taken from data is escaped. Cells carry data-store, data-day (YYYY-MM-DD)
-// and data-state (a dayEventName) and the class of their state, for whoever reads the
-// page by machine.
+// Every text taken from data is escaped. For whoever reads the page by machine, each row
+// of the grid carries data-store, each day cell data-day (YYYY-MM-DD) and the name of
+// its state (dayEventLook) as its class.
 std::string statusPage(const ExchangeStatus& status, const ChainHistory& history);
 
 }  // namespace polling::app

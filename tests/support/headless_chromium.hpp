@@ -21,7 +21,7 @@ namespace polling::test {
 
 // The script the copy gets before its </body>.
 inline constexpr const char* kRenderProbe =
-    "<script>for (const td of document.querySelectorAll('td[data-state]'))"
+    "<script>for (const td of document.querySelectorAll('td[data-day]'))"
     " td.setAttribute('data-computed-background', getComputedStyle(td).backgroundColor);"
     "document.body.setAttribute('data-rendered-ms', performance.now().toFixed(0));</script>";
 
@@ -36,7 +36,7 @@ inline std::string rgbOf(const std::string& hex) {
 struct RenderedPage {
   std::string dom;
   double seconds = 0;  // the browser's run, start to exit
-  // Per "store day" (day as YYYY-MM-DD): the cell's data-state and computed background.
+  // Per "store day" (day as YYYY-MM-DD): the cell's class (its state) and computed background.
   std::map<std::string, std::pair<std::string, std::string>> cells;
   int stationRows = 0;    // rows of the grid
   std::string renderedMs;  // what the probe measured from navigation start
@@ -66,14 +66,16 @@ class HeadlessChromium {
     EXPECT_EQ(r.exitCode, 0) << r.output.substr(0, 2000);
     rendered.dom = r.output;
     static const std::regex cell(
-        "<td class=\"[^\"]*\" data-store=\"([^\"]*)\" data-day=\"([^\"]*)\" data-state=\"([^\"]*)\"[^>]*"
-        "data-computed-background=\"([^\"]*)\"");
-    for (auto it = std::sregex_iterator(rendered.dom.begin(), rendered.dom.end(), cell); it != std::sregex_iterator();
-         ++it)
-      rendered.cells[(*it)[1].str() + " " + (*it)[2].str()] = {(*it)[3].str(), (*it)[4].str()};
-    static const std::regex row("<tr><th class=\"store\"><a ");
-    rendered.stationRows = static_cast<int>(
-        std::distance(std::sregex_iterator(rendered.dom.begin(), rendered.dom.end(), row), std::sregex_iterator()));
+        "<td class=\"([^\"]*)\" data-day=\"([^\"]*)\"[^>]*data-computed-background=\"([^\"]*)\"");
+    const std::string rowStart = "<tr data-store=\"";
+    for (size_t at = rendered.dom.find(rowStart); at != std::string::npos; at = rendered.dom.find(rowStart, at)) {
+      at += rowStart.size();
+      const std::string store = rendered.dom.substr(at, rendered.dom.find('"', at) - at);
+      const std::string cells = rendered.dom.substr(at, rendered.dom.find("</tr>", at) - at);
+      ++rendered.stationRows;
+      for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell); c != std::sregex_iterator(); ++c)
+        rendered.cells[store + " " + (*c)[2].str()] = {(*c)[1].str(), (*c)[3].str()};
+    }
     std::smatch ms;
     static const std::regex renderedMs("data-rendered-ms=\"([0-9]+)\"");
     if (std::regex_search(rendered.dom, ms, renderedMs)) rendered.renderedMs = ms[1].str();
