@@ -1,5 +1,6 @@
 // `schedule [--once]`: the schedule runner without the window, started as the automatic
-// start does (today for every job); it ticks every second until SIGINT or SIGTERM.
+// start does (today for every job) and catching up the runs passed since its last tick;
+// it ticks every second until SIGINT or SIGTERM.
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -115,7 +116,8 @@ int runSchedule(app::Prompter& prompter, bool once) {
   transfer::FtpContext ftp{core.dm, core.settings, core.identity, prompter};
   scheduler::JobServices services{ftp, processOut, processIn};
   scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
-  runner.startToday();
+  runner.rememberTicksIn(scheduler::tickFileIn(core.programDir));
+  runner.startCatchingUp();
   printList(runner);
   DailyPrune prune(core.settings);
   prune.runOnNewDay();

@@ -62,6 +62,9 @@ MainWindow::MainWindow(app::MainCore& core, app::Prompter& prompter, QWidget* pa
 
   guarded([this] { applyLayoutSettings(); });
   guarded([this] { listStations(); });
+  // The window's ticks are remembered too, so that the headless schedule started after it
+  // does not run again what the window ran.
+  runner_.rememberTicksIn(scheduler::tickFileIn(core.programDir));
   guarded([this] { runner_.startAutomatic(); });
   scheduleChanged();
   // The window goes to the tray at the first tick of the clock, where there is a tray.

@@ -163,21 +163,9 @@ bool isLocalFault(std::string_view message) {
                      [&](std::string_view fault) { return message.find(fault) != std::string_view::npos; });
 }
 
-// The whole number that setting `key` holds, from `least` to `most`; otherwise the run
-// does not start: "[SECTION] KEY '<text>' is not a whole number of <what>".
-long long boundedSetting(const settings::Settings& settings, const settings::Key& key, long long least,
-                         long long most, const std::string& what) {
-  const std::string text = settings.read(key);
-  const std::optional<long long> n = settings::parseInteger(settings::trim(text));
-  if (!n || *n < least || *n > most)
-    throw std::runtime_error("[" + std::string(key.section) + "] " + key.name + " '" + text +
-                             "' is not a whole number of " + what);
-  return *n;
-}
-
 std::chrono::seconds lockTimeout(const settings::Settings& settings) {
   constexpr long long kMaxSeconds = 24 * 3600;
-  return std::chrono::seconds(boundedSetting(settings, settings::kLockTimeout, 0, kMaxSeconds,
+  return std::chrono::seconds(settings::boundedNumber(settings, settings::kLockTimeout, 0, kMaxSeconds,
                                              "seconds from 0 to " + std::to_string(kMaxSeconds)));
 }
 
@@ -203,7 +191,7 @@ void mergeJobOfPackage(MergeJob& merge, const MergeDatabases& databases) {
 }
 
 IntakeRules intakeRules(const settings::Settings& settings) {
-  const long long mb = boundedSetting(settings, settings::kMaxPackageMb, 1, 1LL << 40, "MB greater than 0");
+  const long long mb = settings::boundedNumber(settings, settings::kMaxPackageMb, 1, 1LL << 40, "MB greater than 0");
   // A package unpacks only the databases that are connected (a sales package: stock and
   // history).
   return {settings.numberFlag(settings::kAcceptPlainPackages), static_cast<std::uint64_t>(mb) << 20, true,

@@ -7,7 +7,17 @@
 // the current one, so a job whose minute passed while another job ran runs at the next
 // tick, late, instead of being missed. A row already past when the list is built (a run
 // date in the past, a time already gone today) moves on to its next run without running.
-// Daily times are read with one or two hour digits ("8:30" runs at 08:30).
+// Daily times are read with one or two hour digits ("8:30" runs at 08:30). A late run is
+// named in the polling log with the minute it was due.
+//
+// The schedule may remember its ticks in a file of the installation: the furthest local
+// minute it has ticked, and when. The headless start catches up from there: a daily run
+// whose minute passed since (the machine off, the service restarted, the hour skipped when
+// summer time starts) runs once, late, at the first tick when it lies within [SCHEDULE]
+// CATCH_UP_HOURS, and is logged as missed when older. Without a remembered minute nothing
+// is caught up. The minute is written after the jobs of its tick: a run cut short by a
+// kill is run again at the next start. When summer time ends, the hour the local clock
+// repeats runs nothing a second time; a clock set back starts afresh from its new minute.
 //
 // Errors: a repeat or time that cannot be read while the list is built is shown through
 // the prompter and logged with its section and key, and leaves that job out: the other
@@ -16,6 +26,7 @@
 // next row.
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -33,6 +44,20 @@ using LocalMinute = std::chrono::local_time<std::chrono::minutes>;
 // The local date and minute of a time, and its text "DD/MM/YYYY HH:MM".
 LocalMinute localMinute(TimePoint t);
 std::string minuteText(LocalMinute m);
+
+// The last minute the schedule ticked: the furthest local minute, and the minute in time.
+struct TickMark {
+  LocalMinute local;
+  std::chrono::sys_time<std::chrono::minutes> at;
+};
+// The file of an installation that holds its TickMark, "Schedule.tick" in the program
+// directory: one line, the local minute's text and the minute as seconds since the epoch.
+std::filesystem::path tickFileIn(const std::string& programDir);
+// The mark the file holds; nothing when there is no file. std::runtime_error naming the
+// file when it cannot be read or holds something else.
+std::optional<TickMark> readTickMark(const std::filesystem::path& file);
+// Replaces the file's mark, atomically. std::runtime_error naming the file.
+void writeTickMark(const std::filesystem::path& file, const TickMark& mark);
 
 struct ScheduleRow {
   Job job;
@@ -81,6 +106,12 @@ class ScheduleRunner {
   void startToday();
   // The automatic start at program start: startToday() when AUTO is "T". Returns running().
   bool startAutomatic();
+  // The headless start: startToday(), then the daily runs passed since the remembered
+  // minute are caught up or logged as missed. Needs rememberTicksIn().
+  void startCatchingUp();
+  // Every tick that reaches a new minute records it in `file` (a failure to write is
+  // shown and logged; the schedule goes on).
+  void rememberTicksIn(std::filesystem::path file) { tickFile_ = std::move(file); }
 
   struct Ran {
     std::string caption;
@@ -94,11 +125,20 @@ class ScheduleRunner {
   std::vector<Ran> tick();
 
  private:
-  // Builds the list; the number of enabled jobs left out for a key that cannot be read.
-  int build(const DateChooser& choose);
+  // Builds the list with its rows after minute `from` (the minute before now unless
+  // catching up); the number of enabled jobs left out for a key that cannot be read.
+  int build(const DateChooser& choose, std::optional<TickMark> from = std::nullopt);
   std::optional<long long> repeatOf(Job job);
   JobOutcome runJob(const ScheduleRow& row);
   void moveOn(size_t i, LocalMinute now);
+  // From the remembered mark at the start: each daily row's latest passed run within the
+  // hours becomes due at the first tick, older ones are logged as missed.
+  void catchUp(LocalMinute now);
+  std::optional<long long> catchUpHours();
+  // A line of the polling log; a failure to write it is shown.
+  void log(const std::string& line);
+  // Writes the mark of the last tick when it changed.
+  void remember();
   void report(const std::string& caption, const std::string& text);
 
   settings::Settings& settings_;
@@ -108,6 +148,10 @@ class ScheduleRunner {
   bool ticking_ = false;
   std::vector<ScheduleRow> rows_;
   LocalMinute lastTick_{};
+  // The time of the last tick; a later tick at an earlier minute means the clock was set back.
+  std::chrono::sys_time<std::chrono::minutes> lastTickAt_{};
+  std::optional<std::filesystem::path> tickFile_;
+  std::optional<TickMark> remembered_;
   std::string currentMinute_;
 };
 

@@ -28,6 +28,10 @@ const std::vector<CommandLineKey>& commandLineKeys() {
       numberFlagKey(kTrustFirstKey, "1 (record the key of a station's first signed package when none is recorded) or 0"),
       {&kMaxPackageMb, "the most one received package may unpack to, in MB, " + numberDescription(1, 1099511627776),
        [](const std::string& v) { return checkedNumber(kMaxPackageMb, v, 1, 1099511627776); }},
+      {&kCatchUpHours,
+       "hours after its minute within which a job the schedule did not tick through still runs, late (0: none), " +
+           numberDescription(0, kMaxCatchUpHours),
+       [](const std::string& v) { return checkedNumber(kCatchUpHours, v, 0, kMaxCatchUpHours); }},
       {&kKeepDays, "days the schedule keeps sent, taken-in and rejected packages (0: all), " + numberDescription(0, 36500),
        [](const std::string& v) { return checkedNumber(kKeepDays, v, 0, 36500); }},
   };

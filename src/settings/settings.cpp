@@ -44,6 +44,16 @@ void Settings::writeNumberFlag(const Key& key, bool value) { write(key, value ? 
 
 long long Settings::number(const Key& key) const { return toInteger(trim(read(key))); }
 
+long long boundedNumber(const Settings& settings, const Key& key, long long least, long long most,
+                        const std::string& what) {
+  const std::string text = settings.read(key);
+  const std::optional<long long> n = parseInteger(trim(text));
+  if (!n || *n < least || *n > most)
+    throw std::runtime_error("[" + std::string(key.section) + "] " + key.name + " '" + text +
+                             "' is not a whole number of " + what);
+  return *n;
+}
+
 std::optional<TimePoint> Settings::date(const Key& key) const {
   const std::string text = read(key);
   if (text.empty()) return std::nullopt;

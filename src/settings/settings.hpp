@@ -172,6 +172,17 @@ inline constexpr Key kMaxPackageMb{"PROCESS_IN", "MAX_PACKAGE_MB", "16384"};
 inline constexpr Key kLockTimeout{"PROCESS_IN", "LOCK_TIMEOUT", "60"};
 // How many days the schedule keeps packages; absent or 0: it prunes nothing.
 inline constexpr Key kKeepDays{"HOUSEKEEPING", "KEEP_DAYS", "0"};
+// How many hours after its minute a job that the schedule did not tick through (the
+// machine off, the service stopped, the hour skipped when summer time starts) still runs,
+// late, at the schedule's next tick; older runs are logged as missed. 0: none is caught up.
+inline constexpr Key kCatchUpHours{"SCHEDULE", "CATCH_UP_HOURS", "6"};
+inline constexpr long long kMaxCatchUpHours = 168;
+
+class Settings;
+// The whole number that setting `key` holds, from `least` to `most`; otherwise
+// std::runtime_error "[SECTION] KEY '<text>' is not a whole number of <what>".
+long long boundedNumber(const Settings& settings, const Key& key, long long least, long long most,
+                        const std::string& what);
 
 class Settings {
  public:

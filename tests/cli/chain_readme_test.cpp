@@ -27,8 +27,9 @@ using process_in::Lines;
 
 const fs::path kReadme = fs::path(POLLING_SOURCE_DIR) / "README.md";
 constexpr const char* kFaketime = "/usr/bin/faketime";
-// The variables of the README's first block, which name the reader's own set-up.
-const std::regex kOwnSetUp(R"(^(ZP|CHAIN|FTP_HOST|FTP_USER|FTP_PASSWORD)=.*$)");
+// The variables of the README's first block, which name the reader's own set-up (RUN: how
+// the commands run as the service user; the test runs them as itself).
+const std::regex kOwnSetUp(R"(^(RUN|ZP|CHAIN|FTP_HOST|FTP_USER|FTP_PASSWORD)=.*$)");
 
 struct ChainSection {
   std::string names;       // the first block: what the others call the program and the stores
@@ -92,7 +93,7 @@ class ChainReadmeTest : public ::testing::Test {
   // when given.
   test::RunResult runScript(const std::string& script, const test::VsftpdServer& server, const std::string& when = "") {
     const fs::path file = chain.path() / "script.sh";
-    std::ofstream(file) << "ZP='" << POLLING_EXE << "'\nCHAIN='" << chain.path().string() << "'\nFTP_HOST='"
+    std::ofstream(file) << "RUN=''\nZP='" << POLLING_EXE << "'\nCHAIN='" << chain.path().string() << "'\nFTP_HOST='"
                         << server.host() << "'\nFTP_USER='" << server.user() << "'\nFTP_PASSWORD='"
                         << server.password() << "'\n"
                         << script;
@@ -165,6 +166,44 @@ TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
     EXPECT_EQ(rows(code, "ZorvApp", "SELECT M_CODE FROM MAS_BRAND"), (Lines{"ACME"})) << code;
     EXPECT_EQ(rows(code, "ZorvApp", "SELECT M_PLUCODE FROM MAS_STOCK"), (Lines{"1001"})) << code;
   }
+}
+
+// The value a line "NAME=value   # comment" of `script` gives NAME, quotes removed.
+std::string valueOf(const std::string& script, const std::string& name) {
+  const std::regex line("(^|\n)" + name + R"re(=("([^"]*)"|'([^']*)'|(\S*)))re");
+  std::smatch m;
+  if (!std::regex_search(script, m, line)) return "<" + name + " not set>";
+  return m[3].matched ? m[3].str() : m[4].matched ? m[4].str() : m[5].str();
+}
+
+// The reader's own set-up names what the Debian package installs: its program, the home
+// of its service user, that user to run the stores' commands as; and an FTP account of
+// the FTP server section's that is not the service user, whose login folder holds no store.
+TEST(ChainReadme, ItsSetUpNamesTheInstalledPackageAndAnFtpAccountOfItsOwn) {
+  const std::string readme = test::readFile(kReadme);
+  // The section's first block.
+  const auto start = readme.find("```sh\n", readme.find("\n## Set up a chain\n"));
+  const std::string names = readme.substr(start, readme.find("\n```\n", start) - start);
+  const std::string unit = test::readFile(fs::path(POLLING_SOURCE_DIR) / "packaging/zorvan-polling-schedule@.service");
+  const std::string postinst = test::readFile(fs::path(POLLING_SOURCE_DIR) / "packaging/debian/postinst");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(unit, m, std::regex(R"(\nUser=(\S+))")));
+  const std::string serviceUser = m[1];
+  ASSERT_TRUE(std::regex_search(unit, m, std::regex(R"(\nExecStart=(\S+))")));
+  const std::string program = m[1];
+
+  EXPECT_EQ(valueOf(names, "RUN"), "runuser -u " + serviceUser + " --");
+  // /usr/bin/zorvan-polling links to the unit's program (tests/package checks the link).
+  EXPECT_EQ(valueOf(names, "ZP"), "/usr/bin/" + fs::path(program).filename().string());
+  const std::string chain = valueOf(names, "CHAIN");
+  EXPECT_NE(postinst.find("--home " + chain + " "), std::string::npos) << chain << " is not the service user's home";
+
+  ASSERT_TRUE(std::regex_search(readme, m, std::regex(R"(useradd --create-home --home-dir (\S+) --shell \S+ (\S+))")));
+  const std::string ftpHome = m[1], ftpAccount = m[2];
+  EXPECT_EQ(valueOf(names, "FTP_USER"), ftpAccount);
+  EXPECT_NE(ftpAccount, serviceUser);
+  EXPECT_FALSE((chain + "/").starts_with(ftpHome + "/")) << chain << " lies in the FTP login folder " << ftpHome;
+  EXPECT_FALSE((ftpHome + "/").starts_with(chain + "/")) << ftpHome << " lies in the stores' folder " << chain;
 }
 
 }  // namespace

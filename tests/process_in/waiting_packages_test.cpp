@@ -101,6 +101,9 @@ TEST_F(WaitingPackagesTest, TheScheduleTakesInWaitingPackagesOnlyWithProcessInWa
                         Case{"1", "Process In: completed: 1 package taken in", true}}) {
     SCOPED_TRACE(std::string("PROCESS_IN_WAITING=") + c.waitingKey);
     runPollingOk(home, std::string("preferences set SCHEDULE PROCESS_IN_WAITING ") + c.waitingKey);
+    // The schedule remembers the minute it ticked and would not run it again: forgotten,
+    // the morning is played afresh.
+    fs::remove(home.file("Schedule.tick"));
     const auto tick = polling("schedule --once", packageDate(localMidnight(daysFromToday(0))) + " 05:15:05");
     EXPECT_EQ(tick.exitCode, 0) << tick.output;
     EXPECT_NE(tick.output.find(c.outcome), std::string::npos) << tick.output;
