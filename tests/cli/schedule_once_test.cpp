@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/date_text.hpp"
 #include "support/installation.hpp"
@@ -66,6 +67,42 @@ TEST_F(ScheduleOnceTest, PrintsOnlyWhatItDid) {
     const auto tick = tickAt(c.time);
     EXPECT_EQ(tick.exitCode, 0) << tick.output;
     EXPECT_EQ(tick.output, expected);
+  }
+}
+
+// A scheduled transfer that fails says where its reasons are: the polling and station
+// logs, and the engine's own log only when CREATE_LOG_FILE has it written.
+TEST_F(ScheduleOnceTest, AFailedTransferNamesTheLogsThatHoldItsReasons) {
+  if (!fs::exists(kFaketime)) GTEST_SKIP() << kFaketime << " is not installed (scripts/install-deps.sh)";
+  struct Case {
+    const char* createLogFile;
+    std::string where;
+  };
+  const std::string logs = "FTP Upload: failed: the reasons are in the polling log and the station's log in " +
+                           home.file("Log/Polling/");
+  const Case cases[] = {
+      {"0", logs + " (for the FTP engine's own log, FtpE.Log: preferences set FTP CREATE_LOG_FILE 1)\n"},
+      {"1", logs + ", the FTP engine's own in " + home.file("FtpE.Log") + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("CREATE_LOG_FILE=") + c.createLogFile);
+    fresh();
+    addStores({"0001"});
+    // A port that nothing listens on: the connection is refused at once.
+    for (const std::string& args : std::vector<std::string>{
+             "station set 0001 --role 0", "preferences set CONNECTION CONNECTION_TYPE FTP",
+             "preferences set FTP SERVER_HOSTNAME 127.0.0.1:1",
+             std::string("preferences set FTP CREATE_LOG_FILE ") + c.createLogFile,
+             "preferences set SCHEDULE FTP_UPLOAD_TF T", "preferences set SCHEDULE FTP_UPLOAD 23:50"})
+      ASSERT_EQ(polling(args).exitCode, 0) << args;
+    const fs::path package = home.path() / "DB/Polling/Out/0001/Files/M-2026-01-01-0001.#ZV";
+    fs::create_directories(package.parent_path());
+    std::ofstream(package) << "package";
+    const auto tick = tickAt("23:50:05");
+    EXPECT_EQ(tick.exitCode, 1) << tick.output;
+    EXPECT_TRUE(tick.output.ends_with(c.where)) << tick.output;
+    EXPECT_NE(test::readFile(home.file("Log/Polling/Polling-0001.Log")).find("FTP Upload : "), std::string::npos);
+    EXPECT_EQ(fs::exists(home.file("FtpE.Log")), c.createLogFile == std::string("1"));
   }
 }
 
