@@ -370,7 +370,7 @@ void ProcessOut::warnOfNothingSent(const JobContext& context) {
     warning = stations::salesFlagsWarning(context.station, context.job.mode);
   if (warning.empty()) return;
   stations::logWarning(context.station, warning);
-  view_.traceLine("Warning: " + warning);
+  view_.traceLine(std::string(app::kWarningLead) + warning);
 }
 
 std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,
