@@ -37,16 +37,42 @@ const DatabaseFile kDatabases[] = {
 // the history database as SYSDBA, who may do anything, and the others as DIZERA.
 const db::Credentials& kOwner = stations::kDizera;
 
+// A server that was not reached: why, and what to do about it.
+struct Unreachable {
+  db::NetworkFault fault;
+  const char* cause;
+  const char* nextStep;
+};
+const Unreachable kUnreachable[] = {
+    {db::NetworkFault::HostUnknown, "its host name is not known",
+     "mend the host of the alias in Database.ini, or make the name known (DNS or /etc/hosts)"},
+    {db::NetworkFault::NoAnswer,
+     "no Firebird server answers there (the connection was refused or timed out, or what answers is no Firebird "
+     "server)",
+     "start the Firebird server on that host (systemctl start firebird3.0), let its port (3050 unless the alias "
+     "names one as host/port:path) through the firewall, or mend the alias in Database.ini"},
+    {db::NetworkFault::Rejected,
+     "what answers there rejected the connection (no Firebird server, or one that takes no protocol of this client)",
+     "mend the host and port of the alias in Database.ini, or let the server take this client (WireCrypt and "
+     "AuthServer in its firebird.conf)"},
+    {db::NetworkFault::BrokenOff, "the connection broke off",
+     "check the network to that host and the port of the alias in Database.ini, then run init again"},
+};
+
 // A central database on a Firebird server belongs to the server's administrator, who
 // creates it with its users (scripts/firebird-server-setup.sh): init makes none there,
 // but opens each as the program will before it makes anything, so that a store is not
-// left half made.
+// left half made. A server that cannot be reached is said first, as that is what to mend.
 void checkServerDatabase(const std::string& connection, const DatabaseFile& db) {
   try {
     db::Attachment::open(connection, stations::centralUser(db.alias)).close();
   } catch (const db::DbError& e) {
-    throw std::runtime_error(std::string(db.alias) + " is on a Firebird server (" + connection +
-                             ") and does not open as " + stations::centralUser(db.alias).user +
+    const std::string where = std::string(db.alias) + " is on a Firebird server (" + connection + ")";
+    const db::NetworkFault fault = e.networkFault();
+    for (const Unreachable& u : kUnreachable)
+      if (u.fault == fault)
+        throw std::runtime_error(where + " that cannot be reached: " + u.cause + ": " + u.nextStep + "\n" + e.what());
+    throw std::runtime_error(where + " and does not open as " + stations::centralUser(db.alias).user +
                              ": init creates only local databases; the server's administrator creates it "
                              "and its users\n" + e.what());
   }

@@ -16,10 +16,18 @@ namespace polling::app {
 
 inline constexpr const char* kInstanceName = "ZORVAN_POS_POLLING_MODULE";
 
+// The unit of the schedule's service; its instance is the program directory escaped as
+// a path (`systemd-escape --path`).
+inline constexpr const char* kScheduleService = "zorvan-polling-schedule@";
+
+// "Program Already Running !", then who holds the lock of the installation in `programDir`
+// (its pid and command line, when known) and what to do: stop the schedule's service
+// when the holder runs in it, otherwise wait for the holder to end (or stop that service).
+std::string alreadyRunningMessage(const std::string& programDir, const std::optional<LockHolder>& holder);
+
 // Takes the installation's lock in the program directory. When another copy holds it,
-// shows "Program Already Running !" and returns nothing: the caller ends the process
-// without touching anything else. Throws std::runtime_error when the lock file cannot
-// be opened.
+// shows alreadyRunningMessage and returns nothing: the caller ends the process without
+// touching anything else. Throws std::runtime_error when the lock file cannot be opened.
 std::optional<InstanceLock> checkPreviousInstance(const std::string& name, Prompter& prompter);
 
 // The process-wide time format: the long time of the system's locale (LC_TIME from the

@@ -13,6 +13,7 @@
 #include "logs/log_tree.hpp"
 #include "logs/log_writer.hpp"
 #include "platform/program_dir.hpp"
+#include "platform/run_view.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_properties.hpp"
 
@@ -154,7 +155,7 @@ void printStationRows(const std::vector<app::StationRow>& rows) {
 }
 
 void printWarnings(const std::vector<std::string>& warnings) {
-  for (const std::string& line : warnings) std::cerr << "Warning: " << line << "\n";
+  for (const std::string& line : warnings) std::cerr << app::kWarningLead << line << "\n";
 }
 
 int runStores(app::Prompter& prompter) {

@@ -84,16 +84,18 @@ int runPoll(app::Prompter& prompter);
 // per step with OK or FAILED and what to do; 0 when every step passed, else 1. Reads the
 // settings only: it needs neither the databases nor the installation's lock.
 int runFtpCheck();
-// `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick
-// and returns 1 when a job did not complete.
+// `schedule [--once]`: the schedule with today's date for every job; `once` runs one tick,
+// prints only what ran and what was pruned, and returns 1 when a job did not complete.
 int runSchedule(app::Prompter& prompter, bool once);
 // `tidy [--keep-days N]`: moveOldFiles, then, with N, the files older than N days
 // removed from the sent, taken-in and rejected packages and the working copies
 // (housekeeping/prune.hpp). `clear-customer-points`: 1 at a main store (refused).
 int runTidy(app::Prompter& prompter, std::optional<int> keepDays);
 // Removes what is older than `keepDays` days below the polling root and prints, per
-// folder and in all, what went.
-void pruneOldFiles(const settings::Settings& settings, int keepDays);
+// folder and in all, what went; with WhenRemoved nothing when nothing went (the
+// schedule, which cron may start every minute).
+enum class PruneReport { Always, WhenRemoved };
+void pruneOldFiles(const settings::Settings& settings, int keepDays, PruneReport report);
 int runClearCustomerPoints(app::Prompter& prompter);
 
 // `backup DIR`: an online backup of the four central databases with the settings files,

@@ -52,6 +52,10 @@ void ConsoleView::setText(app::RunLabel label, const std::string& text) {
 void ConsoleView::setProgress(app::RunGauge gauge, int percent) { percents_[static_cast<size_t>(gauge)] = percent; }
 
 void ConsoleView::traceLine(const std::string& line) {
+  if (terminal_ || line.starts_with(app::kWarningLead)) printLine(line);
+}
+
+void ConsoleView::printLine(const std::string& line) {
   if (terminal_) out_ << kEraseLine;
   out_ << "  " << line << "\n";
   if (terminal_ && lineShown_) out_ << statusLine();
@@ -61,7 +65,7 @@ void ConsoleView::packageDone(const app::PackageReport& report) {
   ++outcomes_[report.outcome];
   std::string rows;
   for (const auto& [table, count] : report.rows) rows += (rows.empty() ? "" : ", ") + table + " " + std::to_string(count);
-  traceLine("Station " + report.station + ": " + report.package + " " + report.outcome +
+  printLine("Station " + report.station + ": " + report.package + " " + report.outcome +
             (rows.empty() ? "" : " (" + rows + ")"));
 }
 

@@ -2,9 +2,9 @@
 // The run view of the headless front end. Written to a terminal, one status line is kept
 // up to date in place (station, table, per cent of the station's steps and of the
 // stations), so that a run of minutes shows that it moves without filling the screen.
-// Written to a file or a pipe (a journal), the labels and gauges print nothing: what
-// counts there is one line per station and package with its outcome and the rows of
-// each table, and the summary at the end. Trace lines print either way.
+// Written to a file or a pipe (a journal), the labels, gauges and the trace of the steps
+// print nothing: what counts there is one line per station and package with its outcome
+// and the rows of each table, the warnings, and the summary at the end.
 #include <array>
 #include <map>
 #include <ostream>
@@ -41,6 +41,8 @@ class ConsoleView final : public app::RunView, public app::PackageJournal {
 
  private:
   std::string statusLine() const;
+  // One line below the status line.
+  void printLine(const std::string& line);
 
   std::ostream& out_;
   std::string activity_;

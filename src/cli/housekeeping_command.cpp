@@ -25,7 +25,7 @@ class ConsoleTidyProgress final : public housekeeping::TidyProgress {
 
 }  // namespace
 
-void pruneOldFiles(const settings::Settings& settings, int keepDays) {
+void pruneOldFiles(const settings::Settings& settings, int keepDays, PruneReport report) {
   const auto pruned = housekeeping::pruneOldFiles(settings::pollingRoot(settings), keepDays, clock().now());
   int files = 0;
   std::uintmax_t bytes = 0;
@@ -35,7 +35,8 @@ void pruneOldFiles(const settings::Settings& settings, int keepDays) {
     files += folder.files;
     bytes += folder.bytes;
   }
-  fmt::print("{} old file(s) removed, {:.1f} MB\n", files, static_cast<double>(bytes) / 1e6);
+  if (files > 0 || report == PruneReport::Always)
+    fmt::print("{} old file(s) removed, {:.1f} MB\n", files, static_cast<double>(bytes) / 1e6);
   std::cout.flush();
 }
 
@@ -45,7 +46,7 @@ int runTidy(app::Prompter& prompter, std::optional<int> keepDays) {
   ConsoleTidyProgress progress;
   const int moved = housekeeping::moveOldFiles(core.dm, core.settings, core.identity, progress);
   std::cout << moved << " package(s) moved to Sent\n";
-  if (keepDays) pruneOldFiles(core.settings, *keepDays);
+  if (keepDays) pruneOldFiles(core.settings, *keepDays, PruneReport::Always);
   return 0;
 }
 

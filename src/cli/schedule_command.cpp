@@ -1,6 +1,8 @@
 // `schedule [--once]`: the schedule runner without the window, started as the automatic
 // start does (today for every job) and catching up the runs passed since its last tick;
-// it ticks every second until SIGINT or SIGTERM.
+// it ticks every second until SIGINT or SIGTERM. With `--once` (cron, every minute) it
+// prints only what it did: a tick that ran no job and a prune that removed nothing print
+// nothing.
 #include <fmt/core.h>
 
 #include <algorithm>
@@ -64,8 +66,9 @@ bool printRan(const scheduler::ScheduleRunner& runner, const std::vector<schedul
   return completed;
 }
 
-// Prunes once a day when Polling.ini asks for it ([HOUSEKEEPING] KEEP_DAYS above 0). A
-// failure is reported and the schedule goes on, as after a job's error.
+// Prunes once a day when Polling.ini asks for it ([HOUSEKEEPING] KEEP_DAYS above 0) and
+// says so when files went. A failure is reported and the schedule goes on, as after a
+// job's error.
 class DailyPrune {
  public:
   explicit DailyPrune(const settings::Settings& settings) : settings_(settings) {}
@@ -75,7 +78,8 @@ class DailyPrune {
     lastDay_ = today;
     try {
       const long long keepDays = settings_.number(settings::kKeepDays);
-      if (keepDays > 0) pruneOldFiles(settings_, static_cast<int>(std::min(keepDays, 36500LL)));
+      if (keepDays > 0)
+        pruneOldFiles(settings_, static_cast<int>(std::min(keepDays, 36500LL)), PruneReport::WhenRemoved);
     } catch (const std::exception& e) {
       std::cerr << "Pruning failed: " << e.what() << "\n";
     }
@@ -118,10 +122,13 @@ int runSchedule(app::Prompter& prompter, bool once) {
   scheduler::ScheduleRunner runner(core.settings, prompter, scheduler::scheduledJobs(services));
   runner.rememberTicksIn(scheduler::tickFileIn(core.programDir));
   runner.startCatchingUp();
-  printList(runner);
   DailyPrune prune(core.settings);
+  if (once) {
+    prune.runOnNewDay();
+    return printRan(runner, runner.tick()) ? 0 : 1;
+  }
+  printList(runner);
   prune.runOnNewDay();
-  if (once) return printRan(runner, runner.tick()) ? 0 : 1;
   do {
     prune.runOnNewDay();
     const auto ran = runner.tick();

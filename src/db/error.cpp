@@ -22,4 +22,19 @@ std::optional<long long> DbError::lockHolder() const {
   return std::nullopt;
 }
 
+NetworkFault DbError::networkFault() const {
+  static constexpr struct {
+    std::intptr_t code;
+    NetworkFault fault;
+  } kFaults[] = {
+      {isc_net_lookup_err, NetworkFault::HostUnknown}, {isc_host_unknown, NetworkFault::HostUnknown},
+      {isc_net_connect_err, NetworkFault::NoAnswer},   {isc_connect_reject, NetworkFault::Rejected},
+      {isc_net_read_err, NetworkFault::BrokenOff},     {isc_net_write_err, NetworkFault::BrokenOff},
+      {isc_conn_lost, NetworkFault::BrokenOff},
+  };
+  for (const auto& f : kFaults)
+    if (has(f.code)) return f.fault;
+  return NetworkFault::None;
+}
+
 }  // namespace polling::db

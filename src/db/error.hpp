@@ -17,6 +17,11 @@ struct StatusCode {
   std::vector<std::string> arguments;
 };
 
+// Why a server was not reached: its host name unknown, no Firebird server answering at
+// its address (refused, timed out, or something else answering), a rejection by what
+// answered, a connection that broke off.
+enum class NetworkFault { None, HostUnknown, NoAnswer, Rejected, BrokenOff };
+
 class DbError : public std::runtime_error {
  public:
   explicit DbError(const std::string& message, std::vector<StatusCode> status = {})
@@ -31,6 +36,8 @@ class DbError : public std::runtime_error {
   bool lockNotGranted() const;
   // The number of the transaction that holds it, when the engine named one.
   std::optional<long long> lockHolder() const;
+  // Why the server was not reached; None for any other error.
+  NetworkFault networkFault() const;
 
  private:
   std::vector<StatusCode> status_;

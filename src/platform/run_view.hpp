@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 namespace polling::app {
 
@@ -16,6 +17,8 @@ enum class RunGauge { Gauge1, Gauge2 };
 
 enum class GaugeColour { Blue, Maroon, Aqua, Yellow };
 
+inline constexpr std::string_view kWarningLead = "Warning: ";
+
 class RunView {
  public:
   virtual ~RunView() = default;
@@ -23,7 +26,9 @@ class RunView {
   // Every gauge of the runs counts in per cent, 0 to 100.
   virtual void setProgress(RunGauge gauge, int percent) = 0;
   virtual void setColour(RunGauge gauge, GaugeColour colour) = 0;
-  // Appends one line to the trace memo.
+  // Appends one line to the trace memo. A line that starts with kWarningLead warns of
+  // data the run leaves out, for whoever reads the run's output; the others show its
+  // steps as they go.
   virtual void traceLine(const std::string& line) = 0;
   // Shows what was set so far; the Qt view lets pending window events through here.
   virtual void repaint() = 0;

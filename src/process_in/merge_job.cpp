@@ -53,6 +53,16 @@ MergeJob::MergeJob(const MergeDatabases& databases, const settings::Settings& se
                    const MergeContext& context, app::RunView& view, ProgressView& progress)
     : databases_(databases), settings_(settings), context_(context), view_(view), progress_(progress) {}
 
+MergeJob::~MergeJob() {
+  if (decided_ || !jobLogged_) return;
+  try {
+    logs::writeStationLog(logs::kStep, context_.station, context_.package + " rolled back: nothing of it was taken in");
+  } catch (const std::exception&) {
+    // The error that ended the unit is the one reported; the log that refuses this line
+    // has it already or refuses it too.
+  }
+}
+
 bool MergeJob::clearChild() const { return settings::upper(settings_.read(settings::kClearChild)) == "Y"; }
 
 void MergeJob::show(app::RunLabel label, const std::string& text) {
@@ -71,6 +81,7 @@ void MergeJob::traceLine(const std::string& a, const std::string& b, const std::
 
 void MergeJob::logDesc(const char* prefix, const std::string& lead, const std::string& outcome) {
   logs::writeStationLog(prefix, context_.station, lead + shown(app::RunLabel::lblDesc) + "   (" + outcome + ")");
+  jobLogged_ = true;
 }
 
 db::Transaction& MergeJob::central(Db db) {
@@ -102,6 +113,7 @@ void MergeJob::commit(const std::string& description) {
   killPoint("prepared");
   for (const auto& [source, name] : files_) replaceFile(source, programDir() + "/" + name);
   central_[static_cast<size_t>(Db::Stk)]->commit();
+  decided_ = true;
   killPoint("decided");
   try {
     for (auto& tra : central_)

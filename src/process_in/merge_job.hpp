@@ -7,7 +7,8 @@
 // one transaction of its own. commit() ends them all as one unit when the last routine
 // has finished (see package_intake.hpp); a MergeJob destroyed without commit() rolls
 // every one of them back, so a package whose merge fails or is killed anywhere leaves
-// the central databases as they were before it.
+// the central databases as they were before it. When job lines were logged by then, the
+// station log says after them that the package was rolled back.
 //
 // Errors: DbError with the database's message (a table that the package or the central
 // database lacks, a failing statement, a key violation); std::runtime_error from the
@@ -42,6 +43,7 @@ struct MergeContext {
   bool masterReceiving = false;       // MAIN_STORE is not "Y", or an information centre
   bool transactionReceiving = false;  // MAIN_STORE is "Y"
   std::string station;                // P_STORE of the station being processed
+  std::string package;                // the combined archive's name
   char storeRole = ' ';               // the first character of the station's P_STATUS
   std::string ownStore;               // DEFAULT_STORE
   std::vector<std::string> additionalStores;  // the package's P_STORE_ADD rows for the own store
@@ -87,6 +89,9 @@ class MergeJob {
            app::RunView& view, ProgressView& progress);
   MergeJob(const MergeJob&) = delete;
   MergeJob& operator=(const MergeJob&) = delete;
+  // Undecided after a job line was logged: "#12 " + package + " rolled back: nothing of
+  // it was taken in" in the station log, as the transactions roll back.
+  ~MergeJob();
 
   const MergeContext& context() const { return context_; }
   const JobRow& job() const { return context_.job; }
@@ -192,6 +197,8 @@ class MergeJob {
   std::array<std::optional<db::Transaction>, 4> package_;
   std::vector<std::pair<std::string, std::string>> files_;  // source, name in the program directory
   std::vector<std::pair<Db, std::string>> tablesRead_;
+  bool jobLogged_ = false;  // a job line is in the station log
+  bool decided_ = false;    // the stock database's commit took the unit in
 };
 
 // The stores whose records a station's transactions may repeat: the own store when the

@@ -428,6 +428,7 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
   context.masterReceiving = !identity_.isMainStore() || identity_.informationCenter;
   context.transactionReceiving = identity_.isMainStore();
   context.station = package.station;
+  context.package = restored.archive;
   context.storeRole = storeRole;
   context.ownStore = identity_.defaultStore;
   const bool additional = identity_.isMainStore() && identity_.informationCenter && storeRole == '2';

@@ -367,10 +367,10 @@ void ProcessOut::warnOfNothingSent(const JobContext& context) {
               " and M_UPDATE the time of the last change, in the stock database)";
   else if (context.job.file == stations::kSalesFile && settings::upper(context.job.mode) != "N" &&
            stations::salesFlagsAllOff(settings_))
-    warning = stations::salesFlagsWarning(context.station, context.job.mode);
+    warning = stations::salesFlagsWarning(identity_, context.station, context.job.mode).value_or("");
   if (warning.empty()) return;
   stations::logWarning(context.station, warning);
-  view_.traceLine("Warning: " + warning);
+  view_.traceLine(std::string(app::kWarningLead) + warning);
 }
 
 std::vector<std::vector<Step>> ProcessOut::planStation(const std::string& station, const std::string& status,

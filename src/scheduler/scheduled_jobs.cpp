@@ -2,6 +2,8 @@
 
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
+#include "logs/log_writer.hpp"
+#include "platform/program_dir.hpp"
 #include "transfer/transfer_commands.hpp"
 
 namespace polling::scheduler {
@@ -27,6 +29,15 @@ JobOutcome processIn(JobServices& s) {
   return s.processInRun();
 }
 
+// Where a failed transfer's reasons are: the polling log and the station's log always; the
+// engine's own FtpE.Log only when CREATE_LOG_FILE is "1", which it is not unless set.
+std::string failedTransferNote(const settings::Settings& settings) {
+  const std::string note = "the reasons are in the polling log and the station's log in " + logs::logFolder();
+  if (settings.read(settings::kCreateLogFile) == "1")
+    return note + ", the FTP engine's own in " + programDir() + "/FtpE.Log";
+  return note + " (for the FTP engine's own log, FtpE.Log: preferences set FTP CREATE_LOG_FILE 1)";
+}
+
 JobOutcome transferred(transfer::FtpContext& c, transfer::CommandResult result) {
   switch (result) {
     case transfer::CommandResult::Completed: return {};
@@ -35,7 +46,7 @@ JobOutcome transferred(transfer::FtpContext& c, transfer::CommandResult result) 
     case transfer::CommandResult::Refused: return {Kind::Failed, "refused"};
     case transfer::CommandResult::Failed: break;
   }
-  return {Kind::Failed, "see FtpE.Log and the polling log"};
+  return {Kind::Failed, failedTransferNote(c.settings)};
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ const PreferenceField kFields[] = {
     {&kDeleteFtpFileAfterReceived, Form::FtpFlag, &P::deleteFtpFileAfterReceived},
     {&kUseTls, Form::Number, &P::useTls, 0, 2},
     {&kTlsVerify, Form::Number, &P::tlsVerify, 0, 1},
-    {&kTlsCaFile, Form::Text, &P::tlsCaFile},
+    {&kTlsCaFile, Form::CaFile, &P::tlsCaFile},
     {&kTlsMaxVersion, Form::TlsVersion, &P::tlsMaxVersion},
     {&kPackageKey, Form::Password, &P::packageKey},
 };
@@ -72,7 +72,8 @@ void readField(const PreferenceField& f, P& p, const Settings& settings) {
     case Form::Text:
     case Form::Password:
     case Form::Number:
-    case Form::TlsVersion: text(f, p) = settings.read(*f.key); break;
+    case Form::TlsVersion:
+    case Form::CaFile: text(f, p) = settings.read(*f.key); break;
     case Form::Directory: text(f, p) = settings.read(kShownPollingPath); break;
     case Form::YesNo: flag(f, p) = settings.yes(*f.key); break;
     case Form::SalesFlag: flag(f, p) = settings.numberFlag(*f.key); break;
@@ -104,6 +105,26 @@ std::string connectionTypeArgument(const PreferenceField& f, const std::string& 
   for (const ConnectionTypeItem& item : kConnectionTypes)
     if (upper(value) == item.stored || upper(value) == upper(item.caption)) return item.caption;
   refuseValue(*f.key, value, formDescription(f));
+}
+
+// The CA bundle the FTP engine checks the server's certificate with. The engine opens it
+// from whatever directory the program runs in, so the path is a full one; a file that is
+// not there would fail every transfer over TLS at its handshake.
+std::string caFileArgument(const PreferenceField& f, const std::string& value) {
+  checkIniLine(f.key->section, f.key->name, value);
+  if (value.empty()) return value;
+  const std::string lead = "[" + std::string(f.key->section) + "] " + f.key->name + ": ";
+  const std::string which = "the certificate (PEM) of the CA that signed the FTP server's certificate";
+  std::error_code ec;
+  if (!std::filesystem::path(value).is_absolute())
+    throw InvalidValue(lead + "'" + value + "' is not a full path: give the full path of " + which +
+                       " (the schedule reads it from whatever directory it runs in)");
+  if (!std::filesystem::exists(value, ec))
+    throw InvalidValue(lead + value + " does not exist: copy " + which +
+                       " there, or give the file that holds it ('' uses the system's CAs)");
+  if (!std::filesystem::is_regular_file(value, ec))
+    throw InvalidValue(lead + value + " is not a file: give the file of " + which + " ('' uses the system's CAs)");
+  return value;
 }
 
 std::string tlsVersionArgument(const PreferenceField& f, const std::string& value) {
@@ -193,7 +214,8 @@ std::string fieldText(const PreferenceField& f, const Preferences& p) {
     case Form::Password:
     case Form::Directory:
     case Form::Number:
-    case Form::TlsVersion: return text(f, p);
+    case Form::TlsVersion:
+    case Form::CaFile: return text(f, p);
     case Form::YesNo: return flag(f, p) ? "Y" : "N";
     case Form::SalesFlag:
     case Form::FtpFlag: return flag(f, p) ? "1" : "0";
@@ -218,6 +240,7 @@ void setField(const PreferenceField& f, Preferences& p, const std::string& value
     case Form::AllowToChange: index(f, p) = checkedFlag(*f.key, value, "1", "0") ? 1 : 0; break;
     case Form::ConnectionType: text(f, p) = connectionTypeArgument(f, value); break;
     case Form::TlsVersion: text(f, p) = tlsVersionArgument(f, value); break;
+    case Form::CaFile: text(f, p) = caFileArgument(f, value); break;
   }
 }
 
@@ -232,6 +255,7 @@ std::string formDescription(const PreferenceField& f) {
     case Form::FtpFlag: return "1 or 0";
     case Form::AllowToChange: return "0 (the start date may be changed) or 1 (it may not)";
     case Form::TlsVersion: return "1.2 or 1.3";
+    case Form::CaFile: return "the full path of a CA file (PEM) that exists, or '' for the system's CAs";
     case Form::ConnectionType: {
       std::string values;
       for (const ConnectionTypeItem& item : kConnectionTypes) values += std::string(item.stored) + ", ";

@@ -129,6 +129,7 @@ enum class Form {
   AllowToChange,   // the item index "0" ("Yes") or "1" ("No")
   ConnectionType,  // the editable list; writes "PCANY", "VORIVI", "FTP" or empty
   TlsVersion,      // a list: one of kTlsVersions
+  CaFile,          // as typed: empty, or the full path of a file that exists
 };
 
 struct PreferenceField {

@@ -6,6 +6,8 @@
 #include "db/statement.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
+#include "platform/program_dir.hpp"
+#include "settings/preferences.hpp"
 
 namespace polling::stations {
 namespace {
@@ -22,7 +24,9 @@ bool salesFlagsAllOff(const settings::Settings& settings) {
                       [&](const settings::Key* key) { return settings.numberFlag(*key); });
 }
 
-std::string salesFlagsWarning(const std::string& station, const std::string& mode) {
+std::optional<std::string> salesFlagsWarning(const app::StoreIdentity& identity, const std::string& station,
+                                             const std::string& mode) {
+  if (!settings::preferenceStates(identity).salesChecks) return std::nullopt;
   std::string keys;
   for (const settings::Key* key : kSalesFlags) keys += std::string(keys.empty() ? "" : ", ") + key->name;
   return "Station " + station + ": Sales Transaction (" + kSalesFile + ") travels in mode " + mode +
@@ -41,7 +45,7 @@ std::optional<std::string> salesWarningFor(PollingData& dm, const settings::Sett
   if (!rows.fetch()) return std::nullopt;
   const std::string mode = rows.value(0u).value_or("");
   if (mode.empty() || settings::upper(mode) == "N") return std::nullopt;
-  return salesFlagsWarning(station, mode);
+  return salesFlagsWarning(app::readStoreIdentity(programDir()), station, mode);
 }
 
 void logWarning(const std::string& station, const std::string& text) {

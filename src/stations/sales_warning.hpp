@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/store_identity.hpp"
 #include "settings/settings.hpp"
 #include "stations/station_data.hpp"
 
@@ -16,12 +17,15 @@ inline constexpr const char* kSalesFile = "SLSTRN";
 // True when every SALES_TRANSACTION flag is off.
 bool salesFlagsAllOff(const settings::Settings& settings);
 
-// The warning for `station`, whose sales file travels in `mode`: it names the flags and
-// the command that switches them on.
-std::string salesFlagsWarning(const std::string& station, const std::string& mode);
+// The warning for `station`, whose sales file travels in `mode` (not "N") while every
+// flag is off: it names the flags and the command that switches them on. Nothing at an
+// installation whose rules keep the flags off (an information centre sends no sales).
+std::optional<std::string> salesFlagsWarning(const app::StoreIdentity& identity, const std::string& station,
+                                             const std::string& mode);
 
 // The warning when the station's job rows send the sales file in a mode other than "N"
-// while every flag is off; nothing otherwise. Reads POL_STATION_JOB (DbError).
+// while every flag is off, at this installation (Register.ini in the program directory);
+// nothing otherwise. Reads POL_STATION_JOB (DbError).
 std::optional<std::string> salesWarningFor(PollingData& dm, const settings::Settings& settings,
                                            const std::string& station);
 

@@ -11,6 +11,7 @@
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "stations/station_data.hpp"
+#include "support/server_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace polling {
@@ -180,6 +181,34 @@ TEST_F(InitTest, RolesAndAliasesDecideIdentityAndPlaces) {
     db::Attachment sys = db::Attachment::open(dir.file("DB/ZorvSys.gdb"), stations::kDizera);
     db::Transaction tra(sys);
     EXPECT_EQ(tra.scalar("SELECT M_DESC FROM MAS_STORE WHERE M_CODE = '0007'"), "Mary's");
+  }
+}
+
+// A server that cannot be reached is said first, with what to mend; the advice for a
+// database or user the server lacks is for a server that answered.
+TEST_F(InitTest, AServerThatCannotBeReachedIsSaidFirstAndNothingIsMade) {
+  const std::string closed = "127.0.0.1/" + std::to_string(test::closedPort()) + ":/srv/db/ZorvSys.gdb";
+  const struct {
+    std::string connection;
+    std::string firstLine;
+  } cases[] = {
+      {closed, "ZorvSys is on a Firebird server (" + closed +
+                   ") that cannot be reached: no Firebird server answers there (the connection was refused or timed "
+                   "out, or what answers is no Firebird server): start the Firebird server on that host (systemctl "
+                   "start firebird3.0), let its port (3050 unless the alias names one as host/port:path) through the "
+                   "firewall, or mend the alias in Database.ini\n"},
+      {"nohost.invalid:/srv/db/ZorvSys.gdb",
+       "ZorvSys is on a Firebird server (nohost.invalid:/srv/db/ZorvSys.gdb) that cannot be reached: its host name is "
+       "not known: mend the host of the alias in Database.ini, or make the name known (DNS or /etc/hosts)\n"},
+  };
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    test::run("printf '[ALIASES]\\nZorvSys=" + c.connection + "\\n' > " + dir.file("Database.ini"));
+    const auto r = runPolling(dir.path(), "init --store 0007 --role main");
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(r.output.starts_with(c.firstLine)) << r.output;
+    EXPECT_FALSE(fs::exists(dir.path() / "Register.ini"));
+    EXPECT_FALSE(fs::exists(dir.path() / "DB"));
   }
 }
 

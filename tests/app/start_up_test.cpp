@@ -2,7 +2,10 @@
 // creation of what the main window holds.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <optional>
 
 #include "app/start_up.hpp"
 #include "platform/store_identity.hpp"
@@ -80,17 +83,72 @@ TEST(InstanceLock, OneHolderPerProgramDirectory) {
 
 class StartUpTest : public test::InstallationTest {};
 
-TEST_F(StartUpTest, SecondCopyIsRefusedWithItsMessage) {
+// The message names the process that holds the lock, here this test program.
+TEST_F(StartUpTest, SecondCopyIsRefusedWithItsMessageAndTheHolder) {
   RecordingPrompter prompter;
   auto lock = checkPreviousInstance(kInstanceName, prompter);
   ASSERT_TRUE(lock);
   EXPECT_FALSE(checkPreviousInstance(kInstanceName, prompter));
-  EXPECT_EQ(prompter.errors, std::vector<std::string>{"Program Already Running !"});
+  const std::string holder = "Process " + std::to_string(getpid()) + " holds the lock of this installation (" +
+                             home.path().string() + "): ";
+  ASSERT_EQ(prompter.errors.size(), 1u);
+  EXPECT_TRUE(prompter.errors[0].starts_with("Program Already Running !\n" + holder)) << prompter.errors[0];
+  EXPECT_NE(prompter.errors[0].find("polling_tests"), std::string::npos) << prompter.errors[0];
   // Another process: a command that may change something gives up before it touches
   // anything (the commands that only look read the files instead: status_cli_test).
   const auto result = test::runPolling(home.path(), "stores");
   EXPECT_NE(result.exitCode, 0);
-  EXPECT_EQ(result.output, "Program Already Running !\n");
+  // A message box's lines become one line on stderr.
+  EXPECT_TRUE(result.output.starts_with("Program Already Running ! " + holder)) << result.output;
+  EXPECT_TRUE(result.output.ends_with("Wait for it to end; a schedule that runs as a service stops with systemctl "
+                                      "stop \"zorvan-polling-schedule@$(systemd-escape --path '" +
+                                      home.path().string() + "').service\".\n"))
+      << result.output;
+  lock.reset();
+  EXPECT_FALSE(InstanceLock::holder(home.path().string(), kInstanceName));
+}
+
+TEST(AlreadyRunning, TheMessageSaysWhoHoldsTheLockAndWhatToDo) {
+  const std::string service = "zorvan-polling-schedule@srv-store0001.service";
+  struct Case {
+    const char* name;
+    std::optional<LockHolder> holder;
+    std::string message;
+  };
+  const std::string wait =
+      "Wait for it to end; a schedule that runs as a service stops with systemctl stop "
+      "\"zorvan-polling-schedule@$(systemd-escape --path '/srv/store0001').service\".";
+  const Case cases[] = {
+      {"the schedule's service", LockHolder{41, "/usr/lib/zorvan-polling/zorvan-polling --home /srv/store0001 schedule", service},
+       "Program Already Running !\nProcess 41 holds the lock of this installation (/srv/store0001): "
+       "/usr/lib/zorvan-polling/zorvan-polling --home /srv/store0001 schedule.\nIt is the schedule's service: stop it "
+       "with systemctl stop '" + service + "' while this runs, and start it again after with systemctl start '" +
+           service + "'."},
+      {"a command started by cron", LockHolder{42, "zorvan-polling --home /srv/store0001 schedule --once", "cron.service"},
+       "Program Already Running !\nProcess 42 holds the lock of this installation (/srv/store0001): zorvan-polling "
+       "--home /srv/store0001 schedule --once.\n" + wait},
+      {"a holder whose command line is hidden", LockHolder{43, "", ""},
+       "Program Already Running !\nProcess 43 holds the lock of this installation (/srv/store0001).\n" + wait},
+      {"a holder the kernel does not show", std::nullopt,
+       "Program Already Running !\nAnother process holds the lock of this installation (/srv/store0001).\n" + wait},
+  };
+  for (const Case& c : cases) EXPECT_EQ(alreadyRunningMessage("/srv/store0001", c.holder), c.message) << c.name;
+}
+
+TEST(AlreadyRunning, TheServiceIsTheInnermostOfTheCgroupPath) {
+  const struct {
+    const char* cgroup;
+    const char* service;
+  } cases[] = {
+      {"0::/system.slice/system-zorvan\\x2dpolling\\x2dschedule.slice/"
+       "zorvan-polling-schedule@srv-store0001.service\n",
+       "zorvan-polling-schedule@srv-store0001.service"},
+      {"0::/system.slice/cron.service\n", "cron.service"},
+      {"0::/user.slice/user-1000.slice/session-3.scope\n", ""},
+      {"12:pids:/system.slice/vsftpd.service\n1:name=systemd:/system.slice/vsftpd.service\n0::/\n", "vsftpd.service"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(serviceOfCgroup(c.cgroup), c.service) << c.cgroup;
 }
 
 TEST_F(StartUpTest, DefaultStoreCheckedAndSettingsOpened) {

@@ -39,18 +39,20 @@ TEST(ConsoleView, TakesNoRestBetweenSteps) {
   }
 }
 
-TEST(ConsoleView, OnAPipeOnlyTraceLinesPackagesAndTheSummaryPrint) {
+TEST(ConsoleView, OnAPipeOnlyWarningsPackagesAndTheSummaryPrint) {
   std::ostringstream out;
   {
     ConsoleView view(out, "Process Out");
     run(view);
+    view.traceLine("MAS_Stock [C] : Begin");
+    view.traceLine("Warning: Station 0001: nothing sent");
     view.packageDone({"0001", "M-2026-12-12-0001.#ZV", "built", {{"MAS_REGION", 1}, {"MAS_BRAND", 2}}});
     view.packageDone({"0002", "M-2026-12-12-0002.#ZV", "failed", {}});
     view.packageDone({"0003", "M-2026-12-12-0003.#ZV", "built", {}});
     view.printSummary();
   }
   EXPECT_EQ(out.str(),
-            "  0001 [App3] \n"
+            "  Warning: Station 0001: nothing sent\n"
             "  Station 0001: M-2026-12-12-0001.#ZV built (MAS_REGION 1, MAS_BRAND 2)\n"
             "  Station 0002: M-2026-12-12-0002.#ZV failed\n"
             "  Station 0003: M-2026-12-12-0003.#ZV built\n"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/installation.hpp"
 
@@ -136,6 +137,43 @@ TEST_F(PreferencesCliTest, ARefusedValueSaysWhyAndWritesNothing) {
   EXPECT_FALSE(fs::exists(missing));
   // Usage errors: a value missing.
   EXPECT_EQ(polling("preferences set FTP PASSWORD").exitCode, 2);
+}
+
+// A CA file that is not there would fail every transfer over TLS at its handshake: it is
+// refused when it is set, with what to do; one that is there is taken.
+TEST_F(PreferencesCliTest, TheCaFileIsTakenOnlyWhenItIsThere) {
+  const std::string ca = home.file("chain-ca.pem");
+  std::ofstream(ca) << "-----BEGIN CERTIFICATE-----\n";
+  const std::string missing = home.file("Keys/chain-ca.pem");
+  const std::string which = "the certificate (PEM) of the CA that signed the FTP server's certificate";
+  const std::string shown = "FTP                TLS_CA_FILE                     ";
+  const struct {
+    std::string value;
+    int exitCode;
+    std::string output;
+    std::string stored;
+  } cases[] = {
+      {missing, 1,
+       "[FTP] TLS_CA_FILE: " + missing + " does not exist: copy " + which +
+           " there, or give the file that holds it ('' uses the system's CAs)\n",
+       "<absent>"},
+      {"chain-ca.pem", 1,
+       "[FTP] TLS_CA_FILE: 'chain-ca.pem' is not a full path: give the full path of " + which +
+           " (the schedule reads it from whatever directory it runs in)\n",
+       "<absent>"},
+      {home.path().string(), 1,
+       "[FTP] TLS_CA_FILE: " + home.path().string() + " is not a file: give the file of " + which +
+           " ('' uses the system's CAs)\n",
+       "<absent>"},
+      {ca, 0, shown + ca + "\n", ca},
+      {"", 0, shown + "\n", ""},
+  };
+  for (const auto& c : cases) {
+    const auto result = polling("preferences set FTP TLS_CA_FILE '" + c.value + "'");
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.value;
+    EXPECT_EQ(result.output, c.output) << c.value;
+    EXPECT_EQ(setting("FTP", "TLS_CA_FILE"), c.stored) << c.value;
+  }
 }
 
 TEST_F(PreferencesCliTest, AValueThatCannotBeConvertedIsListedAsInvalidAndReplacedBySet) {

@@ -37,6 +37,7 @@ class StationCliTest : public ::testing::Test {
   static void TearDownTestSuite() { home_.reset(); }
   void SetUp() override {
     IniFile(file("Register.ini")).writeString("STORE", "MAIN_STORE", "Y");
+    IniFile(file("Register.ini")).writeString("STORE", "INFORMATION_CENTER", "0");
     IniFile(file("Polling.ini")).writeString("CONFIRMATION", "CONFIRM_REMOVE", "N");
     db::Attachment stk = db::Attachment::open(file("DB/ZorvStk.gdb"), stations::kDizera);
     for (const char* table : {"POL_STATION", "POL_STATION_JOB", "POL_STATION_ADD"})
@@ -269,6 +270,21 @@ TEST_F(StationCliTest, SetUpsThatSendNothingAreNamedWithTheWayOut) {
   IniFile(file("Polling.ini")).writeString("SALES_TRANSACTION", "POS_SALES", "0");
   ASSERT_EQ(quiet.exitCode, 0) << quiet.output;
   EXPECT_EQ(quiet.output.find("Warning"), std::string::npos) << quiet.output;
+}
+
+// An information centre's own rules keep its sales flags off, and it sends no sales: a
+// station whose sales file was set to travel while the store was a main store does not
+// make it tell the user to switch the flags on.
+TEST_F(StationCliTest, AnInformationCentreIsNotToldToSwitchItsSalesFlagsOn) {
+  const auto asMain = polling("station set 0002 --role 2 --mode SLSTRN=C");
+  ASSERT_EQ(asMain.exitCode, 0) << asMain.output;
+  ASSERT_NE(asMain.output.find("Switch them on with preferences set SALES_TRANSACTION"), std::string::npos)
+      << asMain.output;
+  IniFile(file("Register.ini")).writeString("STORE", "INFORMATION_CENTER", "1");
+  for (const char* args : {"status", "station set 0002 --role 2"}) {
+    const auto r = polling(args);
+    EXPECT_EQ(r.output.find("SALES_TRANSACTION"), std::string::npos) << args << "\n" << r.output;
+  }
 }
 
 }  // namespace

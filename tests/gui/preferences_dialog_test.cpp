@@ -236,6 +236,22 @@ TEST_F(PreferencesDialogTest, ALineBreakInATextBoxIsRefusedAndNothingIsWritten) 
   }
 }
 
+// The CA file is checked as `preferences set` checks it: one that is not there is
+// refused by Apply with what to do, and nothing is written.
+TEST_F(PreferencesDialogTest, ACaFileThatIsNotThereIsRefused) {
+  auto dialog = open(kMain);
+  const std::string before = settingsFile();
+  const std::string missing = home.file("Keys/chain-ca.pem");
+  dialog->edTlsCaFile->setText(QString::fromStdString(missing));
+  QTest::mouseClick(dialog->btnApply, Qt::LeftButton);
+  EXPECT_EQ(prompter.errors,
+            std::vector<std::string>{"[FTP] TLS_CA_FILE: " + missing +
+                                     " does not exist: copy the certificate (PEM) of the CA that signed the FTP "
+                                     "server's certificate there, or give the file that holds it ('' uses the "
+                                     "system's CAs)"});
+  EXPECT_EQ(settingsFile(), before);
+}
+
 TEST_F(PreferencesDialogTest, CancelWritesNothingAndOkWritesWhatWasSet) {
   auto dialog = open(kMain);
   const std::string opened = settingsFile();
@@ -326,19 +342,21 @@ TEST_F(PreferencesDialogTest, TheEncryptionControlsShowAndWriteTheirKeys) {
   EXPECT_EQ(QStringList({dialog->cbUseTls->itemText(0), dialog->cbUseTls->itemText(1), dialog->cbUseTls->itemText(2)}),
             (QStringList{"Off", "When the server offers it", "Required"}));
 
+  const std::string caFile = home.file("chain-ca.pem");
+  std::ofstream(caFile) << "-----BEGIN CERTIFICATE-----\n";
   const struct {
     int useTls;
     bool verify;
-    const char* caFile;
+    std::string caFile;
     const char* packageKey;
-  } cases[] = {{2, false, "/etc/polling/chain-ca.pem", "k'ey; with = signs"}, {0, true, "", ""}};
+  } cases[] = {{2, false, caFile, "k'ey; with = signs"}, {0, true, "", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.useTls);
     dialog = open(kMain);
     dialog->pages->setCurrentIndex(5);
     dialog->cbUseTls->setCurrentIndex(c.useTls);
     dialog->cbTlsVerify->setChecked(c.verify);
-    dialog->edTlsCaFile->setText(c.caFile);
+    dialog->edTlsCaFile->setText(QString::fromStdString(c.caFile));
     dialog->pages->setCurrentIndex(0);
     dialog->edPackageKey->setFocus(Qt::TabFocusReason);
     dialog->edPackageKey->selectAll();

@@ -209,7 +209,12 @@ TEST_F(ProcessInRunTest, AFailingJobEndsTheRunAndLeavesItsCentralTablesAsTheyWer
   const std::string error = pollingLog().back();
   EXPECT_TRUE(error.starts_with("#12 [0000] - ") && error.ends_with("   (Error) ")) << error;
   EXPECT_NE(error.find("TMP_SLEDGER_SN"), std::string::npos) << error;
-  EXPECT_EQ(stationLog("0000").back(), error);
+  // The job done before the failing one was rolled back with it, and the log says so.
+  const Lines log = stationLog("0000");
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(Lines(log.end() - 3, log.end()),
+            (Lines{"#12 [0000] - Brand Maintenance   (Done) ",
+                   "#12 [0000] - M-2024-03-05-0001.#ZV rolled back: nothing of it was taken in ", error}));
 }
 
 // A package that lacks a table its job reads is the package's fault: it is rejected with
@@ -242,7 +247,11 @@ TEST_F(ProcessInRunTest, APackageWithoutATableItsJobReadsIsRejectedAndTheRunGoes
                                ": Job row of file PURCHA (type STK, table STK_MLedger, routine 11): the package has no "
                                "table STK_SLEDGER_SN   (Rejected) ";
   const Lines log = stationLog("0000");
-  EXPECT_NE(std::find(log.begin(), log.end(), rejected), log.end()) << testing::PrintToString(log);
+  // The job done before the failing one was rolled back with it, and the log says so.
+  const auto done = std::find(log.begin(), log.end(), "#12 [0000] - Brand Maintenance   (Done) ");
+  ASSERT_LE(done + 3, log.end()) << testing::PrintToString(log);
+  EXPECT_EQ(Lines(done + 1, done + 3),
+            (Lines{"#12 [0000] - M-2024-03-05-0001.#ZV rolled back: nothing of it was taken in ", rejected}));
   EXPECT_EQ(lastProcessIn(), "05/03/2024");
   EXPECT_EQ(pollingLog().back(), "#1  [] - Process In   (End) ");
 }

@@ -60,7 +60,14 @@ TEST_F(TwoHomesTest, MasterFilesGoOutAndTransactionsComeBack) {
 
   runPollingOk(home, "process-out --from 01/03/2024 --to 05/03/2024");
   deliver(home.file("DB/Polling/Out/0001/Files/M-2024-03-05-0001.#ZV"), remote, "0000");
-  runPollingOk(remote, "process-in --date 05/03/2024");
+  const auto takenIn = test::runPolling(remote.path(), "process-in --date 05/03/2024");
+  ASSERT_EQ(takenIn.exitCode, 0) << takenIn.output;
+  // On a pipe the stock merge's trace ("0000 [App3]", "MAS_Stock [C] : Begin") is left
+  // out: the package's line and the summary say what happened.
+  EXPECT_EQ(takenIn.output.find("[App3]"), std::string::npos) << takenIn.output;
+  EXPECT_EQ(takenIn.output.find(" : Begin"), std::string::npos) << takenIn.output;
+  EXPECT_NE(takenIn.output.find("  Station 0000: M-2024-03-05-0001.#ZV taken in ("), std::string::npos)
+      << takenIn.output;
 
   EXPECT_EQ(rowsOf(remote, "ZorvApp", "SELECT M_CODE, M_DESC FROM MAS_BRAND ORDER BY 1"), (Lines{"B|new b", "D|new d"}));
   EXPECT_EQ(rowsOf(remote, "ZorvSys", "SELECT M_CODE, M_DESC FROM MAS_STORE ORDER BY 1"),
