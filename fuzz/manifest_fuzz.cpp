@@ -1,6 +1,7 @@
 // The manifest reader takes another store's text: it either refuses it with
 // std::runtime_error or returns a manifest that reads back the same once written out (its
-// signature aside, which signs the text as it came), whose signature is checked without
+// signature aside, which signs the text as it came, and a health record that did not read,
+// which is left out), whose signature is checked without
 // failing, and which verifies once signed again.
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   withoutSignature.signer.clear();
   withoutSignature.signature.clear();
   withoutSignature.signedText.clear();
+  // A health record that does not read is dropped; written out, nothing says why.
+  withoutSignature.healthError.clear();
   if (parseManifest(formatManifest(manifest)) != withoutSignature) std::abort();
   static const SigningKey key = SigningKey::generate();
   const PackageManifest resigned = parseManifest(signManifest(formatManifest(manifest), key));

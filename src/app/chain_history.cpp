@@ -8,6 +8,7 @@
 
 #include "app/station_files.hpp"
 #include "logs/log_writer.hpp"
+#include "package/health_store.hpp"
 #include "package/package_format.hpp"
 #include "platform/file_replace.hpp"
 #include "settings/polling_tree.hpp"
@@ -113,6 +114,9 @@ std::vector<ChainEvent> recordedEvents(stations::PollingData& dm, year_month_day
   std::vector<ChainEvent> events;
   for (const stations::TakenInPackage& p : stations::packagesTakenInSince(dm.dbFromStk, from))
     events.push_back({p.station, p.fileDate, DayEvent::TakenIn, p.name});
+  // A package of ours counts on the day the station took it in.
+  for (const package::Acknowledgement& a : package::acknowledgementsSince(dm.dbFromStk, localMidnight(from)))
+    events.push_back({a.station, localDay(a.at), DayEvent::Acknowledged, a.package});
   return events;
 }
 

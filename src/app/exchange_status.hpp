@@ -1,7 +1,10 @@
 #pragma once
 // The health of the exchange at a glance: per station its role and active flag, its last
 // connect, Process Out and Process In, the packages waiting both ways and those rejected,
-// the last error of its log, and a verdict.
+// the last error of its log, what really arrived (the last package taken in from it, the
+// last package of ours it acknowledged, its rejections of ours, from the health records
+// its packages carry), and a verdict with its reasons; and the runs of this installation
+// that failed or were killed (the record of runs, logs/run_record.hpp).
 //
 // Two sources: the station table when this process may open the central databases, and
 // otherwise (another copy of the program holds them, the schedule above all) what the
@@ -13,6 +16,7 @@
 
 #include "app/station_files.hpp"
 #include "app/station_list.hpp"
+#include "logs/run_record.hpp"
 #include "platform/date_text.hpp"
 #include "settings/settings.hpp"
 
@@ -49,19 +53,47 @@ struct StationStatus {
   std::optional<TimePoint> loggedProcessIn;
   std::string lastError;
   bool errorOutstanding = false;
+  // What arrived: the last package taken in from the station (from the record of packages
+  // taken in, or from the files the Updated folder holds); the last package of ours it
+  // acknowledged and its last rejection of one of ours, with the rest of its health
+  // record (from the databases only; `reportsHealth` false while it sent none).
+  std::optional<TimePoint> lastTakenIn;
+  std::string lastTakenInName;
+  bool reportsHealth = false;
+  std::optional<TimePoint> lastAcknowledged;
+  std::string lastAcknowledgedName;
+  std::optional<TimePoint> rejectedThere;  // when it rejected one of ours last
+  std::string rejectedThereName;
+  std::string rejectedThereReason;
+  std::string version;
+  std::optional<long long> clockOffsetSeconds;
+  std::optional<unsigned long long> freeBytes;
+  // The station's own last error, from its health record: its last run with us that
+  // failed ("Process In: Error: ..."); empty when its last runs went well.
+  std::string stationError;
   Verdict verdict = Verdict::Ok;
+  // Why the verdict is what it is, worst first: "rejected M-...: reason", "nothing taken
+  // in from it since ...". Empty when O.K.
+  std::vector<std::string> reasons;
   // What the station's set-up leaves out without an error (sales that never travel).
   std::vector<std::string> warnings;
 };
 
-// The verdict of one station, `limit` being lateLimit:
-// - Error: a rejected package is unresolved, or the log has an error that no clean run
-//   followed;
-// - Late: a direction the station is active for (both when its flag is unknown) had its
-//   last run before the limit, or none at all (the station table's time, or the station
-//   log's end line of the same day where the table keeps the day only);
+// The verdict of one station and its reasons, `limit` being lateLimit:
+// - Error: a package it sent lies unresolved in Rejected/; the log has an error that no
+//   clean run followed; it rejected a package of ours, and has acknowledged none since;
+// - Late: it sends to us (active "T" or "I", or unknown) and nothing of it was taken in
+//   since the limit; we send to it ("T" or "O", or unknown) and our last Process Out for
+//   it is older than the limit (its real time: the record of runs, or the station log's
+//   end line of the day the station table keeps), or its last acknowledgement of a
+//   package of ours is older than the limit (one that never acknowledged may not have
+//   met a package of ours yet: no verdict on that);
 // - O.K. otherwise. A station active for neither direction is never late.
-Verdict judge(const StationStatus& station, TimePoint limit);
+struct Judgement {
+  Verdict verdict = Verdict::Ok;
+  std::vector<std::string> reasons;
+};
+Judgement judge(const StationStatus& station, TimePoint limit);
 
 // Now minus [STATUS] LATE_AFTER_HOURS. Throws settings::ConversionError when the value
 // is not a whole number.
@@ -75,9 +107,16 @@ struct ExchangeStatus {
   // Packages waiting in the folders of a store that is no station: nothing takes them in
   // or sends them. From the databases only.
   std::vector<std::string> warnings;
-  // The worst verdict of all stations; O.K. with none.
+  // The last run of each kind that failed or was killed (started, never ended, its
+  // process gone), as "Process In of 13/12/2026 05:10:00 was killed: it started and never
+  // ended"; a later run of the kind that goes well clears it. Each is an error.
+  std::vector<std::string> runFaults;
+  // The worst verdict of all stations and runs; O.K. with none.
   Verdict overall() const;
 };
+
+// The faults of the record of runs `record` (logs/run_record.hpp), by kind.
+std::vector<std::string> runFaults(const std::vector<logs::RunEntry>& record);
 
 // From the station table (in table order), the folders and the logs. Leaves stationTable
 // on its first row.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "logs/log_writer.hpp"
 #include "package/package_format.hpp"
@@ -74,8 +75,15 @@ StationLogFindings readStationLog(const std::string& file) {
   // of the run before it: a package rejected while a take-in starts is logged before
   // that run's "(Start)", so the span between two ends is what counts.
   bool errorInSpan = false;
+  bool rejectionInSpan = false;
   bool runErrorOutstanding = false;
   bool transferErrorOutstanding = false;
+  // A rejected package is followed up by a clean run, or by putting it back or
+  // discarding it ("(Retry)", "(Discarded)").
+  bool rejectionOutstanding = false;
+  const auto outstanding = [&] {
+    found.errorOutstanding = runErrorOutstanding || transferErrorOutstanding || rejectionOutstanding;
+  };
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -85,27 +93,33 @@ StationLogFindings readStationLog(const std::string& file) {
     const std::string rest = line.substr(4);
     const std::string message = messageOf(rest);
     const bool transfer = message.starts_with("FTP Upload : ") || message.starts_with("FTP Download : ");
-    if (rest.ends_with("(Error)") || rest.ends_with("(Rejected)")) {
-      if (!(closingErrorLine(message) && errorInSpan)) found.lastError = rest;
-      (transfer ? transferErrorOutstanding : runErrorOutstanding) = true;
-      errorInSpan = errorInSpan || !transfer;
-      found.errorOutstanding = true;
-      continue;
-    }
-    if (transfer && (rest.ends_with("(Sent)") || rest.ends_with("(Fetched)"))) {
+    if (rest.ends_with("(Rejected)")) {
+      found.lastError = rest;
+      rejectionOutstanding = rejectionInSpan = true;
+    } else if (rest.ends_with("(Error)")) {
+      const bool closing = closingErrorLine(message);
+      if (!(closing && (errorInSpan || rejectionInSpan))) found.lastError = rest;
+      // The closing line of an unpacking that rejected its package tells nothing more.
+      if (!(closing && rejectionInSpan && !errorInSpan)) {
+        (transfer ? transferErrorOutstanding : runErrorOutstanding) = true;
+        errorInSpan = errorInSpan || !transfer;
+      }
+    } else if (rest.ends_with("(Retry)") || rest.ends_with("(Discarded)")) {
+      rejectionOutstanding = false;
+    } else if (transfer && (rest.ends_with("(Sent)") || rest.ends_with("(Fetched)"))) {
       transferErrorOutstanding = false;
-      found.errorOutstanding = runErrorOutstanding;
-      continue;
+    } else if (prefix == logs::kTop) {
+      const auto stampEnd = rest.find(" [");
+      const std::string_view kEnds[] = {"Process Out   (End)", "Process In   (End)"};
+      if (stampEnd == std::string::npos || rest.find("] - ") == std::string::npos ||
+          std::find(std::begin(kEnds), std::end(kEnds), message) == std::end(kEnds))
+        continue;
+      (message == kEnds[0] ? found.lastProcessOut : found.lastProcessIn) = topStamp(rest.substr(0, stampEnd));
+      if (!errorInSpan) runErrorOutstanding = false;
+      if (!rejectionInSpan) rejectionOutstanding = false;
+      errorInSpan = rejectionInSpan = false;
     }
-    if (prefix != logs::kTop) continue;
-    const auto stampEnd = rest.find(" [");
-    if (stampEnd == std::string::npos || rest.find("] - ") == std::string::npos) continue;
-    const bool out = message == "Process Out   (End)";
-    if (!out && message != "Process In   (End)") continue;
-    (out ? found.lastProcessOut : found.lastProcessIn) = topStamp(rest.substr(0, stampEnd));
-    if (!errorInSpan) runErrorOutstanding = false;
-    found.errorOutstanding = runErrorOutstanding || transferErrorOutstanding;
-    errorInSpan = false;
+    outstanding();
   }
   if (in.bad()) throw std::runtime_error("Cannot read " + file);
   return found;

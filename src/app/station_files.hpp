@@ -37,7 +37,8 @@ struct StationLogFindings {
   std::string lastError;
   // An error line that no completed run without errors has followed since; a transfer's
   // error ("FTP Upload : ...") is followed up by the next transfer that sent or fetched a
-  // package ("(Sent)", "(Fetched)") instead.
+  // package ("(Sent)", "(Fetched)") instead, a rejection also by the rejected package
+  // put back or discarded ("(Retry)", "(Discarded)").
   bool errorOutstanding = false;
 };
 // Reads a station log; a missing file tells nothing. Throws std::runtime_error when the

@@ -195,7 +195,13 @@ int main(int argc, char** argv) {
     // one that init has made.
     if (*initCmd) std::filesystem::create_directories(polling::programDir());
     if (!*initCmd && !cli.get_subcommands().empty() && !polling::app::installationExists(polling::programDir())) {
-      std::cerr << "No installation in " << polling::programDir() << ": run init\n";
+      const std::string why = "No installation in " + polling::programDir() + ": run init";
+      // A monitoring plugin that cannot look reports UNKNOWN.
+      if (*statusCmd && statusCheck) {
+        std::cout << "POLLING UNKNOWN - " << why << "\n";
+        return 3;
+      }
+      std::cerr << why << "\n";
       return 1;
     }
     // Looking must not stop the schedule: `log` reads files only and takes no lock, nor

@@ -49,6 +49,20 @@ nlohmann::json when(const std::optional<TimePoint>& t, TimePoint now) {
           {"ageSeconds", std::chrono::duration_cast<std::chrono::seconds>(now - *t).count()}};
 }
 
+// A package and when, as JSON: null when there was none.
+nlohmann::json packageWhen(const std::optional<TimePoint>& t, const std::string& package, TimePoint now) {
+  nlohmann::json j = when(t, now);
+  if (!j.is_null()) j["package"] = package;
+  return j;
+}
+
+template <class T>
+nlohmann::json orNull(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+nlohmann::json textOrNull(const std::string& text) { return text.empty() ? nlohmann::json(nullptr) : nlohmann::json(text); }
+
 nlohmann::json toJson(const ExchangeStatus& status) {
   nlohmann::json stations = nlohmann::json::array();
   for (const StationStatus& s : status.stations) {
@@ -64,8 +78,20 @@ nlohmann::json toJson(const ExchangeStatus& status) {
                         {"rejected", s.rejected},
                         {"rejectedUnresolved", s.rejectedUnresolved},
                         {"unsignedTakenIn", s.unsignedTakenIn ? nlohmann::json(*s.unsignedTakenIn) : nlohmann::json(nullptr)},
-                        {"lastError", s.lastError.empty() ? nlohmann::json(nullptr) : nlohmann::json(s.lastError)},
+                        {"lastError", textOrNull(s.lastError)},
+                        {"lastTakenIn", packageWhen(s.lastTakenIn, s.lastTakenInName, status.at)},
+                        {"reportsHealth", s.reportsHealth},
+                        {"lastAcknowledged", packageWhen(s.lastAcknowledged, s.lastAcknowledgedName, status.at)},
+                        {"rejectedThere", s.rejectedThere ? nlohmann::json{{"at", dbTimestamp(*s.rejectedThere)},
+                                                                           {"package", s.rejectedThereName},
+                                                                           {"reason", s.rejectedThereReason}}
+                                                          : nlohmann::json(nullptr)},
+                        {"stationError", textOrNull(s.stationError)},
+                        {"version", textOrNull(s.version)},
+                        {"clockOffsetSeconds", orNull(s.clockOffsetSeconds)},
+                        {"freeBytes", orNull(s.freeBytes)},
                         {"warnings", s.warnings},
+                        {"reasons", s.reasons},
                         {"verdict", app::verdictText(s.verdict)}});
   }
   return {{"at", dbTimestamp(status.at)},
@@ -73,7 +99,36 @@ nlohmann::json toJson(const ExchangeStatus& status) {
           {"lateAfterHours", status.lateAfterHours},
           {"verdict", app::verdictText(status.overall())},
           {"warnings", status.warnings},
+          {"runFaults", status.runFaults},
           {"stations", stations}};
+}
+
+// "+5m", "-1h 2m": how far a station's clock ran from the package's arrival here.
+std::string offsetText(long long seconds) {
+  const long long minutes = (seconds < 0 ? -seconds : seconds) / 60;
+  const char sign = seconds < 0 ? '-' : '+';
+  return minutes >= 60 ? fmt::format("{}{}h {}m", sign, minutes / 60, minutes % 60) : fmt::format("{}{}m", sign, minutes);
+}
+
+std::string bytesText(unsigned long long bytes) {
+  return bytes >= (1ULL << 30) ? fmt::format("{:.1f} GB", static_cast<double>(bytes) / (1ULL << 30))
+                               : fmt::format("{} MB", bytes >> 20);
+}
+
+// What arrived from the station and what it told of itself.
+void printArrivals(const StationStatus& s, TimePoint now) {
+  const auto dated = [&](const std::optional<TimePoint>& t, const std::string& package) {
+    return t ? fmt::format("{} {} {}", package, stamp(t), age(t, now)) : std::string("none");
+  };
+  fmt::print("      last package in: {}\n", dated(s.lastTakenIn, s.lastTakenInName));
+  if (!s.reportsHealth) return;
+  fmt::print("      ours acknowledged there: {}\n", dated(s.lastAcknowledged, s.lastAcknowledgedName));
+  if (s.rejectedThere)
+    fmt::print("      rejected there: {} {}: {}\n", s.rejectedThereName, stamp(s.rejectedThere), s.rejectedThereReason);
+  if (!s.stationError.empty()) fmt::print("      its last error: {}\n", s.stationError);
+  fmt::print("      version {}, clock {} against arrival, free space {}\n", s.version,
+             s.clockOffsetSeconds ? offsetText(*s.clockOffsetSeconds) : "?",
+             s.freeBytes ? bytesText(*s.freeBytes) : "?");
 }
 
 void printTable(const ExchangeStatus& status) {
@@ -96,27 +151,55 @@ void printTable(const ExchangeStatus& status) {
         std::to_string(s.rejected), s.unsignedTakenIn ? std::to_string(*s.unsignedTakenIn) : "?",
         app::verdictText(s.verdict));
     if (!s.lastError.empty()) fmt::print("      last error: {}\n", s.lastError);
+    printArrivals(s, status.at);
+    for (const std::string& reason : s.reasons) fmt::print("      {}: {}\n", app::verdictText(s.verdict), reason);
     for (const std::string& warning : s.warnings) fmt::print("      warning: {}\n", warning);
   }
+  for (const std::string& fault : status.runFaults) fmt::print("Error: {}\n", fault);
   for (const std::string& warning : status.warnings) fmt::print("Warning: {}\n", warning);
   fmt::print("LATE_AFTER_HOURS {}: {}\n", status.lateAfterHours, app::verdictText(status.overall()));
 }
 
-// The monitoring plugins' convention: one line, then 0 OK, 1 WARNING, 2 CRITICAL.
+// The stations a first line names at most: monitoring systems cut it.
+constexpr size_t kNamedOnFirstLine = 3;
+constexpr size_t kMostReasonOnFirstLine = 100;
+
+// "0001, 0004, 0007 and 12 more".
+std::string firstNames(const std::vector<const StationStatus*>& stations) {
+  std::string text;
+  for (size_t i = 0; i < stations.size() && i < kNamedOnFirstLine; ++i) text += (i ? ", " : "") + stations[i]->store;
+  if (stations.size() > kNamedOnFirstLine) text += fmt::format(" and {} more", stations.size() - kNamedOnFirstLine);
+  return text;
+}
+
+// The monitoring plugins' convention: a short first line, then 0 OK, 1 WARNING, 2
+// CRITICAL, 3 UNKNOWN; the details follow on the next lines. An installation without a
+// station watches nothing: UNKNOWN, so that a monitoring system never takes it for a
+// healthy one.
 int printCheck(const ExchangeStatus& status) {
-  std::string late, error;
-  for (const StationStatus& s : status.stations) {
-    std::string& list = s.verdict == Verdict::Error ? error : late;
-    if (s.verdict != Verdict::Ok) list += (list.empty() ? "" : " ") + s.store;
+  if (status.stations.empty() && status.runFaults.empty()) {
+    std::cout << "POLLING UNKNOWN - no station is set up: add one with station set CODE\n";
+    return 3;
   }
+  std::vector<const StationStatus*> errors, late;
+  for (const StationStatus& s : status.stations)
+    if (s.verdict != Verdict::Ok) (s.verdict == Verdict::Error ? errors : late).push_back(&s);
   const Verdict worst = status.overall();
   const char* word = worst == Verdict::Error ? "CRITICAL" : worst == Verdict::Late ? "WARNING" : "OK";
   std::string text = fmt::format("POLLING {} - {} station(s)", word, status.stations.size());
-  if (!error.empty()) text += "; error: " + error;
-  if (!late.empty()) text += "; late: " + late;
+  if (!status.runFaults.empty()) text += "; " + status.runFaults.front().substr(0, kMostReasonOnFirstLine);
+  if (!errors.empty()) {
+    text += "; error: " + firstNames(errors);
+    if (status.runFaults.empty()) text += " (" + errors.front()->reasons.front().substr(0, kMostReasonOnFirstLine) + ")";
+  }
+  if (!late.empty()) text += "; late: " + firstNames(late);
   if (worst == Verdict::Ok) text += " O.K.";
   if (!status.fromDatabases) text += " (from the logs and folders: the databases are in use)";
   std::cout << text << "\n";
+  for (const std::string& fault : status.runFaults) std::cout << fault << "\n";
+  for (const auto* list : {&errors, &late})
+    for (const StationStatus* s : *list)
+      for (const std::string& reason : s->reasons) fmt::print("{} {}: {}\n", s->store, app::verdictText(s->verdict), reason);
   return worst == Verdict::Error ? 2 : worst == Verdict::Late ? 1 : 0;
 }
 

@@ -73,6 +73,7 @@ std::string formatManifest(const PackageManifest& m) {
       << "FileDate=" << m.fileDate << "\r\n"
       << "PackageId=" << m.packageId << "\r\n";
   for (const ManifestPart& p : m.parts) out << "Part=" << p.name << ';' << p.size << ';' << p.sha256 << "\r\n";
+  if (m.health) out << formatHealth(*m.health);
   return out.str();
 }
 
@@ -98,12 +99,17 @@ PackageManifest parseManifest(const std::string& text) {
   const char* const keys[] = {"Sender", "Receiver", "FileDate", "PackageId"};
   bool seen[4] = {};
   bool signedAbove = false;
+  std::vector<std::pair<std::string, std::string>> healthItems;
   while (next()) {
     if (line.empty()) continue;
     if (signedAbove) bad("a line after the Signature");
     const size_t eq = line.find('=');
     if (eq == std::string::npos) bad("malformed line " + line);
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key.starts_with(kHealthPrefix)) {
+      healthItems.emplace_back(key.substr(std::string(kHealthPrefix).size()), value);
+      continue;
+    }
     if (key == "Part") {
       m.parts.push_back(parsePart(value));
       continue;
@@ -130,6 +136,13 @@ PackageManifest parseManifest(const std::string& text) {
     if (!seen[i]) bad(std::string("no ") + keys[i]);
   if (m.parts.empty()) bad("no parts");
   if (!m.signer.empty() && m.signature.empty()) bad("a Signer without its Signature");
+  if (!healthItems.empty()) {
+    try {
+      m.health = parseHealth(healthItems);
+    } catch (const std::runtime_error& e) {
+      m.healthError = e.what();
+    }
+  }
   return m;
 }
 

@@ -12,6 +12,7 @@
 //   FileDate=2024-03-05
 //   PackageId=9f0c...
 //   Part=M01-S002.#ZV;123456;<sha-256 in hex>
+//   Health.Version=1.0.0 ...   (the sender's health record: health_record.hpp)
 //   Signer=<the sender's Ed25519 public key, base64>
 //   Signature=<its signature of every byte before this line, base64>
 // The last two lines sign the manifest (and through the digests, the parts) as the
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "package/health_record.hpp"
 #include "package/signature.hpp"
 
 namespace polling::package {
@@ -44,6 +46,10 @@ struct PackageManifest {
   std::string fileDate;   // "yyyy-mm-dd", as in the package's name
   std::string packageId;  // random, unique per package written
   std::vector<ManifestPart> parts;
+  // The sender's health record; none in a package of an older sender, or when the record
+  // does not read: `healthError` then says why.
+  std::optional<HealthRecord> health{};
+  std::string healthError{};
   // Of a signed manifest: the Signer key, the Signature (both decoded) and the text they
   // sign. Empty when unsigned.
   std::string signer{};
@@ -58,14 +64,15 @@ ManifestPart describePart(const std::filesystem::path& file);
 // A new random package id: 32 hexadecimal digits.
 std::string newPackageId();
 
-// The manifest's text, unsigned.
+// The manifest's text, unsigned, its health record last.
 std::string formatManifest(const PackageManifest& manifest);
 // `text` (a manifest) signed with `key`: the Signer and Signature lines added.
 std::string signManifest(const std::string& text, const SigningKey& key);
 // Reads a manifest as a receiver must: the text comes from another store. Throws
 // std::runtime_error saying what is wrong (unknown format, a missing or malformed item,
 // a part name with a directory, an oversized text, a Signer or Signature item that is
-// malformed, twice there or alone, or anything after the Signature line).
+// malformed, twice there or alone, or anything after the Signature line). A health
+// record that does not read leaves `health` empty and says why in `healthError`.
 PackageManifest parseManifest(const std::string& text);
 // Reads the manifest file `file` (at most 64 KiB). Throws std::runtime_error.
 PackageManifest readManifest(const std::filesystem::path& file);

@@ -53,6 +53,26 @@ std::optional<TimePoint> parseDbTimestamp(const std::string& text) {
   return localTime(number(1), number(2), number(3), number(4), number(5), number(6));
 }
 
+std::string isoUtc(TimePoint t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm utc{};
+  gmtime_r(&secs, &utc);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc));
+}
+
+std::optional<TimePoint> parseIsoUtc(const std::string& text) {
+  static const std::regex pattern(R"((\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})Z)");
+  std::smatch m;
+  if (!std::regex_match(text, m, pattern)) return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day day{year{std::stoi(m[1])}, month{static_cast<unsigned>(std::stoi(m[2]))},
+                           std::chrono::day{static_cast<unsigned>(std::stoi(m[3]))}};
+  const int hour = std::stoi(m[4]), minute = std::stoi(m[5]), second = std::stoi(m[6]);
+  if (!day.ok() || day.year() < year{1970} || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  return sys_days{day} + hours{hour} + minutes{minute} + seconds{second};
+}
+
 std::string shortDate(TimePoint t) { return format(t, "%d/%m/%Y"); }
 std::string longTime(TimePoint t) { return format(t, "%X"); }
 std::string sqlDate(TimePoint t) { return format(t, "%m/%d/%Y"); }

@@ -26,4 +26,10 @@ std::optional<TimePoint> parseShortDate(const std::string& text);
 // as local time; nothing when the text is not such a value.
 std::optional<TimePoint> parseDbTimestamp(const std::string& text);
 
+// A time as UTC in ISO 8601, "2009-08-15T12:05:09Z": what travels between stores, whose
+// clocks may keep other zones.
+std::string isoUtc(TimePoint t);
+// Reads isoUtc's text exactly, from 1970 on; nothing when the text is not such a time.
+std::optional<TimePoint> parseIsoUtc(const std::string& text);
+
 }  // namespace polling

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "logs/log_writer.hpp"
+#include "logs/run_record.hpp"
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/kill_point.hpp"
@@ -217,6 +218,11 @@ ArchiveRules partRules(size_t part) {
   return {[part](const std::string& bare) { return package::partEntryFile(part, bare); }, false};
 }
 
+void logBoth(const std::string& station, const std::string& text) {
+  logs::writeStationLog(logs::kStep, station, text);
+  logs::writePollingLog(logs::kStep, station, text);
+}
+
 // Reads and checks the manifest that the combined archive gave; none when it gave none.
 std::optional<PackageManifest> readManifest(const PackageStation& station, const PackageNames& names,
                                             std::chrono::year_month_day fileDate, const std::string& received,
@@ -235,12 +241,11 @@ std::optional<PackageManifest> readManifest(const PackageStation& station, const
     throw PackageFault(e.what());
   }
   restore.identity.packageId = manifest.packageId;
+  restore.health = manifest.health;
+  if (!manifest.healthError.empty())
+    logBoth(station.station, received + package::kManifestName + ": " + manifest.healthError +
+                                 "; the package is taken in without its health record   (Warning)");
   return manifest;
-}
-
-void logBoth(const std::string& station, const std::string& text) {
-  logs::writeStationLog(logs::kStep, station, text);
-  logs::writePollingLog(logs::kStep, station, text);
 }
 
 // A package not signed with a key recorded for its station: refused when signatures are
@@ -369,6 +374,7 @@ RestoreResult unpackStation(const PackageStation& station, const PackageNames& n
     return RestoreResult::Missing;
   }
   restore.identity.sha256 = sha256OfFile(combined);
+  restore.arrived = std::chrono::file_clock::to_sys(fs::last_write_time(combined));
   if (recorded(restore.identity) == Recorded::Whole) {
     package::logPackingStep(station.station, combined, "Already Taken In");
     acceptPackage(station, names.combined);
@@ -469,6 +475,7 @@ void rejectPackage(const PackageStation& station, const std::string& archive, co
     package::logPackingStep(station.station, e.what(), "Error");
   }
   logBoth(station.station, in + "Files/" + archive + ": " + reason + keptAs + "   (Rejected)");
+  logs::recordRejection(station.station, archive, reason);
 }
 
 }  // namespace polling::process_in

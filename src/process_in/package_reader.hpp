@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/date_text.hpp"
 #include "platform/run_view.hpp"
+#include "package/health_record.hpp"
 #include "package/package_format.hpp"
 
 namespace polling::process_in {
@@ -70,6 +72,11 @@ struct Restore {
   // With deferDatabases: the part archive that still holds each package database (Sys,
   // App, Stk, His), empty once unpacked.
   std::array<std::string, 4> packedParts;
+  // The sender's health record, from the manifest; none without one or when it does not
+  // read (logged "(Warning)").
+  std::optional<package::HealthRecord> health;
+  // When the combined archive arrived in Files/ (its modification time).
+  TimePoint arrived{};
 };
 
 // Unpacks the package of `station` dated `fileDate` (the File Date of the run) below
@@ -91,7 +98,8 @@ struct Restore {
 //     with `rules.deferDatabases` it extracts the preference files only and keeps the
 //     part archive, whose database unpackDatabase extracts later;
 //  7. names a package restored without the signature of the station's recorded key in
-//     the station and polling logs, "(Warning)".
+//     the station and polling logs, "(Warning)"; the same for a health record in the
+//     manifest that does not read.
 // Only the entries the format names are extracted; the others are named in one log line
 // and left in the archive. Before each archive is extracted, the sizes its entries
 // declare are added up: past `rules.maxUnpackedBytes` the package is rejected, past the
@@ -137,8 +145,9 @@ void clearWorkingFolders(const package::PackageStation& station);
 // (platform/file_replace.hpp, keptName). Throws std::runtime_error.
 void acceptPackage(const package::PackageStation& station, const std::string& archive);
 // Moves the combined archive `archive` of Files/ to Rejected/ (beside a file of that
-// name, as acceptPackage) and writes `reason` followed by "   (Rejected)" to the station
-// log and the polling log. Throws only what the log writers throw; a package that cannot
+// name, as acceptPackage), writes `reason` followed by "   (Rejected)" to the station
+// log and the polling log, and keeps the rejection in the record of runs, whence it
+// travels back to the station in the health record of this store's next package. Throws only what the log writers throw; a package that cannot
 // be moved stays where it is.
 void rejectPackage(const package::PackageStation& station, const std::string& archive, const std::string& reason);
 

@@ -15,6 +15,8 @@
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
+#include "logs/run_record.hpp"
+#include "package/health_store.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/kill_point.hpp"
@@ -254,10 +256,20 @@ std::string ProcessIn::caption() const {
 
 ProcessIn::Result ProcessIn::run() {
   okPressed_ = true;
-  settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
-  dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'I'");
-  reopen(dm_.stationTable);
-  const bool sound = processStations();
+  logs::recordRunStart(logs::kRunProcessIn);
+  bool sound = false;
+  try {
+    settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
+    dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'I'");
+    reopen(dm_.stationTable);
+    sound = processStations();
+  } catch (const std::exception& e) {
+    logs::recordFailure(logs::kRunProcessIn, "", e.what());
+    throw;
+  }
+  // A refused package is judged by what lies in Rejected/, not by the run: the run
+  // itself went through.
+  logs::recordRunEnd(logs::kRunProcessIn, true);
   view_.setText(RunLabel::lblStation, "Done");
   view_.setText(RunLabel::lblFiles, "Done");
   view_.setText(RunLabel::lblStatus, "Completed");
@@ -327,10 +339,12 @@ bool ProcessIn::processStations() {
           restored.result == RestoreResult::Restored ? std::optional(mergeStation(package, storeRole, restored))
                                                      : std::nullopt;
       if (restored.result == RestoreResult::Restored) closer.close(dm_.releasePackage(), package);
-      if (restored.result != RestoreResult::Missing && restored.result != RestoreResult::TakenIn &&
-          merged != MergeOutcome::Merged)
-        allSound = false;
       report(station, restored, merged);
+      const bool stationSound = restored.result == RestoreResult::Missing ||
+                                restored.result == RestoreResult::TakenIn || merged == MergeOutcome::Merged;
+      logs::recordStationRun(logs::kRunProcessIn, station, stationSound,
+                             stationSound ? "" : outcomeText(restored.result, merged));
+      allSound = allSound && stationSound;
       ++number;
       logs::writeStationLog(logs::kTop, station, "Process In   (End)");
       logs::writePollingLog(logs::kStep, station, "Process In   (End)");
@@ -341,6 +355,7 @@ bool ProcessIn::processStations() {
     // The run ends here; its reason goes to the logs as well as to whoever shows it.
     dm_.dropPackage();
     logs::logRunError(station, e.what());
+    logs::recordFailure(logs::kRunProcessIn, station, e.what());
     waitForCloserAfterError(closer, station);
     emptyWorkingFoldersAfterError(root, station);
     throw;
@@ -484,6 +499,7 @@ void ProcessIn::mergePackage(const package::PackageStation& package, char storeR
     stations::recordIntake(merge.central(Db::Stk), {package.station, restored.archive, fileDate_, identity.sha256,
                                                     identity.packageId, identity.partDigests,
                                                     restored.signatureVerified});
+    if (restored.health) package::recordHealth(merge.central(Db::Stk), package.station, *restored.health, restored.arrived);
     merge.commit(stations::unitDescription(identity.sha256));
   } catch (const db::DbError& e) {
     if (!e.lockNotGranted()) throw;

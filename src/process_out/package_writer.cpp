@@ -107,8 +107,10 @@ package::ManifestPart partEntry(const fs::path& file, const KnownDigests& digest
 // The manifest of the parts that go into the combined archive, signed with this store's
 // key, written into Process/.
 fs::path writeManifest(const package::PackageStation& station, std::chrono::year_month_day toDate,
-                       const std::vector<fs::path>& parts, const KnownDigests& digests, const std::string& process) {
-  package::PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)), package::newPackageId(), {}};
+                       const std::vector<fs::path>& parts, const KnownDigests& digests, const std::string& process,
+                       const std::optional<package::HealthRecord>& health) {
+  package::PackageManifest manifest{station.ownStore, station.station, packageDate(localMidnight(toDate)),
+                                    package::newPackageId(), {}, health};
   for (const fs::path& part : parts) manifest.parts.push_back(partEntry(part, digests));
   const fs::path file = process + package::kManifestName;
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -138,7 +140,7 @@ void showStep(app::RunView& view, const std::string& archive, const char* descri
 }
 
 void packStation(const package::PackageStation& station, const package::PackageNames& names, std::chrono::year_month_day toDate,
-                 app::RunView& view, const PartReuse& reuse) {
+                 app::RunView& view, const PartReuse& reuse, const std::optional<package::HealthRecord>& health) {
   const std::string process = package::outDir(station) + "Process/";
   const std::string resume = package::outDir(station) + "Resume/";
   linkWorkingDatabases(process);
@@ -156,7 +158,7 @@ void packStation(const package::PackageStation& station, const package::PackageN
   const std::string combined = package::outDir(station) + "Files/" + names.combined;
   showStep(view, combined, "Resume Combine File", kSteps);
   std::vector<fs::path> files = filesEndingIn(resume, ".#zv");
-  files.push_back(writeManifest(station, toDate, files, digests, process));
+  files.push_back(writeManifest(station, toDate, files, digests, process, health));
   writeCombined(process, names.combined, combined, files, station.packageKey);
   package::logPackingStep(station.station, combined, "Done");
 }
@@ -164,11 +166,11 @@ void packStation(const package::PackageStation& station, const package::PackageN
 }  // namespace
 
 bool writePackage(const package::PackageStation& station, bool mainStore, std::chrono::year_month_day toDate,
-                app::RunView& view, const PartReuse& reuse) {
+                app::RunView& view, const PartReuse& reuse, const std::optional<package::HealthRecord>& health) {
   package::showPackingStart(view, "Compress In Progress ...");
   package::logPackingStart(station.station, kActivity);
   try {
-    packStation(station, package::writtenPackageNames(mainStore, station, toDate), toDate, view, reuse);
+    packStation(station, package::writtenPackageNames(mainStore, station, toDate), toDate, view, reuse, health);
   } catch (const std::exception& e) {
     package::logPackingStep(station.station, e.what(), "Error");
     package::logPackingEnd(station.station, kActivity, "Error");

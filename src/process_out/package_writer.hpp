@@ -1,6 +1,9 @@
 #pragma once
 // The package writer of Process Out, run once per station after its last export step.
 #include "platform/run_view.hpp"
+#include <optional>
+
+#include "package/health_record.hpp"
 #include "package/package_format.hpp"
 #include "process_out/package_reuse.hpp"
 
@@ -23,7 +26,8 @@ struct PartReuse {
 //     archive holds the "*.ini" files of Process/ and ZeroSys.gdb, the application,
 //     stock and history archives ZeroApp.gdb, ZeroStk.gdb and ZeroHis.gdb;
 //  3. writes every "*.#ZV" of Resume/ and their manifest ("Manifest.txt": sender,
-//     receiver, file date, a new package id, each part's size and SHA-256, signed with
+//     receiver, file date, a new package id, each part's size and SHA-256, `health`
+//     (this store's health record, when given), signed with
 //     this store's key, made first when the installation has none) into the combined
 //     archive, built in Process/ and renamed into Files/ when complete.
 // Part entries are deflated, the combined archive stores its entries as they are (the
@@ -43,6 +47,7 @@ struct PartReuse {
 // throw.
 [[nodiscard]] bool writePackage(const package::PackageStation& station, bool mainStore,
                               std::chrono::year_month_day toDate, app::RunView& view,
-                              const PartReuse& reuse = {});
+                              const PartReuse& reuse = {},
+                              const std::optional<package::HealthRecord>& health = std::nullopt);
 
 }  // namespace polling::process_out

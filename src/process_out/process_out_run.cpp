@@ -10,11 +10,14 @@
 #include "db/table.hpp"
 #include "db/transaction.hpp"
 #include "logs/log_writer.hpp"
+#include "logs/run_record.hpp"
 #include "platform/clock.hpp"
 #include "platform/date_text.hpp"
 #include "platform/file_replace.hpp"
 #include "platform/program_dir.hpp"
 #include "platform/root_guard.hpp"
+#include "platform/version.hpp"
+#include "package/health_store.hpp"
 #include "package/package_format.hpp"
 #include "process_out/package_writer.hpp"
 #include "stations/preference_file.hpp"
@@ -53,6 +56,8 @@ using std::chrono::year_month_day;
 
 // The rest after each user and sp schema copy step, while a window shows the step.
 constexpr std::chrono::milliseconds kStepPause(250);
+
+constexpr const char* kNotPacked = "a package could not be packed (see the station log)";
 
 constexpr const char* kDatabaseNames[] = {"ZeroSys", "ZeroApp", "ZeroStk", "ZeroHis"};
 // What the initiation clears from a station's Process folder, after the preference files.
@@ -122,6 +127,33 @@ std::string defaultPrice(db::Transaction& sys, const std::string& store) {
 
 RunIdentity runIdentity(const app::StoreIdentity& id) {
   return {id.isMainStore(), id.informationCenter, id.isStockPost(), id.defaultStore};
+}
+
+// The runs whose last outcome with a station travels in its packages.
+constexpr const char* kReportedRuns[] = {logs::kRunProcessOut, logs::kRunProcessIn, logs::kRunUpload, logs::kRunDownload};
+
+// This store's health record for the package of `station`: the version, the clock, the
+// free space of the polling root, the last runs with the station, the station's
+// packages rejected lately and those taken in (the acknowledgements).
+package::HealthRecord healthRecord(RunSnapshot& snapshot, const std::string& root, const std::string& station) {
+  const TimePoint now = clock().now();
+  package::HealthRecord health{programVersion(), now};
+  std::error_code ec;
+  const fs::space_info space = fs::space(root, ec);
+  if (!ec) health.freeBytes = space.available;
+  const std::vector<logs::RunEntry> record = logs::readRunRecord();
+  for (const char* kind : kReportedRuns) {
+    const std::vector<logs::RunEntry> runs = logs::entriesOf(record, kind, station);
+    if (!runs.empty() && runs.front().ended)
+      health.runs.push_back({kind, runs.front().outcome, *runs.front().ended, runs.front().detail});
+  }
+  for (const logs::RunEntry& rejection : logs::entriesOf(record, logs::kRejection, station)) {
+    const size_t colon = rejection.detail.find(": ");
+    health.rejections.push_back({*rejection.started, rejection.detail.substr(0, colon),
+                                 colon == std::string::npos ? std::string() : rejection.detail.substr(colon + 2)});
+  }
+  health.acks = package::packagesTakenInFrom(snapshot.source(Db::Stk), station, now - package::kAcknowledgedFor);
+  return health;
 }
 
 std::string nowText() {
@@ -251,11 +283,19 @@ ProcessOut::Result ProcessOut::run() {
     return Result::DateRangeError;
   }
   runStarted_ = true;
-  settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
-  dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'O'");
-  reopen(dm_.stationTable);
-  copyTemplates();
-  const bool packed = processStations();
+  logs::recordRunStart(logs::kRunProcessOut);
+  bool packed = false;
+  try {
+    settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
+    dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'O'");
+    reopen(dm_.stationTable);
+    copyTemplates();
+    packed = processStations();
+  } catch (const std::exception& e) {
+    logs::recordFailure(logs::kRunProcessOut, "", e.what());
+    throw;
+  }
+  logs::recordRunEnd(logs::kRunProcessOut, packed, packed ? "" : kNotPacked);
   for (RunLabel label : {RunLabel::lblStation, RunLabel::lblCategory, RunLabel::lblFiles, RunLabel::lblDesc})
     view_.setText(label, "Done");
   view_.setText(RunLabel::lblStatus, "Completed");
@@ -327,6 +367,7 @@ bool ProcessOut::processStations() {
     } catch (const std::exception& e) {
       dm_.dropPackage();
       logs::logRunError(station, e.what());
+      logs::recordFailure(logs::kRunProcessOut, station, e.what());
       throw;
     }
     ++number;
@@ -338,7 +379,9 @@ bool ProcessOut::processStations() {
       if (!package.reused[d])
         built.addDatabase(package.keys[d], {dir + kDatabaseNames[d] + "1.gdb", std::move(package.guardedOutcomes[d])});
     const package::PackageStation packed{root, station, identity_.defaultStore, settings_.read(settings::kPackageKey)};
-    const bool packedSound = writePackage(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys});
+    const bool packedSound = writePackage(packed, identity_.isMainStore(), to_, view_, PartReuse{&built, package.keys},
+                                          healthRecord(snapshot, root, station));
+    logs::recordStationRun(logs::kRunProcessOut, station, packedSound, packedSound ? "" : kNotPacked);
     allPacked = packedSound && allPacked;
     if (journal_) {
       app::PackageReport report{station, package::writtenPackageNames(identity_.isMainStore(), packed, to_).combined,

@@ -58,6 +58,27 @@ constexpr IntakeObject kIntakeObjects[] = {
      "CREATE TABLE POL_PACKAGE_IN_PART ("
      "P_STORE CHAR(4) NOT NULL, P_PART_SHA256 CHAR(64) NOT NULL, P_SHA256 CHAR(64) NOT NULL)"},
     {nullptr, nullptr, "IX_POL_PACKAGE_IN_PART", "CREATE INDEX IX_POL_PACKAGE_IN_PART ON POL_PACKAGE_IN_PART (P_STORE, P_PART_SHA256)"},
+    {nullptr, nullptr, "IX_POL_PACKAGE_IN_TAKEN", "CREATE INDEX IX_POL_PACKAGE_IN_TAKEN ON POL_PACKAGE_IN (P_STORE, P_TAKEN_IN)"},
+    // The health record of each station's last package taken in: its program version,
+    // its clock and free space, its last runs with the packages of this store.
+    {"POL_STATION_HEALTH", nullptr, nullptr,
+     "CREATE TABLE POL_STATION_HEALTH ("
+     "P_STORE CHAR(4) NOT NULL, P_VERSION VARCHAR(40), P_CLOCK TIMESTAMP, P_CLOCK_OFFSET INTEGER, "
+     "P_FREE_BYTES BIGINT, P_OUT_AT TIMESTAMP, P_OUT_OUTCOME VARCHAR(250), P_IN_AT TIMESTAMP, "
+     "P_IN_OUTCOME VARCHAR(250), P_TRANSFER_AT TIMESTAMP, P_TRANSFER_OUTCOME VARCHAR(250), "
+     "P_RECEIVED TIMESTAMP NOT NULL, CONSTRAINT PK_POL_STATION_HEALTH PRIMARY KEY (P_STORE))"},
+    // The packages of this store that each station says it has taken in.
+    {"POL_PACKAGE_ACK", nullptr, nullptr,
+     "CREATE TABLE POL_PACKAGE_ACK ("
+     "P_STORE CHAR(4) NOT NULL, P_PACKAGE_ID VARCHAR(32) NOT NULL, P_PACKAGE VARCHAR(80), "
+     "P_ACKED TIMESTAMP NOT NULL, P_RECEIVED TIMESTAMP NOT NULL, "
+     "CONSTRAINT PK_POL_PACKAGE_ACK PRIMARY KEY (P_STORE, P_PACKAGE_ID))"},
+    // The packages of this store that each station says it has rejected, and why.
+    {"POL_STATION_REJECT", nullptr, nullptr,
+     "CREATE TABLE POL_STATION_REJECT ("
+     "P_STORE CHAR(4) NOT NULL, P_PACKAGE VARCHAR(80) NOT NULL, P_REJECTED TIMESTAMP NOT NULL, "
+     "P_REASON VARCHAR(250), P_RECEIVED TIMESTAMP NOT NULL, "
+     "CONSTRAINT PK_POL_STATION_REJECT PRIMARY KEY (P_STORE, P_PACKAGE, P_REJECTED))"},
 };
 
 bool objectExists(db::Attachment& stock, const IntakeObject& object) {

@@ -31,8 +31,10 @@ struct ReceivedPackage {
 };
 
 // Creates POL_PACKAGE_IN (with P_SIGNED: "Y" signed with the station's recorded key, "N"
-// not), and POL_PACKAGE_IN_PART (the digests of the parts of each package taken in), in
-// the central stock database where they, or a column, are not there yet.
+// not), POL_PACKAGE_IN_PART (the digests of the parts of each package taken in), and the
+// record of what the stations report in their packages' health records
+// (POL_STATION_HEALTH, POL_PACKAGE_ACK, POL_STATION_REJECT) in the central stock
+// database where they, or a column, are not there yet.
 // Throws DbError.
 void ensureIntakeTable(db::Attachment& stock);
 // True when a package with this digest has been taken in.

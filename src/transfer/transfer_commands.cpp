@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <thread>
 
 #include "logs/log_writer.hpp"
+#include "logs/run_record.hpp"
+#include "transfer/engine/ftpe_api.hpp"
 
 namespace polling::transfer {
 namespace {
@@ -13,13 +16,35 @@ bool isFtp(const settings::Settings& settings) { return settings.read(settings::
 
 CommandResult resultOf(bool transferred) { return transferred ? CommandResult::Completed : CommandResult::Failed; }
 
+// The transfer's outcome in the record of runs, as a whole and for each station a file
+// moved or failed for.
+void recordTransfer(const std::string& kind, bool transferred, const std::vector<EngineFile>& files) {
+  std::map<std::string, std::string> failedByStation;
+  for (const EngineFile& file : files) {
+    if (file.store.empty()) continue;
+    std::string& failed = failedByStation[file.store];
+    if (file.outcome == ftpe::kFailed && failed.empty()) failed = file.name + ": " + file.remark;
+  }
+  for (const auto& [station, failed] : failedByStation) logs::recordStationRun(kind, station, failed.empty(), failed);
+  logs::recordRunEnd(kind, transferred, transferred ? "" : "see the polling log");
+}
+
 CommandResult ftpCommand(FtpContext& context, bool scheduleRunning, bool scheduled, FtpJob job) {
   context.files.clear();
   if (scheduleRunning && !scheduled) return CommandResult::Skipped;
   if (!isFtp(context.settings)) return CommandResult::Skipped;
-  logs::writePollingLog(logs::kTop, "", std::string("FTP Connection-") + activityOf(job));
-  stampConnect(context.dm);
-  const bool transferred = runFtpJob(context, job);
+  const std::string kind = activityOf(job);
+  logs::recordRunStart(kind);
+  bool transferred = false;
+  try {
+    logs::writePollingLog(logs::kTop, "", "FTP Connection-" + kind);
+    stampConnect(context.dm);
+    transferred = runFtpJob(context, job);
+  } catch (const std::exception& e) {
+    logs::recordFailure(kind, "", e.what());
+    throw;
+  }
+  recordTransfer(kind, transferred, context.files);
   std::this_thread::sleep_for(context.pause);
   return resultOf(transferred);
 }

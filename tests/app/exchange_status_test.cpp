@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fmt/core.h>
 
 #include "db/sql.hpp"
 #include "logs/log_writer.hpp"
+#include "logs/run_record.hpp"
 #include "settings/polling_tree.hpp"
+#include "stations/package_intake.hpp"
 #include "stations/station_data.hpp"
 #include "support/fixed_clock.hpp"
 #include "support/installation.hpp"
@@ -58,19 +64,30 @@ class ExchangeStatusTest : public test::InstallationTest {
     std::ofstream(dir + "/M-" + day + "-" + store + ".#ZV") << "package";
   }
   void putRejected(const std::string& store) { putPackage(store, "Rejected", "2026-06-14"); }
+  // The record of packages taken in and of the stations' health records.
+  void intakeTables() {
+    db::Attachment stock = db::Attachment::open(home.file("DB/ZorvStk.gdb"), stations::kDizera);
+    stations::ensureIntakeTable(stock);
+  }
 };
 
 struct VerdictCase {
   const char* name;
   const char* active;
   std::optional<double> outDaysAgo;
-  std::optional<double> inDaysAgo;
+  std::optional<double> takenInDaysAgo;  // the last package taken in from it
   bool rejectedPackage;
   std::vector<std::string> log;  // station log lines, "S" standing for the store
   Verdict expected;
   int rejected = 0;            // files counted in the Rejected folder
   std::string lastError = {};  // "S" standing for the store
   const char* takenInDay = nullptr;  // a package of this day in the Updated folder
+  // Its health record: none unless it reports one; when it acknowledged a package of
+  // ours last, when it rejected one of ours last.
+  bool reportsHealth = false;
+  std::optional<double> acknowledgedDaysAgo = {};
+  std::optional<double> rejectedThereDaysAgo = {};
+  std::string reason = {};  // a reason the verdict gives
 };
 
 std::string forStore(std::string line, const std::string& store) {
@@ -90,8 +107,11 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
       {"the log's end line of another day does not replace the table's",
        "T", 5, 1, false,
        {topLine(1, "S", "Process Out   (Start)"), topLine(1, "S", "Process Out   (End)")}, Verdict::Late},
-      {"no Process In ever", "T", 1, std::nullopt, false, {}, Verdict::Late},
-      {"no Process In at a station that only sends", "O", 1, std::nullopt, false, {}, Verdict::Ok},
+      {"nothing ever taken in, though every Process In stamped it", "T", 1, std::nullopt, false, {}, Verdict::Late,
+       0, {}, nullptr, false, {}, {}, "nothing taken in from it ever"},
+      {"nothing taken in for four days, though every Process In stamped it", "T", 1, 4, false, {}, Verdict::Late,
+       0, {}, nullptr, false, {}, {}, "nothing taken in from it since 11/06/2026 12:00:00"},
+      {"nothing taken in from a station we only send to", "O", 1, std::nullopt, false, {}, Verdict::Ok},
       {"old Process Out at a station that only receives", "I", 9, 1, false, {}, Verdict::Ok},
       {"inactive station is never late", "F", std::nullopt, std::nullopt, false, {}, Verdict::Ok},
       {"a rejected package waits", "T", 1, 1, true, {}, Verdict::Error, 1},
@@ -140,17 +160,59 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
         stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"), topLine(1, "S", "Process In   (Start)"),
         topLine(1, "S", "Process In   (End)")},
        Verdict::Error, 0, withoutLevel(stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"))},
+      {"a rejected package discarded", "T", 1, 1, false,
+       {topLine(1, "S", "Process In   (Start)"), stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"),
+        topLine(1, "S", "De-Compressing   (Error)"), topLine(1, "S", "Process In   (End)"),
+        topLine(0.5, "S", "In/S/Rejected/M.#ZV   (Discarded)")},
+       Verdict::Ok, 0, withoutLevel(stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"))},
+      {"a rejected package put back", "T", 1, 1, false,
+       {topLine(1, "S", "Process In   (Start)"), stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"),
+        topLine(1, "S", "Process In   (End)"),
+        topLine(0.5, "S", "In/S/Rejected/M.#ZV: back in Files/ for the next Process In   (Retry)")},
+       Verdict::Ok, 0, withoutLevel(stepLine("S", "In/S/Files/M.#ZV: bad checksum   (Rejected)"))},
+      {"a discard does not settle an error of the run", "T", 1, 1, false,
+       {topLine(1, "S", "Process In   (Start)"), stepLine("S", "Stock: lock conflict   (Error)"),
+        topLine(1, "S", "Process In   (End)"), topLine(0.5, "S", "In/S/Rejected/M.#ZV   (Discarded)")},
+       Verdict::Error, 0, withoutLevel(stepLine("S", "Stock: lock conflict   (Error)"))},
+      {"it acknowledged our package lately", "T", 1, 1, false, {}, Verdict::Ok, 0, {}, nullptr, true, 1},
+      {"it acknowledged nothing of ours within the limit", "T", 1, 1, false, {}, Verdict::Late, 0, {}, nullptr, true,
+       4, {}, "nothing of ours acknowledged since 11/06/2026 12:00:00"},
+      {"it reports its health and has acknowledged nothing yet", "T", 1, 1, false, {}, Verdict::Ok, 0, {}, nullptr,
+       true},
+      {"it acknowledged nothing lately, but we never send to it", "I", 1, 1, false, {}, Verdict::Ok, 0, {}, nullptr,
+       true, 4},
+      {"it rejected our package and acknowledged none since", "T", 1, 1, false, {}, Verdict::Error, 0, {}, nullptr,
+       true, 2, 1, "it rejected our M-2026-06-14-0000.#ZV at 14/06/2026 12:00:00: The package key does not open it"},
+      {"a later package acknowledged clears its rejection", "T", 1, 1, false, {}, Verdict::Ok, 0, {}, nullptr, true,
+       0.5, 1},
   };
   const test::ClockGuard clock(noon());
+  intakeTables();
   for (size_t i = 0; i < cases.size(); ++i) {
     const VerdictCase& c = cases[i];
     const std::string store = fmt::format("{:04}", i + 1);
     const auto stamp = [](const std::optional<double>& days) {
       return days ? db::quote(dbTimestamp(daysAgo(*days))) : std::string("NULL");
     };
+    // Every Process In stamps the station, package or not: the stamp tells nothing.
     exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_STATUS, P_PROCESS_OUT, P_PROCESS_IN) VALUES (" +
                      db::quote(store) + ", " + db::quote(c.active) + ", '20000000000000000000', " +
-                     stamp(c.outDaysAgo) + ", " + stamp(c.inDaysAgo) + ")"});
+                     stamp(c.outDaysAgo) + ", " + stamp(0.1) + ")"});
+    if (c.takenInDaysAgo)
+      exec("ZorvStk", {"INSERT INTO POL_PACKAGE_IN (P_SHA256, P_STORE, P_PACKAGE, P_TAKEN_IN) VALUES (" +
+                       db::quote(std::string(60, 'a') + store) + ", " + db::quote(store) + ", 'R-" + store + ".#ZV', " +
+                       stamp(c.takenInDaysAgo) + ")"});
+    if (c.reportsHealth)
+      exec("ZorvStk", {"INSERT INTO POL_STATION_HEALTH (P_STORE, P_VERSION, P_RECEIVED) VALUES (" + db::quote(store) +
+                       ", '1.0.0', " + stamp(0.1) + ")"});
+    if (c.acknowledgedDaysAgo)
+      exec("ZorvStk", {"INSERT INTO POL_PACKAGE_ACK (P_STORE, P_PACKAGE_ID, P_PACKAGE, P_ACKED, P_RECEIVED) VALUES (" +
+                       db::quote(store) + ", 'ab', 'M-2026-06-15-0000.#ZV', " + stamp(c.acknowledgedDaysAgo) + ", " +
+                       stamp(0.1) + ")"});
+    if (c.rejectedThereDaysAgo)
+      exec("ZorvStk", {"INSERT INTO POL_STATION_REJECT (P_STORE, P_PACKAGE, P_REJECTED, P_REASON, P_RECEIVED) VALUES (" +
+                       db::quote(store) + ", 'M-2026-06-14-0000.#ZV', " + stamp(c.rejectedThereDaysAgo) +
+                       ", 'The package key does not open it', " + stamp(0.1) + ")"});
     if (c.rejectedPackage) putRejected(store);
     if (c.takenInDay) putPackage(store, "Updated", c.takenInDay);
     std::vector<std::string> lines;
@@ -169,6 +231,11 @@ TEST_F(ExchangeStatusTest, VerdictOfEachStationFromItsRowFoldersAndLog) {
     EXPECT_EQ(s.role, 2) << cases[i].name;
     EXPECT_EQ(s.rejected, cases[i].rejected) << cases[i].name;
     EXPECT_EQ(s.lastError, forStore(cases[i].lastError, s.store)) << cases[i].name;
+    EXPECT_EQ(s.reasons.empty(), s.verdict == Verdict::Ok) << cases[i].name;
+    if (!cases[i].reason.empty()) {
+      EXPECT_NE(std::find(s.reasons.begin(), s.reasons.end(), cases[i].reason), s.reasons.end())
+          << cases[i].name << ": " << (s.reasons.empty() ? "" : s.reasons.front());
+    }
   }
 }
 
@@ -194,12 +261,16 @@ TEST_F(ExchangeStatusTest, PackagesWaitingBothWaysAreCounted) {
 }
 
 // Without the databases the stations come from their folders and logs, the last runs
-// from the logs; what only the station table knows stays unknown.
+// from the logs, what arrived from the Updated folder; what only the station table knows
+// stays unknown.
 TEST_F(ExchangeStatusTest, FromTheFilesAloneWithoutOpeningADatabase) {
   const test::ClockGuard clock(noon());
   settings::createStationDirectories(settings(), "0001");
   writeLog("0002", {topLine(1, "0002", "Process Out   (Start)"), topLine(1, "0002", "Process Out   (End)"),
                     topLine(0.5, "0002", "Process In   (Start)"), topLine(0.5, "0002", "Process In   (End)")});
+  putPackage("0002", "Updated", "2026-06-15");
+  fs::last_write_time(home.file("DB/Polling/In/0002/Updated/M-2026-06-15-0002.#ZV"),
+                      std::chrono::file_clock::from_sys(daysAgo(0.5)));
   putRejected("0003");
   // The station table says otherwise: it must not be read.
   exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE) VALUES ('0009', 'T')"});
@@ -213,6 +284,8 @@ TEST_F(ExchangeStatusTest, FromTheFilesAloneWithoutOpeningADatabase) {
   EXPECT_EQ(s2.store, "0002");
   EXPECT_EQ(s2.lastProcessOut, daysAgo(1));
   EXPECT_EQ(s2.lastProcessIn, daysAgo(0.5));
+  EXPECT_EQ(s2.lastTakenIn, daysAgo(0.5));  // what arrived: the package in Updated/
+  EXPECT_EQ(s2.lastTakenInName, "M-2026-06-15-0002.#ZV");
   EXPECT_TRUE(s2.active.empty());
   EXPECT_FALSE(s2.lastConnect.has_value());
   EXPECT_EQ(s2.verdict, Verdict::Ok);
@@ -225,6 +298,87 @@ TEST_F(ExchangeStatusTest, FromTheFilesAloneWithoutOpeningADatabase) {
   EXPECT_EQ(rows[1].state, "O.K.");
   EXPECT_EQ(rows[0].state, "Warning");
   EXPECT_EQ(rows[0].active, "?");
+}
+
+// A process id that no process has any more.
+long long deadPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+struct RunCase {
+  const char* name;
+  std::function<void()> runs;  // what the record of runs is given
+  std::string fault;           // the fault status names; empty: none
+};
+
+// A run that failed or started and never ended is an error until a later run of its
+// kind goes well; one that is still going is none.
+TEST_F(ExchangeStatusTest, RunsThatFailedOrWereKilledAreErrorsUntilALaterRunGoesWell) {
+  const test::ClockGuard clock(noon());
+  const auto killedRun = [](const char* kind) {
+    std::ofstream(logs::runRecordFile(), std::ios::app)
+        << kind << "\t\t" << isoUtc(daysAgo(0.5)) << "\t\t" << deadPid() << "\t\t\n";
+  };
+  const std::vector<RunCase> cases{
+      {"a run that went well",
+       [] {
+         logs::recordRunStart(logs::kRunProcessIn);
+         logs::recordRunEnd(logs::kRunProcessIn, true);
+       },
+       ""},
+      {"a run that failed",
+       [] {
+         logs::recordRunStart(logs::kRunProcessIn);
+         logs::recordRunEnd(logs::kRunProcessIn, false, "Cannot write Polling.Log");
+       },
+       "Process In of 15/06/2026 12:00:00 failed: Cannot write Polling.Log"},
+      {"a run killed", [&] { killedRun(logs::kRunProcessIn); },
+       "Process In started 15/06/2026 00:00:00 was killed: it never ended"},
+      {"a run still going", [] { logs::recordRunStart(logs::kRunProcessOut); }, ""},
+      {"a run killed, then one that went well",
+       [&] {
+         killedRun(logs::kRunProcessOut);
+         logs::recordRunStart(logs::kRunProcessOut);
+         logs::recordRunEnd(logs::kRunProcessOut, true);
+       },
+       ""},
+      {"a failed upload, then a good download",
+       [] {
+         logs::recordRunStart(logs::kRunUpload);
+         logs::recordRunEnd(logs::kRunUpload, false, "see the polling log");
+         logs::recordRunStart(logs::kRunDownload);
+         logs::recordRunEnd(logs::kRunDownload, true);
+       },
+       "FTP Upload of 15/06/2026 12:00:00 failed: see the polling log"},
+  };
+  for (const RunCase& c : cases) {
+    fs::remove(logs::runRecordFile());
+    c.runs();
+    const auto status = app::exchangeStatusFromFiles(settings());
+    if (c.fault.empty()) {
+      EXPECT_TRUE(status.runFaults.empty()) << c.name << ": " << status.runFaults.front();
+      continue;
+    }
+    ASSERT_EQ(status.runFaults.size(), 1u) << c.name;
+    EXPECT_EQ(status.runFaults.front(), c.fault) << c.name;
+    EXPECT_EQ(status.overall(), Verdict::Error) << c.name;
+  }
+}
+
+// The last Process Out shows when it ran, not the midnight of the day the station table
+// keeps.
+TEST_F(ExchangeStatusTest, TheLastProcessOutIsTheRunsOwnTime) {
+  test::ClockGuard clock(daysAgo(0.5) - std::chrono::hours(2));  // 14/06 22:00
+  exec("ZorvStk", {"INSERT INTO POL_STATION (P_STORE, P_ACTIVE, P_PROCESS_OUT) VALUES ('0001', 'T', '2026-06-14')"});
+  logs::recordStationRun(logs::kRunProcessOut, "0001", true);
+  clock.set(noon() - std::chrono::hours(4));  // 15/06 08:00
+  stations::PollingData dm;
+  const auto status = app::exchangeStatus(dm, settings());
+  ASSERT_EQ(status.stations.size(), 1u);
+  EXPECT_EQ(status.stations[0].lastProcessOut, daysAgo(0.5) - std::chrono::hours(2));
 }
 
 }  // namespace

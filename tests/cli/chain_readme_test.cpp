@@ -14,6 +14,8 @@
 #include <regex>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/date_text.hpp"
 #include "process_in/merge_fixture.hpp"
 #include "support/temp_dir.hpp"
@@ -105,9 +107,18 @@ class ChainReadmeTest : public ::testing::Test {
     return process_in::rowsOf(store(code).string() + "/DB/" + alias + ".gdb", alias, sql);
   }
 
+  // The program at store `code` at `when` ("YYYY-MM-DD HH:MM:SS"), with `env` before it.
+  test::RunResult at(const std::string& code, const std::string& when, const std::string& args,
+                     const std::string& env = "") {
+    return test::run(env + std::string(kFaketime) + " '" + when + "' " + POLLING_EXE + " --home '" +
+                     store(code).string() + "' " + args);
+  }
+
   test::TempDir serverRoot;
   test::TempDir chain;
 };
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 TEST_F(ChainReadmeTest, TheChainOfTheReadmeExchangesOverANightOfItsSchedule) {
   const ChainSection readme = readChainSection();
@@ -204,6 +215,81 @@ TEST(ChainReadme, ItsSetUpNamesTheInstalledPackageAndAnFtpAccountOfItsOwn) {
   EXPECT_NE(ftpAccount, serviceUser);
   EXPECT_FALSE((chain + "/").starts_with(ftpHome + "/")) << chain << " lies in the FTP login folder " << ftpHome;
   EXPECT_FALSE((ftpHome + "/").starts_with(chain + "/")) << ftpHome << " lies in the stores' folder " << chain;
+}
+
+// The chain of the README over several nights of its schedule, with faults: the main
+// store judges each station by what arrived from it and what it acknowledged, and its own
+// runs by how they ended.
+TEST_F(ChainReadmeTest, TheMainStoreSeesTheChainsHealthNightAfterNight) {
+  const ChainSection readme = readChainSection();
+  const test::VsftpdServer server(serverRoot.path(), true);
+  const auto setUp = runScript(readme.names + readme.setUp, server);
+  ASSERT_EQ(setUp.exitCode, 0) << setUp.output << server.diagnostics();
+  const std::vector<std::string> times = scheduledTimes(readme.setUp);
+  const auto today = localDay(std::chrono::system_clock::now());
+  const auto day = [&](int n) { return isoDay(std::chrono::year_month_day(std::chrono::sys_days(today) + std::chrono::days(n))); };
+  // Night n: the evening of day n into the morning of day n + 1, `off` not running; the
+  // main store's morning ticks with `mainEnv` before them.
+  const auto night = [&](int n, const std::set<std::string>& off, const std::string& mainEnv = "") {
+    for (const std::string& time : times)
+      for (const char* code : {"0000", "0001", "0002"})
+        if (!off.contains(code))
+          at(code, (time >= "12:00" ? day(n) : day(n + 1)) + " " + time + ":05", "schedule --once",
+             std::string(code) == "0000" && time < "12:00" ? mainEnv : "");
+  };
+  const auto check = [&](int n, const char* time) { return at("0000", day(n) + " " + time, "status --check"); };
+
+  night(0, {});
+  auto morning = check(1, "06:00:00");
+  EXPECT_EQ(morning.exitCode, 0) << morning.output;
+  EXPECT_EQ(firstLine(morning.output), "POLLING OK - 2 station(s) O.K.") << morning.output;
+  const auto json = nlohmann::json::parse(at("0000", day(1) + " 06:00:00", "status --json").output);
+  for (const auto& station : json.at("stations")) {
+    EXPECT_EQ(station.at("version"), "1.0.0") << station.dump();
+    EXPECT_FALSE(station.at("lastAcknowledged").is_null()) << station.dump();
+    EXPECT_FALSE(station.at("freeBytes").is_null()) << station.dump();
+  }
+
+  // 0002 stays off two nights: late the next morning, 0001 not.
+  night(1, {"0002"});
+  night(2, {"0002"});
+  morning = check(3, "06:00:00");
+  EXPECT_EQ(morning.exitCode, 1) << morning.output;
+  EXPECT_EQ(firstLine(morning.output), "POLLING WARNING - 2 station(s); late: 0002") << morning.output;
+  EXPECT_NE(morning.output.find("\n0002 Late: nothing taken in from it since "), std::string::npos) << morning.output;
+
+  // The main store's Process In killed in its merge: critical until a good run.
+  night(3, {}, "ZORVAN_POLLING_KILL_AT=merging ");
+  morning = check(4, "06:00:00");
+  EXPECT_EQ(morning.exitCode, 2) << morning.output;
+  EXPECT_NE(firstLine(morning.output).find("Process In started " + std::string()), std::string::npos) << morning.output;
+  EXPECT_NE(firstLine(morning.output).find("was killed: it never ended"), std::string::npos) << morning.output;
+  const auto again = at("0000", day(4) + " 06:30:00", "process-in --waiting");
+  EXPECT_EQ(again.exitCode, 0) << again.output;
+  morning = check(4, "06:40:00");
+  EXPECT_EQ(morning.exitCode, 0) << morning.output;
+  EXPECT_EQ(firstLine(morning.output), "POLLING OK - 2 station(s) O.K.") << morning.output;
+
+  // 0001 records a wrong key for the main store and rejects its package: the main store
+  // learns it from 0001's next package, and names 0001 and the reason.
+  const std::string otherKey = test::readFile(chain.path() / "0002.key");
+  std::ofstream(chain.path() / "wrong.pem") << otherKey.substr(otherKey.find("-----BEGIN"));
+  const auto wrong = at("0001", day(4) + " 12:00:00", "keys trust 0000 '" + (chain.path() / "wrong.pem").string() + "'");
+  ASSERT_EQ(wrong.exitCode, 0) << wrong.output;
+  night(4, {});
+  morning = check(5, "06:00:00");
+  EXPECT_EQ(morning.exitCode, 2) << morning.output;
+  EXPECT_NE(firstLine(morning.output).find("POLLING CRITICAL - 2 station(s); error: 0001 (it rejected our M-" + day(4) + "-0001.#ZV"),
+            std::string::npos)
+      << morning.output;
+  EXPECT_NE(morning.output.find("not with the key recorded for 0000"), std::string::npos) << morning.output;
+
+  // The key mended: the next package is taken in there and acknowledged.
+  ASSERT_EQ(at("0001", day(5) + " 12:00:00", "keys trust 0000 '" + (chain.path() / "0000.key").string() + "'").exitCode, 0);
+  night(5, {});
+  morning = check(6, "06:00:00");
+  EXPECT_EQ(morning.exitCode, 0) << morning.output;
+  EXPECT_EQ(firstLine(morning.output), "POLLING OK - 2 station(s) O.K.") << morning.output;
 }
 
 }  // namespace

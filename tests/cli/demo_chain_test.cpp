@@ -71,7 +71,8 @@ TEST(DemoChainTest, StatusAfterTheRunNamesTheStationThatFellBehind) {
   EXPECT_EQ(json.at("verdict"), "Late");
   const auto check = chain.polling("status --check");
   EXPECT_EQ(check.exitCode, 1) << check.output;
-  EXPECT_EQ(check.output, "POLLING WARNING - 2 station(s); late: 0002\n");
+  EXPECT_EQ(check.output.substr(0, check.output.find('\n')), "POLLING WARNING - 2 station(s); late: 0002");
+  EXPECT_NE(check.output.find("\n0002 Late: nothing taken in from it since "), std::string::npos) << check.output;
 }
 
 // The main store downloads and takes in at the next whole minute, at least 15 s ahead so

@@ -1,0 +1,7 @@
+#include "platform/version.hpp"
+
+namespace polling {
+
+const char* programVersion() { return POLLING_VERSION; }
+
+}  // namespace polling
