@@ -33,13 +33,13 @@ ChainPage::ChainPage(app::MainCore& core, app::Prompter& prompter, QWidget* pare
   }
   legend->addStretch();
   layout->addLayout(legend);
-  tblChain_ = new QTableWidget(this);
-  tblChain_->setObjectName(QStringLiteral("tblChain"));
-  tblChain_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  tblChain_->setSelectionMode(QAbstractItemView::SingleSelection);
-  tblChain_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  tblChain_->horizontalHeader()->setDefaultSectionSize(fontScaled(tblChain_, 26));
-  layout->addWidget(tblChain_, 1);
+  grid_ = new QTableWidget(this);
+  grid_->setObjectName(QStringLiteral("chainGrid"));
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid_->horizontalHeader()->setDefaultSectionSize(fontScaled(grid_, 26));
+  layout->addWidget(grid_, 1);
 }
 
 void ChainPage::refresh() {
@@ -56,20 +56,20 @@ void ChainPage::showHistory(const app::ExchangeStatus& status, const app::ChainH
                            .arg(status.stations.size())
                            .arg(app::kHistoryDays)
                            .arg(QString::fromLatin1(app::verdictText(status.overall()))));
-  tblChain_->clear();
-  tblChain_->setRowCount(static_cast<int>(history.stations.size()));
-  tblChain_->setColumnCount(app::kHistoryDays);
+  grid_->clear();
+  grid_->setRowCount(static_cast<int>(history.stations.size()));
+  grid_->setColumnCount(app::kHistoryDays);
   for (int column = 0; column < app::kHistoryDays; ++column) {
     const auto day = std::chrono::sys_days(history.firstDay) + std::chrono::days(column);
     auto* header = new QTableWidgetItem(QString::number(static_cast<unsigned>(std::chrono::year_month_day(day).day())));
-    tblChain_->setHorizontalHeaderItem(column, header);
+    grid_->setHorizontalHeaderItem(column, header);
   }
   for (size_t row = 0; row < history.stations.size(); ++row) {
     const app::StationHistory& station = history.stations[row];
     auto* header = new QTableWidgetItem(qs(station.store));
     if (row < status.stations.size())
       header->setToolTip(qs(station.store + ": " + app::verdictText(status.stations[row].verdict)));
-    tblChain_->setVerticalHeaderItem(static_cast<int>(row), header);
+    grid_->setVerticalHeaderItem(static_cast<int>(row), header);
     for (size_t column = 0; column < station.days.size(); ++column) {
       const app::StationDay& day = station.days[column];
       const app::DayEventLook& look = app::dayEventLook(day.state());
@@ -79,7 +79,7 @@ void ChainPage::showHistory(const app::ExchangeStatus& status, const app::ChainH
       cell->setForeground(QColor(QString::fromLatin1(look.foreground)));
       cell->setToolTip(qs(day.detail()));
       cell->setData(Qt::UserRole, QString::fromLatin1(look.name));
-      tblChain_->setItem(static_cast<int>(row), static_cast<int>(column), cell);
+      grid_->setItem(static_cast<int>(row), static_cast<int>(column), cell);
     }
   }
 }

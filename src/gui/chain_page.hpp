@@ -27,7 +27,7 @@ class ChainPage final : public QWidget {
   app::MainCore& core_;
   app::Prompter& prompter_;
   QLabel* lblSummary_;
-  QTableWidget* tblChain_;
+  QTableWidget* grid_;
 };
 
 }  // namespace polling::gui

@@ -11,6 +11,7 @@
 // detail. Lines that do not read are passed over.
 #include <chrono>
 #include <optional>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,17 @@ void recordStationRun(const std::string& kind, const std::string& station, bool 
 // entries written). Never throws: a record that cannot be written is named in the logs,
 // and the run's own error is the one reported.
 void recordFailure(const std::string& kind, const std::string& station, const std::string& what) noexcept;
+// Runs `body` as the run of `kind`: an exception it throws is recorded as the run's
+// failure and passed on; otherwise its result is returned.
+template <class Body>
+auto failureRecorded(const std::string& kind, Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception& e) {
+    recordFailure(kind, "", e.what());
+    throw;
+  }
+}
 // This store rejected `package` of `station` for `reason`; the oldest rejections beyond
 // what is kept are dropped.
 void recordRejection(const std::string& station, const std::string& package, const std::string& reason);

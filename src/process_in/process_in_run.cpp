@@ -257,16 +257,12 @@ std::string ProcessIn::caption() const {
 ProcessIn::Result ProcessIn::run() {
   okPressed_ = true;
   logs::recordRunStart(logs::kRunProcessIn);
-  bool sound = false;
-  try {
+  const bool sound = logs::failureRecorded(logs::kRunProcessIn, [&] {
     settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
     dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'I'");
     reopen(dm_.stationTable);
-    sound = processStations();
-  } catch (const std::exception& e) {
-    logs::recordFailure(logs::kRunProcessIn, "", e.what());
-    throw;
-  }
+    return processStations();
+  });
   // A refused package is judged by what lies in Rejected/, not by the run: the run
   // itself went through.
   logs::recordRunEnd(logs::kRunProcessIn, true);

@@ -284,17 +284,13 @@ ProcessOut::Result ProcessOut::run() {
   }
   runStarted_ = true;
   logs::recordRunStart(logs::kRunProcessOut);
-  bool packed = false;
-  try {
+  const bool packed = logs::failureRecorded(logs::kRunProcessOut, [&] {
     settings::claimPollingRoot(settings::pollingRoot(settings_), programDir());
     dm_.stationTable.setFilter("P_Active = 'T' or P_Active = 'O'");
     reopen(dm_.stationTable);
     copyTemplates();
-    packed = processStations();
-  } catch (const std::exception& e) {
-    logs::recordFailure(logs::kRunProcessOut, "", e.what());
-    throw;
-  }
+    return processStations();
+  });
   logs::recordRunEnd(logs::kRunProcessOut, packed, packed ? "" : kNotPacked);
   for (RunLabel label : {RunLabel::lblStation, RunLabel::lblCategory, RunLabel::lblFiles, RunLabel::lblDesc})
     view_.setText(label, "Done");

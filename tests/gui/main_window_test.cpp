@@ -549,7 +549,7 @@ TEST_F(MainWindowTest, ChainTabColoursEachStationsDays) {
   const int chainTab = pages->indexOf(widget<QWidget>("tsChain"));
   ASSERT_EQ(pages->tabText(chainTab), "Chain");
   QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(chainTab).center());
-  auto* grid = widget<QTableWidget>("tblChain");
+  auto* grid = widget<QTableWidget>("chainGrid");
   ASSERT_EQ(grid->rowCount(), 2);
   ASSERT_EQ(grid->columnCount(), app::kHistoryDays);
   EXPECT_EQ(grid->verticalHeaderItem(0)->text(), "0001");
